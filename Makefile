@@ -1,0 +1,20 @@
+# The two everyday commands: `make run` builds and starts the program, `make test` builds and runs
+# every test. Both begin with scripts/setup, which installs what is missing.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+PORT ?= 8080
+
+.PHONY: setup build run test
+
+setup:
+	scripts/setup
+
+build: setup
+	cmake -S . -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	node tools/serve.mjs $(BUILD_DIR)/app/tuvel $(PORT)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

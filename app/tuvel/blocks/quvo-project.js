@@ -1,0 +1,117 @@
+// The project document as a file: `QUVO3D.project` knows which object keys hold vids of other
+// objects or of attachments, writes the text and the file name of a saved ".zarni" file, and runs the
+// open-document sequence, the one road by which every loader replaces the open project.
+//
+// A document is held, saved and evaluated as the same JSON object, key for key; nothing here checks
+// a version or a schema. Collaborators that the sequence calls (3D view, generation queue, object
+// panel, nested-project navigation) are reached through the namespace at call time and skipped when
+// absent.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+// Keys that hold vids of other objects of the same document.
+var LIST_REFERENCE_KEYS = Object.freeze([
+  'baseObjects', 'subtractObjects', 'intersectObjects', 'union', 'subtract', 'intersect',
+  'outcut', 'bottom', 'top', 'plates', 'drehteile',
+]);
+var SINGLE_REFERENCE_KEYS = Object.freeze([
+  'outershell', 'drillbit', 'drillbitInner', 'drillbitChamfer', 'drillbitThread', 'toolbit', 'slicer',
+]);
+// Its elements are a vid or a record {vid, depth}.
+var INNERCUT_KEY = 'innercuts';
+// Keys that hold vids of attachments.
+var ATTACHMENT_LINK_KEYS = Object.freeze(['attachmentVid', 'attachmentVids', 'fontVid', 'svgVid', 'imageVid']);
+
+function innercutVid(element) {
+  if (typeof element === 'string') return element;
+  return element && typeof element === 'object' && typeof element.vid === 'string' ? element.vid : null;
+}
+
+// Every vid an object names through its reference keys, in key order, each once.
+function referencedVids(object) {
+  var vids = [];
+  function add(vid) {
+    if (typeof vid === 'string' && vid !== '' && vids.indexOf(vid) === -1) vids.push(vid);
+  }
+  if (!object || typeof object !== 'object') return vids;
+  LIST_REFERENCE_KEYS.forEach(function (key) {
+    if (Array.isArray(object[key])) object[key].forEach(add);
+  });
+  SINGLE_REFERENCE_KEYS.forEach(function (key) { add(object[key]); });
+  if (Array.isArray(object[INNERCUT_KEY])) object[INNERCUT_KEY].forEach(function (element) { add(innercutVid(element)); });
+  return vids;
+}
+
+function savedText(documentValue) {
+  return JSON.stringify(documentValue, null, 2);
+}
+
+function savedFileName(documentValue) {
+  var name = documentValue && typeof documentValue.name === 'string' ? documentValue.name : '';
+  return (name === '' ? 'zarni3d' : name) + '.zarni';
+}
+
+function tabContext(tabnode) {
+  if (tabnode && typeof QUVO3D.get === 'function') {
+    var found = QUVO3D.get(tabnode);
+    if (found) return found;
+  }
+  return QUVO3D.currentCtx || null;
+}
+
+// Replaces the open project. `source` is the file's text (or an already parsed document).
+// Options: `sanitize` (default true) runs the clean-up of retired fields; `requireObjectList` refuses
+// a document whose `objects` is not a list; `tabnode` is the element that carries the tab
+// attributes (default: the page's tab). Returns {ok: true, document} or {ok: false, reason, error}
+// with the reason "parse" or "structure"; the loader shows its own message, and the open project
+// stays as it was.
+function open(source, options) {
+  options = options || {};
+  var documentValue = source;
+  if (typeof source === 'string') {
+    try {
+      documentValue = JSON.parse(source);
+    } catch (error) {
+      return { ok: false, reason: 'parse', error: error };
+    }
+  }
+  if (!documentValue || typeof documentValue !== 'object' || Array.isArray(documentValue)) {
+    return { ok: false, reason: 'structure', error: new Error('Das Projekt ist kein JSON-Objekt.') };
+  }
+  if (options.requireObjectList && !Array.isArray(documentValue.objects)) {
+    return { ok: false, reason: 'structure', error: new Error('Das Projekt hat keine Objektliste.') };
+  }
+  var utils = QUVO3D.utils;
+  if (options.sanitize !== false) utils.sanitizeFile(documentValue);
+  utils.callIfFunction(QUVO3D.docnav && QUVO3D.docnav.reset);
+
+  var ctx = tabContext(options.tabnode);
+  QUVO3D.tabs = QUVO3D.tabs || {};
+  QUVO3D.tabs.tab1 = { file: documentValue };
+
+  var brand = document.getElementById('appBrand');
+  if (brand) {
+    brand.setAttribute('data-vid', documentValue.vid === undefined ? '' : String(documentValue.vid));
+    brand.textContent = documentValue.name === undefined ? '' : String(documentValue.name);
+  }
+  var tabnode = ctx && ctx.tabnode ? ctx.tabnode : document;
+  var list = tabnode.querySelector('#elementList');
+  if (list) list.innerHTML = '';
+
+  utils.callIfFunction(QUVO3D.threem && QUVO3D.threem.clear);
+  utils.callIfFunction(QUVO3D.csg && QUVO3D.csg.generateAll, documentValue);
+  if (ctx) utils.callIfFunction(QUVO3D.panel && QUVO3D.panel.init, ctx);
+  return { ok: true, document: documentValue };
+}
+
+QUVO3D.project = {
+  LIST_REFERENCE_KEYS: LIST_REFERENCE_KEYS,
+  SINGLE_REFERENCE_KEYS: SINGLE_REFERENCE_KEYS,
+  INNERCUT_KEY: INNERCUT_KEY,
+  ATTACHMENT_LINK_KEYS: ATTACHMENT_LINK_KEYS,
+  innercutVid: innercutVid,
+  referencedVids: referencedVids,
+  savedText: savedText,
+  savedFileName: savedFileName,
+  open: open,
+};

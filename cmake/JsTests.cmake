@@ -1,0 +1,17 @@
+# Registers every `*.test.mjs` below a folder as one CTest test run by `node --test`, named
+# "<label>/<path below the folder>". Tests find the assembled page through QUVO_PAGE_DIR and keep
+# artefacts in QUVO_TEST_OUTPUT.
+function(add_js_tests folder label)
+  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS ${folder}/*.test.mjs)
+  foreach(test_file IN LISTS test_files)
+    file(RELATIVE_PATH name ${folder} ${test_file})
+    string(REGEX REPLACE "\\.test\\.mjs$" "" name ${name})
+    add_test(NAME ${label}/${name}
+             COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(${label}/${name} PROPERTIES
+      LABELS ${label}
+      TIMEOUT 600
+      ENVIRONMENT "QUVO_PAGE_DIR=${PAGE_DIR};QUVO_TEST_OUTPUT=${TEST_OUTPUT_DIR};QUVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()

@@ -1,0 +1,100 @@
+// The page assembler on small fixture folders: inlining in page order, the wrappers, and every fault
+// that must stop the build.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import vm from 'node:vm';
+import { assemblePage, writePage, PageAssemblyError } from '../../../tools/assemble-page.mjs';
+
+const START = '<!--addon-start-->';
+const END = '<!--addon-end-->';
+
+function fixture({ skeleton, blocks = {}, styles = {}, addons = {}, libs = {} }) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'page-fixture-'));
+  const srcDir = path.join(root, 'src');
+  const modulesDir = path.join(root, 'modules');
+  const write = (file, text) => {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+  };
+  write(path.join(srcDir, 'page.html'), skeleton);
+  for (const [id, text] of Object.entries(blocks)) write(path.join(srcDir, 'blocks', id + '.js'), text);
+  for (const [id, text] of Object.entries(styles)) write(path.join(srcDir, 'styles', id + '.css'), text);
+  for (const [file, text] of Object.entries(addons)) write(path.join(srcDir, 'addons', file), text);
+  for (const [file, text] of Object.entries(libs)) write(path.join(modulesDir, file), text);
+  return { root, srcDir, modulesDir };
+}
+
+test('inlines blocks, libraries, styles and addons in page order', () => {
+  const { srcDir, modulesDir } = fixture({
+    skeleton: `<head><style id="base" data-style></style></head><body>
+<script id="lib" data-lib="pkg/lib.js"></script>
+<script id="cjs" data-lib="pkg/cjs.js" data-lib-exports="Alpha,Beta"></script>
+<script id="first" data-block></script>
+<script id="data" data-block="raw"></script>
+${START}
+<script data-addon="ONE"></script>
+${END}
+<script id="boot" data-block></script></body>`,
+    blocks: { first: 'const shared = 1; self.order.push("first");', data: 'window.DATA = 1;', boot: 'const shared = 2; self.order.push("boot");' },
+    styles: { base: 'body { color: red; }' },
+    addons: { 'ONE/init.js': 'self.order.push("addon");', 'ONE/extra.json': '{}' },
+    libs: { 'pkg/lib.js': 'self.order.push("lib");', 'pkg/cjs.js': 'var Alpha = 1, Beta = 2; module.exports = { Alpha: Alpha, Beta: Beta };' },
+  });
+  const { page } = assemblePage({ srcDir, modulesDir });
+  assert.match(page, /<style id="base">\nbody \{ color: red; \}<\/style>/);
+  assert.match(page, /<script id="data">\nwindow\.DATA = 1;<\/script>/);
+  assert.doesNotMatch(page, /data-(block|lib|style|addon)/);
+
+  // The scripts run in order, and two blocks' top-level `const shared` do not collide.
+  const scripts = [...page.matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1])
+    .filter((text) => !text.includes('window.DATA'));
+  const context = vm.createContext({ order: [] });
+  context.self = context;
+  vm.runInContext(scripts.join('\n'), context);
+  assert.deepEqual([...context.order], ['lib', 'first', 'addon', 'boot']);
+  assert.equal(context.Alpha, 1);
+  assert.equal(context.Beta, 2);
+});
+
+test('writes index.html and the addons\' other files, not their inlined scripts', () => {
+  const { root, srcDir, modulesDir } = fixture({
+    skeleton: `${START}<script data-addon="ONE"></script>${END}`,
+    addons: { 'ONE/init.js': '1;', 'ONE/sub/data.json': '{"a":1}' },
+  });
+  const outDir = path.join(root, 'out');
+  writePage({ srcDir, modulesDir, outDir });
+  assert.ok(fs.existsSync(path.join(outDir, 'index.html')));
+  assert.equal(fs.readFileSync(path.join(outDir, 'addons/ONE/sub/data.json'), 'utf8'), '{"a":1}');
+  assert.ok(!fs.existsSync(path.join(outDir, 'addons/ONE/init.js')));
+});
+
+const FAULTS = [
+  { name: 'missing start marker', skeleton: `<script id="a" data-block></script>${END}`, blocks: { a: '1;' }, message: /addon-start.*0 times/ },
+  { name: 'doubled end marker', skeleton: `${START}${END}${END}`, message: /addon-end.*2 times/ },
+  { name: 'markers in the wrong order', skeleton: `${END}${START}`, message: /stands before/ },
+  { name: 'doubled id', skeleton: `<script id="a" data-block></script><script id="a" data-block></script>${START}${END}`, blocks: { a: '1;' }, message: /"a" occurs twice/ },
+  { name: 'id shared by a library and a block', skeleton: `<script id="a" data-lib="x.js"></script><script id="a" data-block></script>${START}${END}`, blocks: { a: '1;' }, libs: { 'x.js': '1;' }, message: /"a" occurs twice/ },
+  { name: 'missing block file', skeleton: `<script id="gone" data-block></script>${START}${END}`, message: /block "gone".*missing/ },
+  { name: 'missing library', skeleton: `<script id="l" data-lib="nope/x.js"></script>${START}${END}`, message: /library "l".*missing/ },
+  { name: 'block file named nowhere', skeleton: `${START}${END}`, blocks: { stray: '1;' }, message: /blocks\/stray\.js is not named/ },
+  { name: 'script end inside a block', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { a: 'var s = "</SCRIPT>";' }, message: /"a" contains "<\/script"/ },
+  { name: 'style end inside a style sheet', skeleton: `<style id="s" data-style></style>${START}${END}`, styles: { s: 'a{} </style>' }, message: /"s" contains "<\/style"/ },
+  { name: 'addon outside the region', skeleton: `<script data-addon="ONE"></script>${START}${END}`, addons: { 'ONE/init.js': '1;' }, message: /outside the addon region/ },
+  { name: 'addon inlined twice', skeleton: `${START}<script data-addon="ONE"></script><script data-addon="ONE"></script>${END}`, addons: { 'ONE/init.js': '1;' }, message: /ONE is inlined twice/ },
+];
+
+test('refuses faulty skeletons with a message naming the fault', async (t) => {
+  for (const fault of FAULTS) {
+    await t.test(fault.name, () => {
+      const { srcDir, modulesDir } = fixture(fault);
+      assert.throws(() => assemblePage({ srcDir, modulesDir }), (error) => {
+        assert.ok(error instanceof PageAssemblyError, String(error));
+        assert.match(error.message, fault.message);
+        return true;
+      });
+    });
+  }
+});

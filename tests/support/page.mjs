@@ -1,0 +1,52 @@
+// Access to the assembled page for tests: its folder, its text, the text of one inline element by
+// id, and loaders that run page blocks in Node, either in this process's own global (so that values
+// compare with the test's own) or in a fresh window of jsdom.
+import fs from 'node:fs';
+import path from 'node:path';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+export const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const PAGE_DIR = process.env.QUVO_PAGE_DIR || path.join(REPO_DIR, 'build/app/tuvel');
+export const TEST_OUTPUT_DIR = process.env.QUVO_TEST_OUTPUT || path.join(REPO_DIR, 'build/test-output');
+
+let cachedPage = null;
+export function pageHtml() {
+  if (cachedPage === null) cachedPage = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+  return cachedPage;
+}
+
+// The text of the inline <script> or <style> element with this id in the assembled page.
+export function elementText(id, html = pageHtml()) {
+  const escaped = id.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const match = new RegExp(`<(script|style)\\b[^>]*\\bid="${escaped}"[^>]*>([\\s\\S]*?)</\\1>`).exec(html);
+  if (!match) throw new Error(`no inline element with id "${id}" in ${PAGE_DIR}/index.html`);
+  return match[2];
+}
+
+// Runs the blocks in this process's global object, which then stands in for the worker's `self`.
+export function loadBlocksHere(ids) {
+  if (globalThis.self === undefined) globalThis.self = globalThis;
+  for (const id of ids) vm.runInThisContext(elementText(id), { filename: `${id}.js` });
+  return globalThis.QUVO3D;
+}
+
+// A jsdom window with the given blocks run in it; returns the window.
+export async function loadBlocksInWindow(ids, { html = '<!DOCTYPE html><body><div id="app"></div></body>', url = 'https://app.local/index.html', beforeBlocks } = {}) {
+  const { JSDOM } = await import('jsdom');
+  const dom = new JSDOM(html, { url, runScripts: 'outside-only', pretendToBeVisual: true });
+  if (beforeBlocks) beforeBlocks(dom.window);
+  for (const id of ids) dom.window.eval(elementText(id));
+  return dom.window;
+}
+
+export function testOutputPath(name) {
+  fs.mkdirSync(TEST_OUTPUT_DIR, { recursive: true });
+  return path.join(TEST_OUTPUT_DIR, name);
+}
+
+// A value from another realm (a jsdom window, a vm context) as a plain value of this one, so that
+// deep comparisons do not trip over foreign prototypes.
+export function plain(value) {
+  return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
+}

@@ -1,0 +1,192 @@
+#!/usr/bin/env node
+// Assembles the page: reads the page skeleton `app/tuvel/page.html` and writes `index.html` with every
+// script block and style sheet inlined, plus the addons' other files, into an output folder.
+//
+// The skeleton names each inline element by a placeholder tag; the assembler replaces the tag's
+// (empty) content:
+//   <script id="ID" data-block></script>        core block: app/tuvel/blocks/ID.js, wrapped in a
+//                                                strict function so that no top-level name of one
+//                                                block can meet another's when the geometry worker
+//                                                joins block texts
+//   <script id="ID" data-block="raw"></script>  data block: app/tuvel/blocks/ID.js, inlined as it is
+//   <script id="ID" data-lib="PKG/FILE"></script>
+//                                                library from node_modules, inlined as it is; with
+//                                                data-lib-exports="A,B" it runs with a CommonJS
+//                                                `module` of its own and A, B become globals
+//   <style id="ID" data-style></style>          app/tuvel/styles/ID.css
+//   <script data-addon="NAME"></script>         app/tuvel/addons/NAME/init.js, wrapped like a core
+//                                                block; only between the addon markers
+// The build fails with a message naming the fault when an id or a marker is missing or doubled, a
+// referenced file is missing, a block file is not used, an addon stands outside the markers, or an
+// inlined text would end its element early ("</script" or "</style").
+//
+// Usage: node tools/assemble-page.mjs --src app/tuvel --modules node_modules --out build/app/tuvel
+
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ADDON_START = '<!--addon-start-->';
+export const ADDON_END = '<!--addon-end-->';
+
+export class PageAssemblyError extends Error {}
+
+// The wrapper of core blocks and addon scripts. Tests that load a block's source directly use the
+// same function, so they run exactly the text the page runs.
+export function wrapBlock(source) {
+  return ';(function () {\n"use strict";\n' + source.replace(/\s+$/, '') + '\n})();\n';
+}
+
+function wrapCommonJsLibrary(source, exportNames) {
+  const assignments = exportNames
+    .map((name) => `__root[${JSON.stringify(name)}] = module.exports[${JSON.stringify(name)}];`)
+    .join('\n');
+  return ';(function () {\nvar module = { exports: {} }, exports = module.exports;\n' +
+    'var __root = typeof globalThis !== "undefined" ? globalThis : (typeof window !== "undefined" ? window : self);\n' +
+    source.replace(/\s+$/, '') + '\n' + assignments + '\n})();\n';
+}
+
+const PLACEHOLDER = /<(script|style)\b([^>]*)>\s*<\/\1>/g;
+const ATTRIBUTE = /([a-zA-Z_:][-a-zA-Z0-9_:.]*)(?:\s*=\s*"([^"]*)")?/g;
+
+function parseAttributes(text) {
+  const attributes = {};
+  for (const match of text.matchAll(ATTRIBUTE)) attributes[match[1]] = match[2] === undefined ? '' : match[2];
+  return attributes;
+}
+
+function countOccurrences(text, needle) {
+  let count = 0;
+  for (let at = text.indexOf(needle); at !== -1; at = text.indexOf(needle, at + needle.length)) count++;
+  return count;
+}
+
+function readRequired(file, what) {
+  if (!fs.existsSync(file)) throw new PageAssemblyError(`${what}: file ${file} is missing`);
+  return fs.readFileSync(file, 'utf8');
+}
+
+function checkClosing(text, tag, what) {
+  if (text.toLowerCase().includes('</' + tag)) {
+    throw new PageAssemblyError(`${what} contains "</${tag}", which would end its element early`);
+  }
+}
+
+// Turns the skeleton into the page text. Pure apart from reading the sources, so tests can run it on
+// small fixture folders.
+export function assemblePage({ srcDir, modulesDir }) {
+  const skeletonFile = path.join(srcDir, 'page.html');
+  const skeleton = readRequired(skeletonFile, 'page skeleton');
+
+  for (const marker of [ADDON_START, ADDON_END]) {
+    const count = countOccurrences(skeleton, marker);
+    if (count !== 1) throw new PageAssemblyError(`marker ${marker} occurs ${count} times in ${skeletonFile}, expected once`);
+  }
+  const addonStart = skeleton.indexOf(ADDON_START);
+  const addonEnd = skeleton.indexOf(ADDON_END);
+  if (addonEnd < addonStart) throw new PageAssemblyError(`marker ${ADDON_END} stands before ${ADDON_START}`);
+
+  const seenIds = new Set();
+  const usedBlocks = new Set();
+  const seenAddons = new Set();
+
+  const page = skeleton.replace(PLACEHOLDER, (whole, tag, attributeText, offset) => {
+    const attributes = parseAttributes(attributeText);
+    const id = attributes.id;
+    if (id !== undefined) {
+      if (seenIds.has(id)) throw new PageAssemblyError(`element id "${id}" occurs twice in the page skeleton`);
+      seenIds.add(id);
+    }
+    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|style|addon)(="[^"]*")?/g, '')}>`;
+    const close = `</${tag}>`;
+    let body;
+
+    if (tag === 'script' && 'data-addon' in attributes) {
+      const name = attributes['data-addon'];
+      if (!(offset > addonStart && offset < addonEnd)) {
+        throw new PageAssemblyError(`addon ${name} stands outside the addon region`);
+      }
+      if (seenAddons.has(name)) throw new PageAssemblyError(`addon ${name} is inlined twice`);
+      seenAddons.add(name);
+      body = wrapBlock(readRequired(path.join(srcDir, 'addons', name, 'init.js'), `addon ${name}`));
+    } else if (tag === 'script' && 'data-block' in attributes) {
+      if (!id) throw new PageAssemblyError('a script block without an id');
+      const source = readRequired(path.join(srcDir, 'blocks', id + '.js'), `block "${id}"`);
+      usedBlocks.add(id + '.js');
+      body = attributes['data-block'] === 'raw' ? source : wrapBlock(source);
+    } else if (tag === 'script' && 'data-lib' in attributes) {
+      if (!id) throw new PageAssemblyError(`library ${attributes['data-lib']} without an id`);
+      const source = readRequired(path.join(modulesDir, attributes['data-lib']), `library "${id}"`);
+      const exportNames = (attributes['data-lib-exports'] || '').split(',').filter(Boolean);
+      body = exportNames.length ? wrapCommonJsLibrary(source, exportNames) : source;
+    } else if (tag === 'style' && 'data-style' in attributes) {
+      if (!id) throw new PageAssemblyError('a style sheet without an id');
+      body = readRequired(path.join(srcDir, 'styles', id + '.css'), `style sheet "${id}"`);
+      checkClosing(body, 'style', `style sheet "${id}"`);
+      return open + '\n' + body + close;
+    } else {
+      return whole;
+    }
+    checkClosing(body, 'script', `script "${id || attributes['data-addon']}"`);
+    return open + '\n' + body + close;
+  });
+
+  const blocksDir = path.join(srcDir, 'blocks');
+  if (fs.existsSync(blocksDir)) {
+    for (const file of fs.readdirSync(blocksDir)) {
+      if (file.endsWith('.js') && !usedBlocks.has(file)) {
+        throw new PageAssemblyError(`block file blocks/${file} is not named in the page skeleton`);
+      }
+    }
+  }
+  return { page, addons: [...seenAddons] };
+}
+
+function copyTree(from, to, skip) {
+  for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+    const source = path.join(from, entry.name);
+    const target = path.join(to, entry.name);
+    if (skip(source)) continue;
+    if (entry.isDirectory()) {
+      copyTree(source, target, skip);
+    } else {
+      fs.mkdirSync(to, { recursive: true });
+      fs.copyFileSync(source, target);
+    }
+  }
+}
+
+// Writes index.html and the addons' other files (everything below addons/ except the inlined
+// init.js scripts) into the output folder.
+export function writePage({ srcDir, modulesDir, outDir }) {
+  const { page, addons } = assemblePage({ srcDir, modulesDir });
+  fs.mkdirSync(outDir, { recursive: true });
+  fs.writeFileSync(path.join(outDir, 'index.html'), page);
+  const addonsDir = path.join(srcDir, 'addons');
+  if (fs.existsSync(addonsDir)) {
+    const inlined = new Set(addons.map((name) => path.join(addonsDir, name, 'init.js')));
+    copyTree(addonsDir, path.join(outDir, 'addons'), (file) => inlined.has(file));
+  }
+}
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, '');
+    options[key] = argv[i + 1];
+  }
+  for (const key of ['src', 'modules', 'out']) {
+    if (!options[key]) throw new PageAssemblyError(`missing --${key}`);
+  }
+  return { srcDir: options.src, modulesDir: options.modules, outDir: options.out };
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
+  try {
+    writePage(parseArguments(process.argv.slice(2)));
+  } catch (error) {
+    if (!(error instanceof PageAssemblyError)) throw error;
+    console.error('assemble-page: ' + error.message);
+    process.exit(1);
+  }
+}
