@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 PORT ?= 8080
 
-.PHONY: setup build run test
+.PHONY: setup build run test bench
 
 setup:
 	scripts/setup
@@ -18,3 +18,6 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	BUILD_DIR=$(BUILD_DIR) bench/run
