@@ -71,12 +71,23 @@ function takeNumber(text, at) {
   return { taken: text.slice(start, at), end: at };
 }
 
+// A plain decimal followed by white space or the end is taken whole by the scan and read whole by
+// strtod, so Number() can read it directly: the quick road for the usual text.
+const PLAIN_DECIMAL = /[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?(?=[ \t\n\v\f\r]|$)/y;
+
 export function scanDoubles(text, count) {
   const values = [];
   let at = 0;
   while (values.length < count) {
     while (at < text.length && C_SPACE.includes(text[at])) at++;
     if (at >= text.length) return { result: values.length === 0 ? -1 : values.length, values };
+    PLAIN_DECIMAL.lastIndex = at;
+    const plain = PLAIN_DECIMAL.exec(text);
+    if (plain) {
+      values.push(Number(plain[0]));
+      at = PLAIN_DECIMAL.lastIndex;
+      continue;
+    }
     const number = takeNumber(text, at);
     if (number === null) break;
     const read = strtod(number.taken);

@@ -10,6 +10,8 @@
 
 import { exactDigits, formatG, layoutGeneral } from '../clib/formatG.js';
 
+const MIN_NORMAL = 2 ** -126;
+
 const floatBox = new Float32Array(1);
 const bitsBox = new Uint32Array(floatBox.buffer);
 
@@ -20,39 +22,66 @@ function adjacentFloat(f, direction) {
   return floatBox[0];
 }
 
-const asText = ({ digits, exponent }) => digits[0] + '.' + digits.slice(1) + 'e' + exponent;
+// A candidate's digits and exponent from its toExponential text ("1.2345e+8").
+function digitsOf(text) {
+  const e = text.indexOf('e');
+  const digits = e > 1 ? text[0] + text.slice(2, e) : text.slice(0, e);
+  return { digits, exponent: Number(text.slice(e + 1)) };
+}
 
-function readsBackTo(candidate, f) {
-  const value = Number(asText(candidate));
+// Whether the decimal `text` reads back to the float `f`; `below` and `above` are the midpoints
+// between f and its neighbours.
+function readsBackTo(text, f, below, above) {
+  const value = Number(text);
   if (Math.fround(value) !== f) return false;
-  if (value !== (f + adjacentFloat(f, -1)) / 2 && value !== (f + adjacentFloat(f, 1)) / 2) return true;
+  if (value !== below && value !== above) return true;
   const exact = exactDigits(value);
+  const candidate = digitsOf(text);
   return exact.digits === candidate.digits.replace(/0+$/, '') && exact.exponent === candidate.exponent;
 }
 
-// Candidate of `precision` digits as { digits, exponent } from toExponential's text.
-function splitExponential(text) {
-  const [mantissa, power] = text.split('e');
-  return { digits: mantissa.replace('.', ''), exponent: Number(power) };
+// The next decimal above with as many digits (at most nine, so Number counts exactly).
+function nextUp(text) {
+  const { digits, exponent } = digitsOf(text);
+  let raised = String(Number(digits) + 1);
+  let power = exponent;
+  if (raised.length > digits.length) {
+    raised = raised.slice(0, -1);
+    power++;
+  }
+  return raised[0] + '.' + raised.slice(1) + 'e' + power;
 }
 
-function nextUp({ digits, exponent }) {
-  const raised = (BigInt(digits) + 1n).toString();
-  return raised.length > digits.length ? { digits: raised.slice(0, -1), exponent: exponent + 1 } : { digits: raised, exponent };
+function layout(negative, text) {
+  const { digits, exponent } = digitsOf(text);
+  return layoutGeneral(negative, digits.replace(/0+$/, ''), exponent, 9);
 }
 
 export function float32Text(x) {
   const f = Math.fround(x);
   if (!Number.isFinite(f) || f === 0) return formatG(f, 9);
   const magnitude = Math.abs(f);
-  for (let precision = 1; precision <= 9; precision++) {
-    const nearest = splitExponential(magnitude.toExponential(precision - 1));
-    const candidates = [nearest];
+  const negative = f < 0;
+  const below = (magnitude + adjacentFloat(magnitude, -1)) / 2;
+  const above = (magnitude + adjacentFloat(magnitude, 1)) / 2;
+  // Normal floats lie at most 2^-24 (relative) from their neighbours' midpoints, while decimals of
+  // six digits lie at least 10^-6 apart: a decimal of six digits or fewer that reads back is then
+  // the nearest six-digit one, with its trailing zeros dropped. Subnormal floats lie further apart.
+  const normal = magnitude >= MIN_NORMAL;
+  if (normal) {
+    const six = magnitude.toExponential(5);
+    if (readsBackTo(six, magnitude, below, above)) return layout(negative, six);
+  }
+  for (let precision = normal ? 7 : 1; precision <= 8; precision++) {
+    const nearest = magnitude.toExponential(precision - 1);
+    if (readsBackTo(nearest, magnitude, below, above)) return layout(negative, nearest);
     // Just above a power of two the gap below a float is half the gap above it, so a decimal a
     // little above can read back where the nearest one, below, does not.
-    if (Number(asText(nearest)) < magnitude) candidates.push(nextUp(nearest));
-    // Nine digits always read back, so the last round takes its nearest candidate unchecked.
-    const found = precision === 9 ? nearest : candidates.find((candidate) => readsBackTo(candidate, magnitude));
-    if (found) return layoutGeneral(f < 0, found.digits.replace(/0+$/, ''), found.exponent, 9);
+    if (Number(nearest) < magnitude) {
+      const up = nextUp(nearest);
+      if (readsBackTo(up, magnitude, below, above)) return layout(negative, up);
+    }
   }
+  // Nine digits always read back.
+  return layout(negative, magnitude.toExponential(8));
 }

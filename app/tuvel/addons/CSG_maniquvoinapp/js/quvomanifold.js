@@ -70,6 +70,30 @@ export async function multiObject3MFBlob(Module, partsJson, partsList, fileName 
   return packageModel(xml);
 }
 
+const keyBox = new Float32Array(1);
+const keyBits = new Uint32Array(keyBox.buffer);
+
+// The bits of a value rounded to a 32-bit float, the same for 0 and −0 and for every NaN.
+function floatKey(value) {
+  const rounded = Math.fround(value);
+  if (rounded !== rounded) return -1;
+  keyBox[0] = rounded === 0 ? 0 : rounded;
+  return keyBits[0];
+}
+
+function nestedMap(map, key) {
+  let inner = map.get(key);
+  if (inner === undefined) {
+    inner = new Map();
+    map.set(key, inner);
+  }
+  return inner;
+}
+
+function countEdge(edges, key) {
+  edges.set(key, (edges.get(key) || 0) + 1);
+}
+
 // Counts what keeps a mesh from being closed once its vertices are welded at the precision an STL
 // file keeps (32-bit floats): degenerate triangles, open edges (a directed edge whose reverse never
 // occurs) and edges of more than two faces (counted once per direction).
@@ -77,23 +101,27 @@ export function analyzeMeshClosure(meshGL) {
   const stride = meshStride(meshGL);
   const properties = meshGL.vertProperties;
   const vertexCount = Math.floor(properties.length / stride);
+  // Positions are keyed by their floats' bits in maps nested by coordinate, which spares building a
+  // text per vertex.
   const weldedIds = new Map();
+  let weldedCount = 0;
   const idOfVertex = new Uint32Array(vertexCount);
   for (let v = 0; v < vertexCount; v++) {
     const at = v * stride;
-    // String() of a float gives one text per value, and the same text for 0 and −0 and for every NaN.
-    const key = String(Math.fround(properties[at])) + ',' + String(Math.fround(properties[at + 1])) + ',' + String(Math.fround(properties[at + 2]));
-    let id = weldedIds.get(key);
+    const byY = nestedMap(weldedIds, floatKey(properties[at]));
+    const byZ = nestedMap(byY, floatKey(properties[at + 1]));
+    const zKey = floatKey(properties[at + 2]);
+    let id = byZ.get(zKey);
     if (id === undefined) {
-      id = weldedIds.size;
-      weldedIds.set(key, id);
+      id = weldedCount++;
+      byZ.set(zKey, id);
     }
     idOfVertex[v] = id;
   }
 
   const triVerts = meshGL.triVerts;
   const tris = Math.floor(triVerts.length / 3);
-  const idCount = weldedIds.size;
+  const idCount = weldedCount;
   const edges = new Map();
   let degenerateTris = 0;
   for (let t = 0; t < tris; t++) {
@@ -104,7 +132,9 @@ export function analyzeMeshClosure(meshGL) {
       degenerateTris++;
       continue;
     }
-    for (const key of [a * idCount + b, b * idCount + c, c * idCount + a]) edges.set(key, (edges.get(key) || 0) + 1);
+    countEdge(edges, a * idCount + b);
+    countEdge(edges, b * idCount + c);
+    countEdge(edges, c * idCount + a);
   }
 
   let boundaryEdges = 0;
