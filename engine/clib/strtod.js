@@ -20,7 +20,7 @@ const NAN_WORD = /^nan(\([0-9A-Za-z_]*\))?/i;
 const EXPONENT_SLACK = 2200;
 
 // mantissa × 2^exponent rounded to the nearest double (ties to even).
-export function scaledBigIntToDouble(mantissa, exponent) {
+function scaledBigIntToDouble(mantissa, exponent) {
   if (mantissa === 0n) return 0;
   const bitLength = mantissa.toString(2).length;
   const topExponent = bitLength - 1 + exponent;

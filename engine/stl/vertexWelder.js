@@ -16,7 +16,7 @@ function weldKey(coordinate) {
 
 export class VertexWelder {
   constructor(expectedVertices = 1024) {
-    const capacity = Math.max(16, expectedVertices);
+    const capacity = Math.max(16, Math.ceil(expectedVertices));
     this.count = 0;
     this.positions = new Float32Array(3 * capacity);
     this.keys = new Int32Array(3 * capacity);

@@ -61,6 +61,9 @@ test('field values become the texts a user expects', () => {
     assert.equal(resolveValue(withP1(p1), field), expected, `${field} with p1 = ${JSON.stringify(p1)}`);
   }
   assert.deepEqual(resolveValue(withP1(5), { x: '={{p1}}', list: ['=1+1', 3, null, true] }), { x: '5', list: ['2', 3, null, true] });
+  const sneaky = resolveValue({}, JSON.parse('{"__proto__": {"x": "=1+1"}}'));
+  assert.equal(Object.getPrototypeOf(sneaky), Object.prototype, 'a member named __proto__ stays a member');
+  assert.deepEqual(Object.getOwnPropertyDescriptor(sneaky, '__proto__').value, { x: '2' });
 });
 
 test('placeholders use the first parameter object of their vid', () => {

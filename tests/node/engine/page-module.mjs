@@ -8,7 +8,7 @@ import { PAGE_DIR } from '../../support/page.mjs';
 import { multiObjectModelXml } from '../../../engine/threemf/multiObjectXml.js';
 import { modelXmlOfSolid } from '../../../engine/threemf/singleObjectXml.js';
 
-export const QUVOMANIFOLD_FILE = path.join(PAGE_DIR, 'addons/CSG_maniquvoinapp/js/quvomanifold.js');
+const QUVOMANIFOLD_FILE = path.join(PAGE_DIR, 'addons/CSG_maniquvoinapp/js/quvomanifold.js');
 
 export async function importQuvomanifold() {
   const source = fs.readFileSync(QUVOMANIFOLD_FILE);

@@ -10,11 +10,10 @@ import { importStl, stlBufferToManifold } from '../../../engine/stl/stlImport.js
 const wasm = await Module();
 wasm.setup();
 
-// The triangles of a 1 × 2 × 3 box, each as three [x, y, z] corners.
-function boxTriangles() {
-  const box = wasm.Manifold.cube([1, 2, 3]);
-  const { vertProperties, triVerts } = box.getMesh();
-  box.delete();
+// The triangles of a solid (a 1 × 2 × 3 box unless given), each as three [x, y, z] corners.
+function boxTriangles(solid = wasm.Manifold.cube([1, 2, 3])) {
+  const { vertProperties, triVerts } = solid.getMesh();
+  solid.delete();
   const corner = (index) => [0, 1, 2].map((axis) => vertProperties[3 * index + axis]);
   const triangles = [];
   for (let t = 0; t < triVerts.length; t += 3) triangles.push([corner(triVerts[t]), corner(triVerts[t + 1]), corner(triVerts[t + 2])]);
@@ -57,6 +56,16 @@ test('closed binary and text files become the solid', () => {
     assert.deepEqual(imported(textStl(triangles, lineEnd)), { line: '[Maniquvo STL] OK (ASCII): 12 tris, 8 verts (dedup) -> manifold', volume: 6, empty: false });
   }
   assert.equal(imported(binaryStl(triangles).buffer).volume, 6, 'an ArrayBuffer is read too');
+});
+
+test('files of many triangles weld back to the mesh they were written from', () => {
+  const sphere = wasm.Manifold.sphere(5, 64);
+  const numVert = sphere.numVert();
+  const triangles = boxTriangles(sphere);
+  assert.equal(imported(binaryStl(triangles)).line, `[Maniquvo STL] OK: ${triangles.length} tris -> ${numVert} verts (dedup) -> manifold`);
+  const open = triangles.slice(1);
+  assert.equal(imported(binaryStl(open)).line,
+    `[Maniquvo STL] FAILED: Manifold status=2 (NotManifold), numVert=${numVert}, numTri=${open.length}, size=${84 + 50 * open.length} bytes, triCount=${open.length}`);
 });
 
 test('rejected and refused files give the empty solid and say why', () => {
