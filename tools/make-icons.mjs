@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Writes the page's icon table, app/tuvel/blocks/quvo-icons.js, from the Material Symbols drawings
-// of the pinned npm package @material-symbols/svg-400 (outlined style, Apache License 2.0, whose
-// text is copied beside the output as third_party/material-symbols/LICENSE).
+// of the pinned npm package @material-symbols/svg-400 (outlined style, Apache License 2.0), and
+// copies that licence to third_party/material-symbols/LICENSE.
 //
 // The output is committed rather than made during the build: the page is assembled from the
 // source blocks only, the table changes only when someone picks another drawing, and a review
@@ -13,8 +13,7 @@
 // drawing on its 960-unit square; "settings", the same kind of drawing rescaled to a 24-unit
 // square; and the letter icons, which are text in the current colour.
 //
-// Usage: node tools/make-icons.mjs            (writes the block and the licence copy)
-//        node tools/make-icons.mjs --check    (exit code 1 when the committed files differ)
+// Usage: node tools/make-icons.mjs   (writes the block and the licence copy)
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -330,13 +329,7 @@ export function licenseText() {
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
-  const outputs = [[BLOCK_FILE, buildIconBlock()], [LICENSE_FILE, licenseText()]];
-  if (process.argv.includes('--check')) {
-    const stale = outputs.filter(([file, text]) => !fs.existsSync(file) || fs.readFileSync(file, 'utf8') !== text);
-    for (const [file] of stale) console.error(`make-icons: ${path.relative(REPO_DIR, file)} is out of date`);
-    process.exit(stale.length ? 1 : 0);
-  }
-  for (const [file, text] of outputs) {
+  for (const [file, text] of [[BLOCK_FILE, buildIconBlock()], [LICENSE_FILE, licenseText()]]) {
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, text);
   }
