@@ -16,13 +16,8 @@ var csgOps = QUVO3D.csgOps;
 // Rounded corners of a rectangle shown on its own keep this count at every resolution.
 var TOP_LEVEL_CORNER_SEGMENTS = 32;
 
-function record(value) {
-  return value && typeof value === 'object' ? value : {};
-}
-
-function list(value) {
-  return Array.isArray(value) ? value : [];
-}
+var record = csgOps.asRecord;
+var list = csgOps.asList;
 
 function given(value) {
   return value !== undefined && value !== null;

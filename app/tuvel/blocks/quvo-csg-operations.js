@@ -13,13 +13,8 @@ var csgOps = QUVO3D.csgOps;
 
 var MIRROR_FACTORS = { x: [-1, 1, 1], y: [1, -1, 1], z: [1, 1, -1] };
 
-function record(value) {
-  return value && typeof value === 'object' ? value : {};
-}
-
-function list(value) {
-  return Array.isArray(value) ? value : [];
-}
+var record = csgOps.asRecord;
+var list = csgOps.asList;
 
 // The first value when it reads as a number other than 0, else the second.
 function eitherNumber(ev, first, second) {

@@ -65,6 +65,8 @@ function findObject(file, vid) {
   return null;
 }
 
+// Fields of documents may be missing or of the wrong kind: a record reads as a record without
+// members, a list as an empty list.
 function record(value) {
   return value && typeof value === 'object' ? value : {};
 }
@@ -394,6 +396,8 @@ csgOps.registerOperandOutline = function (types, outline) {
   registerIn(operandOutlines, types, outline);
 };
 csgOps.limits = LIMITS;
+csgOps.asRecord = record;
+csgOps.asList = list;
 csgOps.findObject = findObject;
 csgOps.sizeOf = sizeOf;
 csgOps.placeSolid = placeSolid;

@@ -99,7 +99,8 @@ test('merged outlines', async (t) => {
       if (c.bounds) assert.deepEqual(outlineBounds(outline), c.bounds);
       if (c.sides) assert.equal(outline.sides.length, c.sides);
       if ('zOffset' in c) assert.equal(outline._zOffset, c.zOffset);
-      else assert.equal(outline._zOffset, 0.05 * (1 + file.objects.filter((o) => QUVO3D.is2DObjectType(o.type)).length - 1));
+      // The merge stands last: the flat objects before it and itself.
+      else assertClose(outline._zOffset, 0.05 * file.objects.filter((o) => QUVO3D.is2DObjectType(o.type)).length, 1e-12);
     });
   }
   await t.test('merges that lead back to one on the path ignore it', () => {
