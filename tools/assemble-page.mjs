@@ -14,6 +14,12 @@
 //                                                data-lib-exports="A,B" it runs with a CommonJS
 //                                                `module` of its own and A, B become globals
 //   <style id="ID" data-style></style>          app/tuvel/styles/ID.css
+//   <script id="ID" data-block|data-lib=… data-parts="P,Q"></script>
+//                                                after the block or library, the block files P.js
+//                                                and Q.js follow inside the same element, each
+//                                                wrapped like a core block: one element whose
+//                                                code lives in several files (a library with
+//                                                this program's additions, a large module)
 //   <script data-addon="NAME"></script>         app/tuvel/addons/NAME/init.js, wrapped like a core
 //                                                block; only between the addon markers
 // The build fails with a message naming the fault when an id or a marker is missing or doubled, a
@@ -97,7 +103,7 @@ export function assemblePage({ srcDir, modulesDir }) {
       if (seenIds.has(id)) throw new PageAssemblyError(`element id "${id}" occurs twice in the page skeleton`);
       seenIds.add(id);
     }
-    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|style|addon)(="[^"]*")?/g, '')}>`;
+    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon)(="[^"]*")?(?=\s|$)/g, '')}>`;
     const close = `</${tag}>`;
     let body;
 
@@ -112,6 +118,7 @@ export function assemblePage({ srcDir, modulesDir }) {
     } else if (tag === 'script' && 'data-block' in attributes) {
       if (!id) throw new PageAssemblyError('a script block without an id');
       const source = readRequired(path.join(srcDir, 'blocks', id + '.js'), `block "${id}"`);
+      if (usedBlocks.has(id + '.js')) throw new PageAssemblyError(`block file blocks/${id}.js is used twice`);
       usedBlocks.add(id + '.js');
       body = attributes['data-block'] === 'raw' ? source : wrapBlock(source);
     } else if (tag === 'script' && 'data-lib' in attributes) {
@@ -126,6 +133,11 @@ export function assemblePage({ srcDir, modulesDir }) {
       return open + '\n' + body + close;
     } else {
       return whole;
+    }
+    for (const part of (attributes['data-parts'] || '').split(',').filter(Boolean)) {
+      if (usedBlocks.has(part + '.js')) throw new PageAssemblyError(`block file blocks/${part}.js is used twice`);
+      usedBlocks.add(part + '.js');
+      body += wrapBlock(readRequired(path.join(srcDir, 'blocks', part + '.js'), `part "${part}" of "${id}"`));
     }
     checkClosing(body, 'script', `script "${id || attributes['data-addon']}"`);
     return open + '\n' + body + close;
