@@ -5,7 +5,7 @@ G90 ; absolute positions
 M83 ; relative extrusion
 M220 S100 ; speed factor 100 %
 M221 S100 ; flow factor 100 %
-M106 S0 ; part cooling fan off
+M106 S0 ; part cooling fan off; the first layer prints without it
 M204 S[initial_layer_acceleration] ; first-layer acceleration
 ;===== heating =====
 M140 S[bed_temperature_initial_layer_single] ; bed to first-layer temperature
@@ -32,6 +32,5 @@ G92 E0
 G1 E-0.8 F1800 ; retract before travelling to the print
 G1 Z1 F600 ; lift before the first layer
 ;===== first layer =====
-M106 S0 ; the first layer prints without part cooling
 G92 E0
 ; start of the print
