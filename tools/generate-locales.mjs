@@ -198,8 +198,8 @@ function orderedCategories(categories) {
 }
 
 function buildProfile(name, tag, words, uploadUrl) {
-  const spec = structure.PROFILES[name];
-  const offeredEverywhere = !spec.languages;
+  const entry = structure.PROFILES[name];
+  const offeredEverywhere = !entry.languages;
   const optKeys = structure.AUTO_CENTRE_LANGUAGES.includes(tag)
     ? [...structure.OPT_MENU_KEYS, ...structure.AUTO_CENTRE_KEYS]
     : structure.OPT_MENU_KEYS;
@@ -208,10 +208,10 @@ function buildProfile(name, tag, words, uploadUrl) {
     description: words.get(['profiles', name, 'description'], name),
     useCase: words.get(['profiles', name, 'useCase'], name),
     ...sections({
-      tag, words, profile: name, categories: orderedCategories(spec.categories), optKeys,
+      tag, words, profile: name, categories: orderedCategories(entry.categories), optKeys,
       paramKeys: offeredEverywhere ? structure.PARAM_LABEL_KEYS : structure.PARAM_LABEL_KEYS_DETAILED,
       dropdowns: offeredEverywhere ? structure.DROPDOWN_OPTIONS : structure.DROPDOWN_OPTIONS_DETAILED,
-      buttons: spec.buttons, extra: spec.defaultsExtra, uploadUrl,
+      buttons: entry.buttons, extra: entry.defaultsExtra, uploadUrl,
     }),
   };
 }
@@ -256,8 +256,8 @@ export function generateProfiles(textTables, { uploadUrl } = {}) {
   for (const [tag, table] of Object.entries(textTables)) {
     const words = new Words(tag, table);
     files.set(tag + '/basis.json', buildBasis(tag, words, checkedUrl));
-    for (const [name, spec] of Object.entries(structure.PROFILES)) {
-      if (spec.languages && !spec.languages.includes(tag)) continue;
+    for (const [name, entry] of Object.entries(structure.PROFILES)) {
+      if (entry.languages && !entry.languages.includes(tag)) continue;
       files.set(tag + '/' + profileFileName(name), buildProfile(name, tag, words, checkedUrl));
     }
     words.checkAllUsed();
