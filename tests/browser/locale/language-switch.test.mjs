@@ -12,13 +12,10 @@ before(async () => {
 after(async () => session && session.close());
 
 // Until the page's own start-up builds the menu, the test builds the seven core entries and one
-// entry of another addon, and stands in for the fragment store.
-async function openPage(page) {
-  await page.addInitScript(() => {
-    window.QUVO3D_defaultLocaleProfile = 'm1ni';
-    window.QUVO3D = { hash: { get: () => null, set() {} } };
-  });
-  await page.goto(session.url + 'index.html');
+// entry of another addon, and sets the build's profile.
+async function openPage(page, fragment = '') {
+  await page.addInitScript(() => { window.QUVO3D_defaultLocaleProfile = 'm1ni'; });
+  await page.goto(session.url + 'index.html' + fragment);
   await page.evaluate(() => {
     const entries = ['preview', 'rename', 'new', 'open', 'import', 'save', 'export']
       .map((key) => `<li><span class="li-icon">•</span><span class="li-text">${key}</span></li>`).join('');
@@ -56,4 +53,21 @@ test('relabelling after a language change keeps the entries that addons added', 
   assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), 'en-en', 'the stored choice wins over the browser');
   assert.equal(await page.$eval('#langswitch-item .li-text', (node) => node.textContent), 'Language ▶');
   assert.deepEqual(page.errors, []);
+});
+
+test('a profile address in the fragment is loaded when it is the page\'s own', async (t) => {
+  const cases = [
+    { name: 'own origin', address: 'addons/LANG_switch/en-en/locale.3d-kids.json', profile: '3d-kids', activeTag: null },
+    { name: 'another origin', address: 'https://elsewhere.example/locale.json', profile: 'm1ni', activeTag: 'de-de' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const page = await session.newPage({ locale: 'de-DE' });
+      await openPage(page, '#locale=' + encodeURIComponent(c.address));
+      assert.equal(await page.evaluate(() => QUVO3D.locale.data.profile), c.profile);
+      assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), c.activeTag);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
 });

@@ -1,4 +1,4 @@
-// A jsdom window with the core locale module and the language switch addon, whose outside world is
+// A jsdom window with the core locale module, the addon host and the language switch addon, whose outside world is
 // stubbed: the language files (by address), local storage, the browser's languages, the fragment
 // store and alerts. Used by the language switch tests.
 import fs from 'node:fs';
@@ -32,7 +32,7 @@ export async function openSwitch({
   settings = { QUVO3D_defaultLocaleProfile: 'm1ni' }, body = MAIN_MENU, withHash = true, beforeAddon,
 } = {}) {
   const fetched = [];
-  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-locale'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-addonhost', 'quvo-locale'], {
     html: `<!DOCTYPE html><body>${body}<div id="app"></div></body>`,
     url: PAGE_URL,
     beforeBlocks(window) {

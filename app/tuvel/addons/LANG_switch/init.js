@@ -5,9 +5,9 @@
 // place (`QUVO3D.ui.refreshLocaleLabels`). It also provides the loader of the options panel's locale
 // address row (`QUVO3D.ui.loadLocaleFromUrl`).
 //
-// It hooks in by replacing `QUVO3D.locale.load` as soon as the core's locale module and fragment
-// store exist (polling every 50 ms for about 30 s), and waits the same way for the main menu to add
-// its entry. The language files lie below `addons/LANG_switch/<tag>/`; the profile part of their
+// It hooks in through `QUVO3D.addonHost` by replacing `QUVO3D.locale.load` as soon as the core's
+// locale module and fragment store exist (polling every 50 ms for about 30 s), and waits the same
+// way for the main menu to add its entry. The language files lie below `addons/LANG_switch/<tag>/`; the profile part of their
 // name is the build's.
 //
 // Addresses from the fragment or typed by the user pass the address guard (same origin, or local
@@ -17,8 +17,8 @@
 // text anyway, shows them unescaped.
 
 var ADDON_NAME = 'LANG_switch';
-var POLL_MS = 50;
-var POLL_LIMIT = 601;
+// Every 50 ms for about 30 s: the first test and 600 polls.
+var POLLS = { intervalMs: 50, maxPolls: 600 };
 var ENTRY_ID = 'langswitch-item';
 var LOG_PREFIX = '[LANG_switch] ';
 
@@ -374,16 +374,6 @@ function appendEntry(list) {
   updateEntryLabel();
 }
 
-function watchForMainMenu() {
-  var looks = 0;
-  (function look() {
-    looks++;
-    var list = window.document.querySelector('#mainmenu ul');
-    if (list) appendEntry(list);
-    else if (looks < POLL_LIMIT) window.setTimeout(look, POLL_MS);
-  })();
-}
-
 function rebuildAddMenu() {
   var namespace = core();
   if (namespace.menu && typeof namespace.menu.init === 'function' && namespace.currentCtx) {
@@ -509,15 +499,14 @@ function loadLocaleFromUrl(text) {
 
 // ---- hooking in ----
 
+// The options reset also forgets the chosen language; the page keeps it until the next start.
 function wrapResetAllOptions(ui) {
-  var kept = ui.resetAllOptions;
-  if (typeof kept !== 'function' || kept._langswitchWrapped) return;
-  var wrapper = function () {
-    forgetStoredTag();
-    return kept.apply(this, arguments);
-  };
-  wrapper._langswitchWrapped = true;
-  ui.resetAllOptions = wrapper;
+  core().addonHost.wrap(ui, 'resetAllOptions', 'langswitch', function (kept) {
+    return function () {
+      forgetStoredTag();
+      return kept.apply(this, arguments);
+    };
+  });
 }
 
 function install() {
@@ -537,13 +526,8 @@ function coreReady() {
     !!namespace.hash && typeof namespace.hash.get === 'function';
 }
 
-function waitForCore() {
-  var checks = 0;
-  (function check() {
-    checks++;
-    if (coreReady() || checks >= POLL_LIMIT) install();
-    else window.setTimeout(check, POLL_MS);
-  })();
+function mainMenuList() {
+  return window.document.querySelector('#mainmenu ul');
 }
 
 // A second run of this script finds its record and leaves the first run's hooks alone.
@@ -556,6 +540,12 @@ if (!registry[ADDON_NAME]) {
     select: select,
     reset: reset,
   };
-  waitForCore();
-  watchForMainMenu();
+  var host = core() && core().addonHost;
+  if (!host) {
+    registry[ADDON_NAME].status = 'no-core';
+  } else {
+    // At the bound the switch hooks in with what is there; a menu that never came gets no entry.
+    host.waitFor(coreReady, POLLS, install, install);
+    host.waitFor(mainMenuList, POLLS, function () { appendEntry(mainMenuList()); });
+  }
 }
