@@ -1,6 +1,7 @@
 // Parsing of minisign key and signature files and their verification (see minisign.h).
 #include "shell/updater/minisign.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -108,12 +109,10 @@ void verify(const PublicKey& key, const Signature& signature, const Digest& dige
 }
 
 std::string key_id_text(const KeyId& id) {
-  std::string text;
-  char digits[3];
-  for (auto byte = id.rbegin(); byte != id.rend(); ++byte) {
-    std::snprintf(digits, sizeof digits, "%02X", *byte);
-    text += digits;
-  }
+  std::uint64_t number = 0;
+  for (auto byte = id.rbegin(); byte != id.rend(); ++byte) number = number << 8 | *byte;
+  char text[17];
+  std::snprintf(text, sizeof text, "%" PRIX64, number);
   return text;
 }
 

@@ -54,7 +54,8 @@ class Prehash {
 // Throws UpdateError unless `signature` is `key`'s valid signature of the file with this digest.
 void verify(const PublicKey& key, const Signature& signature, const Digest& digest);
 
-// The key id as the signing tool prints it (hexadecimal of the little-endian number).
+// The key id as the signing tool prints it: the little-endian number in hexadecimal, without
+// leading zeros.
 std::string key_id_text(const KeyId& id);
 
 }  // namespace shell::updater::minisign

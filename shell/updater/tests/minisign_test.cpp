@@ -15,7 +15,7 @@ using testing::Testbed;
 
 Digest digest_of(std::string_view content) {
   Prehash prehash;
-  // In two pieces, as a download arrives.
+  // In two chunks, as a download arrives.
   prehash.update(content.substr(0, content.size() / 2));
   prehash.update(content.substr(content.size() / 2));
   return prehash.finish();
