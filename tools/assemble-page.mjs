@@ -9,11 +9,20 @@
 //                                                block can meet another's when the geometry worker
 //                                                joins block texts
 //   <script id="ID" data-block="raw"></script>  data block: app/tuvel/blocks/ID.js, inlined as it is
+//   <script id="ID" data-block="generated"></script>
+//                                                data block made by another build step: ID.js in the
+//                                                folder given by --generated, inlined as it is
 //   <script id="ID" data-lib="PKG/FILE"></script>
 //                                                library from node_modules, inlined as it is; with
 //                                                data-lib-exports="A,B" it runs with a CommonJS
 //                                                `module` of its own and A, B become globals
 //   <style id="ID" data-style></style>          app/tuvel/styles/ID.css
+//   <script id="ID" data-block|data-lib=… data-parts="P,Q"></script>
+//                                                after the block or library, the block files P.js
+//                                                and Q.js follow inside the same element, each
+//                                                wrapped like a core block: one element whose
+//                                                code lives in several files (a library with
+//                                                this program's additions, a large module)
 //   <script data-addon="NAME"></script>         app/tuvel/addons/NAME/init.js, wrapped like a core
 //                                                block; only between the addon markers
 // The build fails with a message naming the fault when an id or a marker is missing or doubled, a
@@ -21,6 +30,7 @@
 // inlined text would end its element early ("</script" or "</style").
 //
 // Usage: node tools/assemble-page.mjs --src app/tuvel --modules node_modules --out build/app/tuvel
+//        [--generated build/generated/blocks]
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -74,7 +84,7 @@ function checkClosing(text, tag, what) {
 
 // Turns the skeleton into the page text. Pure apart from reading the sources, so tests can run it on
 // small fixture folders.
-export function assemblePage({ srcDir, modulesDir }) {
+export function assemblePage({ srcDir, modulesDir, generatedDir }) {
   const skeletonFile = path.join(srcDir, 'page.html');
   const skeleton = readRequired(skeletonFile, 'page skeleton');
 
@@ -97,7 +107,7 @@ export function assemblePage({ srcDir, modulesDir }) {
       if (seenIds.has(id)) throw new PageAssemblyError(`element id "${id}" occurs twice in the page skeleton`);
       seenIds.add(id);
     }
-    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|style|addon)(="[^"]*")?/g, '')}>`;
+    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon)(="[^"]*")?(?=\s|$)/g, '')}>`;
     const close = `</${tag}>`;
     let body;
 
@@ -109,9 +119,14 @@ export function assemblePage({ srcDir, modulesDir }) {
       if (seenAddons.has(name)) throw new PageAssemblyError(`addon ${name} is inlined twice`);
       seenAddons.add(name);
       body = wrapBlock(readRequired(path.join(srcDir, 'addons', name, 'init.js'), `addon ${name}`));
+    } else if (tag === 'script' && attributes['data-block'] === 'generated') {
+      if (!id) throw new PageAssemblyError('a generated block without an id');
+      if (!generatedDir) throw new PageAssemblyError(`generated block "${id}" needs --generated`);
+      body = readRequired(path.join(generatedDir, id + '.js'), `generated block "${id}"`);
     } else if (tag === 'script' && 'data-block' in attributes) {
       if (!id) throw new PageAssemblyError('a script block without an id');
       const source = readRequired(path.join(srcDir, 'blocks', id + '.js'), `block "${id}"`);
+      if (usedBlocks.has(id + '.js')) throw new PageAssemblyError(`block file blocks/${id}.js is used twice`);
       usedBlocks.add(id + '.js');
       body = attributes['data-block'] === 'raw' ? source : wrapBlock(source);
     } else if (tag === 'script' && 'data-lib' in attributes) {
@@ -126,6 +141,11 @@ export function assemblePage({ srcDir, modulesDir }) {
       return open + '\n' + body + close;
     } else {
       return whole;
+    }
+    for (const part of (attributes['data-parts'] || '').split(',').filter(Boolean)) {
+      if (usedBlocks.has(part + '.js')) throw new PageAssemblyError(`block file blocks/${part}.js is used twice`);
+      usedBlocks.add(part + '.js');
+      body += wrapBlock(readRequired(path.join(srcDir, 'blocks', part + '.js'), `part "${part}" of "${id}"`));
     }
     checkClosing(body, 'script', `script "${id || attributes['data-addon']}"`);
     return open + '\n' + body + close;
@@ -158,8 +178,8 @@ function copyTree(from, to, skip) {
 
 // Writes index.html and the addons' other files (everything below addons/ except the inlined
 // init.js scripts) into the output folder.
-export function writePage({ srcDir, modulesDir, outDir }) {
-  const { page, addons } = assemblePage({ srcDir, modulesDir });
+export function writePage({ srcDir, modulesDir, generatedDir, outDir }) {
+  const { page, addons } = assemblePage({ srcDir, modulesDir, generatedDir });
   fs.mkdirSync(outDir, { recursive: true });
   fs.writeFileSync(path.join(outDir, 'index.html'), page);
   const addonsDir = path.join(srcDir, 'addons');
@@ -178,7 +198,7 @@ function parseArguments(argv) {
   for (const key of ['src', 'modules', 'out']) {
     if (!options[key]) throw new PageAssemblyError(`missing --${key}`);
   }
-  return { srcDir: options.src, modulesDir: options.modules, outDir: options.out };
+  return { srcDir: options.src, modulesDir: options.modules, generatedDir: options.generated, outDir: options.out };
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {

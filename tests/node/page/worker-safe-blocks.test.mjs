@@ -1,19 +1,40 @@
 // The blocks that the geometry worker joins must load in a global that has nothing but `self`: no
-// window, no document, no location, no storage.
+// window, no document, no location, no storage. The libraries before them leave only their own
+// globals, and the evaluator then works there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import vm from 'node:vm';
 import { elementText } from '../../support/page.mjs';
 
-const WORKER_SAFE_BLOCKS = ['quvo-utils'];
+const LIBRARIES = { 'csg-1': ['CSG', 'CAG'], 'csg-2-formats': [], 'polygon-clipping': ['polygonClipping'] };
+const WORKER_SAFE_BLOCKS = ['quvo-utils', 'parameter', 'quvo-csg'];
 
 test('worker-safe blocks load with only self', () => {
   const context = vm.createContext({});
   vm.runInContext('var self = this;', context);
-  for (const id of WORKER_SAFE_BLOCKS) vm.runInContext(elementText(id), context, { filename: `${id}.js` });
+  for (const id of [...Object.keys(LIBRARIES), ...WORKER_SAFE_BLOCKS]) {
+    vm.runInContext(elementText(id), context, { filename: `${id}.js` });
+  }
   const keys = vm.runInContext('Object.keys(self.QUVO3D)', context);
-  assert.ok(keys.includes('utils'), 'the helpers are defined');
+  for (const key of ['utils', 'parameter', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d']) {
+    assert.ok(keys.includes(key), `${key} is defined`);
+  }
   assert.equal(vm.runInContext('typeof window', context), 'undefined', 'no block creates a window');
-  assert.equal(vm.runInContext('JSON.stringify(Object.keys(self).filter(k => k !== "self" && k !== "QUVO3D"))', context), '[]',
-    'no block leaves a global beside the namespace');
+  const allowed = ['self', 'QUVO3D', ...Object.values(LIBRARIES).flat()];
+  assert.deepEqual(JSON.parse(vm.runInContext('JSON.stringify(Object.keys(self))', context)).filter((k) => !allowed.includes(k)), [],
+    'no block leaves a global beside the namespace and the libraries');
+
+  // The whole chain of the worker: solve, evaluate, encode.
+  const result = vm.runInContext(`
+    var file = self.QUVO3D.parameter.solveAllObjects({ objects: [
+      { vid: 'p', type: 'parameter', value: { value: '=2+3' } },
+      { vid: 'c', type: 'cube', size: { x: '={{p}}', y: 2, z: 1 } },
+      { vid: 'r', type: 'rectangle', size: { x: 4, y: 4 } },
+      { vid: 'half', type: 'rectangle', size: { x: 2, y: 4 } },
+      { vid: 'm', type: 'merge2d', union: ['r'], subtract: ['half'] } ] });
+    var solid = self.QUVO3D.csgFromCAG(self.QUVO3D.csgOps(file, 'c', 32)).toCompactBinary();
+    var outline = self.QUVO3D.csgOps(file, 'm', 32, '2d').toCompactBinary();
+    JSON.stringify({ polygons: solid.numPolygons, bounds: CSG.fromCompactBinary(solid).getBounds(), area: CAG.fromCompactBinary(outline).area() });
+  `, context);
+  assert.deepEqual(JSON.parse(result), { polygons: 6, bounds: [{ _x: 0, _y: 0, _z: 0 }, { _x: 5, _y: 2, _z: 1 }], area: 8 });
 });

@@ -47,6 +47,7 @@ ${END}
   assert.match(page, /<style id="base">\nbody \{ color: red; \}<\/style>/);
   assert.match(page, /<script id="data">\nwindow\.DATA = 1;<\/script>/);
   assert.doesNotMatch(page, /data-(block|lib|style|addon)/);
+  assert.match(page, /<script id="cjs">\n/, 'no remnant of the assembler\'s attributes stays in a tag');
 
   // The scripts run in order, and two blocks' top-level `const shared` do not collide.
   const scripts = [...page.matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1])
@@ -57,6 +58,37 @@ ${END}
   assert.deepEqual([...context.order], ['lib', 'first', 'addon', 'boot']);
   assert.equal(context.Alpha, 1);
   assert.equal(context.Beta, 2);
+});
+
+test('joins the parts of an element behind its block or library, each wrapped on its own', () => {
+  const { srcDir, modulesDir } = fixture({
+    skeleton: `<script id="lib" data-lib="pkg/lib.js" data-lib-exports="Lib" data-parts="lib-extra"></script>
+<script id="main" data-block data-parts="main-a,main-b"></script>${START}${END}`,
+    blocks: {
+      'lib-extra': 'const own = 1; Lib.extra = own;',
+      main: 'const own = 2; self.order.push("main", Lib.extra);',
+      'main-a': 'const own = 3; self.order.push("a");',
+      'main-b': 'const own = 4; self.order.push("b");',
+    },
+    libs: { 'pkg/lib.js': 'var Lib = {}; module.exports = { Lib: Lib };' },
+  });
+  const { page } = assemblePage({ srcDir, modulesDir });
+  assert.doesNotMatch(page, /data-parts/);
+  const scripts = [...page.matchAll(/<script id="(\w+)">([\s\S]*?)<\/script>/g)].map((m) => m[2]);
+  assert.equal(scripts.length, 2);
+  const context = vm.createContext({ order: [] });
+  context.self = context;
+  for (const text of scripts) vm.runInContext(text, context);
+  assert.deepEqual([...context.order], ['main', 1, 'a', 'b']);
+});
+
+test('inlines a generated data block from the folder of generated blocks', () => {
+  const { root, srcDir, modulesDir } = fixture({ skeleton: `<script id="made" data-block="generated"></script>${START}${END}` });
+  const generatedDir = path.join(root, 'generated');
+  fs.mkdirSync(generatedDir);
+  fs.writeFileSync(path.join(generatedDir, 'made.js'), 'window.MADE = 1;');
+  const { page } = assemblePage({ srcDir, modulesDir, generatedDir });
+  assert.match(page, /<script id="made">\nwindow\.MADE = 1;<\/script>/);
 });
 
 test('writes index.html and the addons\' other files, not their inlined scripts', () => {
@@ -82,7 +114,11 @@ const FAULTS = [
   { name: 'block file named nowhere', skeleton: `${START}${END}`, blocks: { stray: '1;' }, message: /blocks\/stray\.js is not named/ },
   { name: 'script end inside a block', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { a: 'var s = "</SCRIPT>";' }, message: /"a" contains "<\/script"/ },
   { name: 'style end inside a style sheet', skeleton: `<style id="s" data-style></style>${START}${END}`, styles: { s: 'a{} </style>' }, message: /"s" contains "<\/style"/ },
+  { name: 'part file missing', skeleton: `<script id="a" data-block data-parts="gone"></script>${START}${END}`, blocks: { a: '1;' }, message: /part "gone" of "a".*missing/ },
+  { name: 'part used twice', skeleton: `<script id="a" data-block data-parts="p"></script><script id="b" data-block data-parts="p"></script>${START}${END}`, blocks: { a: '1;', b: '1;', p: '1;' }, message: /blocks\/p\.js is used twice/ },
+  { name: 'part that is also an element', skeleton: `<script id="a" data-block data-parts="b"></script><script id="b" data-block></script>${START}${END}`, blocks: { a: '1;', b: '1;' }, message: /blocks\/b\.js is used twice/ },
   { name: 'addon outside the region', skeleton: `<script data-addon="ONE"></script>${START}${END}`, addons: { 'ONE/init.js': '1;' }, message: /outside the addon region/ },
+  { name: 'generated block without a folder', skeleton: `<script id="made" data-block="generated"></script>${START}${END}`, message: /"made" needs --generated/ },
   { name: 'addon inlined twice', skeleton: `${START}<script data-addon="ONE"></script><script data-addon="ONE"></script>${END}`, addons: { 'ONE/init.js': '1;' }, message: /ONE is inlined twice/ },
 ];
 

@@ -1,0 +1,214 @@
+// The 2D boolean bridge: converts the CSG library's outlines (`CAG`, loose sides) to and from the
+// multipolygons of polygon-clipping (polygons of rings, outer ring first), and performs every 2D
+// boolean and offset of the evaluator through polygon-clipping when that library is loaded. The
+// library's own outline booleans are the fallback; they are slower and stumble over outlines that
+// touch at a corner.
+//
+// Part of the "quvo-csg" element; runs in the page and in the geometry worker.
+
+var globalScope = typeof window !== 'undefined' ? window : self;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
+
+var MIN_RING_AREA = 1e-10;
+var SAME_POINT = 1e-12;
+var CHAIN_GAP = 1e-6;
+
+function clipper() {
+  return globalScope.polygonClipping;
+}
+
+function hasPC() {
+  var pc = clipper();
+  return !!pc && typeof pc.union === 'function' && typeof pc.difference === 'function' && typeof pc.intersection === 'function';
+}
+
+function ringArea2(ring) {
+  var sum = 0;
+  for (var i = 0, n = ring.length; i < n; i++) {
+    var a = ring[i];
+    var b = ring[(i + 1) % n];
+    sum += a[0] * b[1] - b[0] * a[1];
+  }
+  return sum;
+}
+
+function pointInRing(x, y, ring) {
+  var inside = false;
+  for (var i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    var xi = ring[i][0];
+    var yi = ring[i][1];
+    var xj = ring[j][0];
+    var yj = ring[j][1];
+    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+function outlineRings(outline) {
+  return outline.canonicalized().getOutlinePaths()
+    .filter(function (path) { return path.closed; })
+    .map(function (path) {
+      var ring = path.points.map(function (point) { return [point.x, point.y]; });
+      var first = ring[0];
+      var last = ring[ring.length - 1];
+      if (ring.length > 1 && last[0] === first[0] && last[1] === first[1]) ring.pop();
+      return ring;
+    })
+    .filter(function (ring) { return ring.length >= 3 && Math.abs(ringArea2(ring)) > MIN_RING_AREA; });
+}
+
+// Rings nest by how many other rings hold their first point: an even count starts a polygon, an
+// odd one is a hole of the smallest polygon formed so far that holds it.
+function toMultiPolygon(outline) {
+  var rings = outlineRings(outline);
+  var polygons = [];
+  rings.forEach(function (ring) {
+    var depth = rings.filter(function (other) {
+      return other !== ring && pointInRing(ring[0][0], ring[0][1], other);
+    }).length;
+    var owner = null;
+    if (depth % 2 === 1) {
+      polygons.forEach(function (polygon) {
+        if (!pointInRing(ring[0][0], ring[0][1], polygon[0])) return;
+        if (!owner || Math.abs(ringArea2(polygon[0])) < Math.abs(ringArea2(owner[0]))) owner = polygon;
+      });
+    }
+    if (owner) owner.push(ring);
+    else polygons.push([ring]);
+  });
+  return polygons;
+}
+
+function near(a, b) {
+  return Math.abs(a[0] - b[0]) <= SAME_POINT && Math.abs(a[1] - b[1]) <= SAME_POINT;
+}
+
+function cleanRing(ring) {
+  var kept = [];
+  ring.forEach(function (point) {
+    if (kept.length === 0 || !near(point, kept[kept.length - 1])) kept.push(point);
+  });
+  if (kept.length > 1 && near(kept[kept.length - 1], kept[0])) kept.pop();
+  return kept;
+}
+
+function ringSides(ring, sides) {
+  var vertices = ring.map(function (point) { return new CAG.Vertex(new CSG.Vector2D(point[0], point[1])); });
+  for (var i = 0; i < vertices.length; i++) sides.push(new CAG.Side(vertices[i], vertices[(i + 1) % vertices.length]));
+}
+
+function fromMultiPolygon(multipolygon) {
+  var sides = [];
+  multipolygon.forEach(function (polygon) {
+    polygon.forEach(function (rawRing, index) {
+      var ring = cleanRing(rawRing);
+      if (ring.length < 3) return;
+      var area = ringArea2(ring);
+      if ((index === 0 && area < 0) || (index > 0 && area > 0)) ring.reverse();
+      ringSides(ring, sides);
+    });
+  });
+  return CAG.fromSides(sides).canonicalized();
+}
+
+var LIBRARY_OPERATION = { subtract: 'subtract', intersect: 'intersect' };
+
+function bool2d(op, outline, others) {
+  var base = outline || new CAG();
+  var operands = (others || []).filter(Boolean);
+  if (!hasPC()) {
+    var method = LIBRARY_OPERATION[op] || 'union';
+    return operands.reduce(function (result, other) { return result[method](other); }, base);
+  }
+  var pc = clipper();
+  var a = toMultiPolygon(base);
+  var b = operands.map(toMultiPolygon).filter(function (multipolygon) { return multipolygon.length > 0; });
+  if (op === 'subtract') {
+    if (a.length === 0) return new CAG();
+    return fromMultiPolygon(b.length === 0 ? a : pc.difference.apply(pc, [a].concat(b)));
+  }
+  if (op === 'intersect') {
+    if (a.length === 0 || b.length === 0) return new CAG();
+    return fromMultiPolygon(pc.intersection.apply(pc, [a].concat(b)));
+  }
+  var all = a.length > 0 ? [a].concat(b) : b;
+  if (all.length === 0) return new CAG();
+  return fromMultiPolygon(all.length === 1 ? all[0] : pc.union.apply(pc, all));
+}
+
+function pointOf(vertex) {
+  return [vertex.pos.x, vertex.pos.y];
+}
+
+// Chains loose sides into rings: each step takes the earliest unused side that starts closest to the
+// chain's end (within CHAIN_GAP, measured |dx| + |dy|).
+function chainRings(sides) {
+  var used = sides.map(function () { return false; });
+  var rings = [];
+  for (var start = 0; start < sides.length; start++) {
+    if (used[start]) continue;
+    used[start] = true;
+    var chain = [pointOf(sides[start].vertex0), pointOf(sides[start].vertex1)];
+    for (var step = 0; step <= sides.length; step++) {
+      var end = chain[chain.length - 1];
+      var best = -1;
+      var bestGap = CHAIN_GAP;
+      for (var i = 0; i < sides.length; i++) {
+        if (used[i]) continue;
+        var from = pointOf(sides[i].vertex0);
+        var gap = Math.abs(from[0] - end[0]) + Math.abs(from[1] - end[1]);
+        if (gap < bestGap) {
+          best = i;
+          bestGap = gap;
+        }
+      }
+      if (best === -1) break;
+      used[best] = true;
+      chain.push(pointOf(sides[best].vertex1));
+    }
+    var first = chain[0];
+    var last = chain[chain.length - 1];
+    if (chain.length >= 4 && Math.abs(last[0] - first[0]) < CHAIN_GAP && Math.abs(last[1] - first[1]) < CHAIN_GAP) chain.pop();
+    if (chain.length >= 3) rings.push(chain);
+  }
+  return rings;
+}
+
+// The library's offset can leave sides that do not close into outline paths; those are rebuilt as
+// outer rings united and holes subtracted.
+function repairOffset(result) {
+  var rings = chainRings(result.sides);
+  var outers = rings.filter(function (ring) { return ringArea2(ring) > 0; }).map(function (ring) { return [ring]; });
+  var holes = rings.filter(function (ring) { return !(ringArea2(ring) > 0); }).map(function (ring) { return [ring]; });
+  if (outers.length === 0) return result;
+  try {
+    var pc = clipper();
+    var united = outers.length === 1 ? outers[0] : pc.union.apply(pc, outers);
+    var cut = holes.length === 0 ? united : pc.difference.apply(pc, [united].concat(holes));
+    var repaired = fromMultiPolygon(cut);
+    return repaired.sides.length > 0 ? repaired : result;
+  } catch (error) {
+    return result;
+  }
+}
+
+function offsetCAG(outline, delta, resolution) {
+  if (!outline || !delta) return outline;
+  var segments = Math.max(8, resolution || 32);
+  var result = delta > 0 ? outline.expand(delta, segments) : outline.contract(-delta, segments);
+  if (result.sides.length === 0 || !hasPC()) return result;
+  try {
+    result.getOutlinePaths();
+    return result;
+  } catch (error) {
+    return repairOffset(result);
+  }
+}
+
+QUVO3D._hasPC = hasPC;
+QUVO3D._ringArea2 = ringArea2;
+QUVO3D._pointInRing = pointInRing;
+QUVO3D._toMultiPolygon = toMultiPolygon;
+QUVO3D._fromMultiPolygon = fromMultiPolygon;
+QUVO3D._bool2d = bool2d;
+QUVO3D._offsetCAG = offsetCAG;
