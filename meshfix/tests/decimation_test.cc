@@ -45,16 +45,29 @@ TEST(Decimate, ReachesTheTargetOnAClosedMesh) {
   EXPECT_NEAR(analysis.volume, 4.18879f, 0.1f);  // a 500-vertex polyhedron inside the unit sphere
 }
 
-TEST(Decimate, LimitsStopCollapsesEarly) {
-  // A tight distance limit keeps the sphere round, so far fewer collapses are allowed.
-  MeshAnalyzer free, limited;
-  ASSERT_TRUE(free.loadTestShape("icosphere4"));
-  ASSERT_TRUE(limited.loadTestShape("icosphere4"));
-  const int reachedFree = free.decimate(100, 0, 0, 0).verticesAfter;
-  const DecimateResult result = limited.decimate(100, 0, 0, 0.001);
-  EXPECT_TRUE(result.success);
-  EXPECT_EQ(reachedFree, 100);
-  EXPECT_GT(result.verticesAfter, 1000);
+TEST(Decimate, LimitsVetoCollapses) {
+  struct Case {
+    double aspectRatio, normalDeviation, hausdorffError;
+    int fewest, most;  // range of the vertices left of icosphere4's 2562, aiming at 100
+  };
+  const Case cases[] = {
+      {0, 0, 0, 100, 100},
+      // A tight distance limit keeps the sphere round.
+      {0, 0, 0.001, 1000, 2562},
+      // The aspect ratio (longest edge over its height) limits only collapses that make the worst
+      // triangle around them worse: every collapse on this even sphere does, so a limit below the
+      // ratios present stops all of them, while a loose one lets the decimation run.
+      {0.1, 0, 0, 2562, 2562},
+      {10, 0, 0, 100, 100},
+  };
+  for (const Case& c : cases) {
+    MeshAnalyzer analyzer;
+    ASSERT_TRUE(analyzer.loadTestShape("icosphere4"));
+    const DecimateResult result = analyzer.decimate(100, c.aspectRatio, c.normalDeviation, c.hausdorffError);
+    EXPECT_TRUE(result.success);
+    EXPECT_GE(result.verticesAfter, c.fewest) << c.aspectRatio << " " << c.hausdorffError;
+    EXPECT_LE(result.verticesAfter, c.most) << c.aspectRatio << " " << c.hausdorffError;
+  }
 }
 
 TEST(Decimate, TriangulatesPolygonFacesFirst) {

@@ -22,6 +22,8 @@ struct StlCase {
   int faces;
 };
 
+void PrintTo(const StlCase& c, std::ostream* out) { *out << c.name; }
+
 class StlLoading : public ::testing::TestWithParam<StlCase> {};
 
 TEST_P(StlLoading, ReadsTheExpectedMesh) {
