@@ -5,6 +5,7 @@
 // Lines of any length are read.
 #include "stl_format.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,10 @@
 // STL files made from triangle lists, and OBJ texts, so each test shows its mesh in a few lines.
 #pragma once
 
+#include <unistd.h>
+
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -17,7 +20,13 @@ namespace meshfix::testing {
 using Corner = std::array<float, 3>;
 using Triangle = std::array<Corner, 3>;
 
-inline std::string tempPath(const std::string& name) { return ::testing::TempDir() + "meshfix_" + name; }
+// Unique per process and test, since CTest runs every test in its own process, many at once.
+inline std::string tempPath(const std::string& name) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string tag = test ? std::string(test->test_suite_name()) + "." + test->name() : "global";
+  for (char& c : tag) c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
+  return ::testing::TempDir() + "meshfix_" + std::to_string(getpid()) + "_" + tag + "_" + name;
+}
 
 inline std::string writeFile(const std::string& name, const std::string& bytes) {
   const std::string path = tempPath(name);
