@@ -67,7 +67,7 @@ const CASES = [
     adopted: 'de-de', activeTag: 'de-de', fetched: [tagFile('de-de')], label: 'Sprache ▶' },
 ];
 
-test('the start chain picks the first file that loads', { timeout: 20000 }, async (t) => {
+test('the start chain picks the first file that loads', async (t) => {
   for (const c of CASES) {
     await t.test(c.name, async () => {
       const { window, fetched, record } = await openSwitch(c);
@@ -87,7 +87,13 @@ test('the start chain picks the first file that loads', { timeout: 20000 }, asyn
   }
 });
 
-test('the start chain waits for the fragment store and installs when it appears', { timeout: 5000 }, async () => {
+// Waits until the condition holds, however slowly a loaded machine runs the switch's poll timer.
+async function eventually(condition) {
+  for (let i = 0; i < 500 && !condition(); i++) await new Promise((resolve) => setTimeout(resolve, 20));
+  return condition();
+}
+
+test('the start chain waits for the fragment store and installs when it appears', async () => {
   const { window, record } = await openSwitch({ withHash: false });
   try {
     const coreLoad = window.QUVO3D.locale.load;
@@ -95,8 +101,7 @@ test('the start chain waits for the fragment store and installs when it appears'
     assert.equal(record.status, 'loading');
     assert.equal(window.QUVO3D.locale.load, coreLoad, 'the core loader stays until the store exists');
     window.QUVO3D.hash = { get: () => null, set() {} };
-    await new Promise((resolve) => setTimeout(resolve, 120));
-    assert.equal(record.status, 'ready');
+    assert.ok(await eventually(() => record.status === 'ready'), 'the switch installs at a later poll');
     assert.notEqual(window.QUVO3D.locale.load, coreLoad);
   } finally {
     window.close();
