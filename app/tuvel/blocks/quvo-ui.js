@@ -92,6 +92,8 @@ ui.dropdown = function (anchor, lists) {
     placement: 'below-start',
     onClose: function () { menu._floatingHandle = null; },
   });
+  // Without an anchor there is nowhere to show it.
+  if (!menu._floatingHandle) menu.style.display = 'none';
 };
 
 // ---- desktop test ----
