@@ -1,9 +1,9 @@
 // The language switch in Chromium with the generated language files served beside the page: the
-// start follows the browser language, choosing English relabels the core entries of the main menu
-// but keeps an addon's entry, and the choice survives a reload.
+// start follows the browser language and builds the main menu in it, choosing English relabels the
+// core entries of the main menu but keeps an addon's entry, and the choice survives a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
 
 let session;
 before(async () => {
@@ -11,19 +11,23 @@ before(async () => {
 });
 after(async () => session && session.close());
 
-// Until the page's own start-up builds the menu, the test builds the seven core entries and one
-// entry of another addon, and sets the build's profile.
+// The page starts as it does for a user; an entry of another addon joins the main menu right after
+// the layout is built, the way addons that wrap `QUVO3D.ui.init` add theirs.
 async function openPage(page, fragment = '') {
-  await page.addInitScript(() => { window.QUVO3D_defaultLocaleProfile = 'm1ni'; });
-  await page.goto(session.url + 'index.html' + fragment);
-  await page.evaluate(() => {
-    const entries = ['preview', 'rename', 'new', 'open', 'import', 'save', 'export']
-      .map((key) => `<li><span class="li-icon">•</span><span class="li-text">${key}</span></li>`).join('');
-    document.getElementById('app').innerHTML = `<nav id="mainmenu"><ul>${entries}` +
-      '<li id="cache-entry"><span class="li-icon">◆</span><span class="li-text">App Cache</span></li></ul></nav>';
+  if (!page.addsCacheEntry) await page.addInitScript(() => {
+    document.addEventListener('DOMContentLoaded', () => {
+      const keptInit = QUVO3D.ui.init;
+      QUVO3D.ui.init = function () {
+        keptInit.apply(this, arguments);
+        document.querySelector('#mainmenu ul').insertAdjacentHTML('beforeend',
+          '<li id="cache-entry"><span class="li-icon">◆</span><span class="li-text">App Cache</span></li>');
+      };
+    });
   });
-  await page.waitForSelector('#langswitch-item');
-  await page.evaluate(() => new Promise((resolve) => QUVO3D.locale.load(resolve)));
+  page.addsCacheEntry = true;
+  await page.goto(session.url + 'index.html' + fragment);
+  await waitForStart(page);
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
 }
 
 const menuTexts = (page) => page.$$eval('#mainmenu li', (items) => items.map((item) => ({
@@ -35,7 +39,6 @@ test('relabelling after a language change keeps the entries that addons added', 
   await openPage(page);
   assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), 'de-de');
   assert.equal(await page.evaluate(() => QUVO3D.locale.data.mainMenu.preview), 'Vorschau');
-  await page.evaluate(() => QUVO3D.ui.refreshLocaleLabels());
   let entries = await menuTexts(page);
   assert.deepEqual(entries.map((entry) => entry.text),
     ['Vorschau', 'Umbenennen', 'Neu', 'Öffnen', 'Import ▶', 'Speichern', 'Export ▶', 'App Cache', 'Sprache ▶']);
