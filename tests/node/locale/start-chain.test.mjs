@@ -117,3 +117,23 @@ test('the fragment address is resolved against the page', async () => {
     window.close();
   }
 });
+
+test('faults inside the chain still call start-up back exactly once', async (t) => {
+  const cases = [
+    { name: 'the fragment store throws', breakIt: (window) => { window.QUVO3D.hash.get = () => { throw new Error('broken store'); }; }, adopted: 'de-de' },
+    { name: 'taking the profile over throws', breakIt: (window) => { window.document.getElementById = () => { throw new Error('broken page'); }; }, adopted: 'de-de' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { window } = await openSwitch({ languages: ['de'], files: files('de-de') });
+      try {
+        c.breakIt(window);
+        assert.equal(await runLoad(window), 1);
+        assert.equal(window.QUVO3D.locale.data.profile, c.adopted);
+        assert.ok(window.warnings.some((text) => text.startsWith('[LANG_switch] ')), 'the fault is reported on the console');
+      } finally {
+        window.close();
+      }
+    });
+  }
+});

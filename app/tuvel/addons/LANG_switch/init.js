@@ -408,10 +408,15 @@ function startLoader(callback) {
     finished = true;
     if (typeof callback === 'function') callback();
   }
+  // Start-up waits for this callback, so a fault while taking the profile over must not keep it.
   function adopt(profile, tag) {
-    setProfile(profile);
-    if (tag) record.activeTag = tag;
-    updateEntryLabel();
+    try {
+      setProfile(profile);
+      if (tag) record.activeTag = tag;
+      updateEntryLabel();
+    } catch (error) {
+      console.warn(LOG_PREFIX + 'could not take the profile over: ' + errorMessage(error));
+    }
     finish();
   }
   function lastResort() {
@@ -419,17 +424,28 @@ function startLoader(callback) {
     else finish();
   }
 
-  var address = fragmentLocaleAddress();
+  // A step that fails counts as offering no tag, so the chain always reaches its end.
+  function tagOf(step) {
+    try {
+      return step();
+    } catch (error) {
+      console.warn(LOG_PREFIX + 'language lookup failed: ' + errorMessage(error));
+      return null;
+    }
+  }
+
+  var address = tagOf(fragmentLocaleAddress);
   if (address) {
-    fetchProfile(address).then(function (profile) { adopt(profileSafeForMarkup(profile), null); }, lastResort);
+    fetchProfile(address).then(profileSafeForMarkup).then(function (profile) { adopt(profile, null); }, lastResort);
     return;
   }
 
   var steps = [readStoredTag, browserTag, function () { return isSupported('en-en') ? 'en-en' : null; }];
   var tried = [];
   (function tryFrom(step) {
+    var tag = null;
     for (; step < steps.length; step++) {
-      var tag = steps[step]();
+      tag = tagOf(steps[step]);
       if (tag && tried.indexOf(tag) === -1) break;
     }
     if (step >= steps.length) {
