@@ -65,6 +65,18 @@ function findObject(file, vid) {
   return null;
 }
 
+// The first attachment with that vid whose file type is the given text or passes the given test.
+function findAttachment(file, vid, fileType) {
+  if (vid === undefined || vid === null || vid === '') return null;
+  var attachments = file && Array.isArray(file.attachments) ? file.attachments : [];
+  for (var i = 0; i < attachments.length; i++) {
+    var attachment = attachments[i];
+    if (!attachment || attachment.vid !== vid) continue;
+    if (typeof fileType === 'function' ? fileType(attachment.filetype) : attachment.filetype === fileType) return attachment;
+  }
+  return null;
+}
+
 // Fields of documents may be missing or of the wrong kind: a record reads as a record without
 // members, a list as an empty list.
 function record(value) {
@@ -399,6 +411,7 @@ csgOps.limits = LIMITS;
 csgOps.asRecord = record;
 csgOps.asList = list;
 csgOps.findObject = findObject;
+csgOps.findAttachment = findAttachment;
 csgOps.sizeOf = sizeOf;
 csgOps.placeSolid = placeSolid;
 csgOps.applyColor = applyColor;
