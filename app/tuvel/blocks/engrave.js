@@ -18,10 +18,26 @@ var engrave = (QUVO3D.engrave = QUVO3D.engrave || {});
 var SAME_POINT = 1e-9;
 var MIN_RING_AREA = 1e-9;
 
+var BASE64_DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+
+// Standard base64 as browsers read it (blanks ignored, padding optional), decoded here because not
+// every context that runs the evaluator offers `atob`. Anything else throws.
 function base64ToUint8Array(text) {
-  var binary = atob(text);
-  var bytes = new Uint8Array(binary.length);
-  for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  var digits = String(text).replace(/[\t\n\f\r ]+/g, '');
+  if (digits.length % 4 === 0) digits = digits.replace(/={1,2}$/, '');
+  if (digits.length % 4 === 1 || /[^A-Za-z0-9+/]/.test(digits)) throw new Error('not base64');
+  var bytes = new Uint8Array(Math.floor((digits.length * 3) / 4));
+  var bits = 0;
+  var count = 0;
+  var at = 0;
+  for (var i = 0; i < digits.length; i++) {
+    bits = (bits << 6) | BASE64_DIGITS.indexOf(digits.charAt(i));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes[at++] = (bits >> count) & 0xff;
+    }
+  }
   return bytes;
 }
 
