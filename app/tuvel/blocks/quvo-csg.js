@@ -5,7 +5,8 @@
 //
 // Branches live in a table keyed by object type. This file registers the plain primitives, the
 // record types without geometry and the imported meshes; the other parts of this element register
-// the flat outlines and the booleans and patterns. A type without a branch yields an empty solid and
+// the flat outlines, the booleans and patterns, the objects of the engraving module (text, SVG,
+// reliefs) and the included sub-projects. A type without a branch yields an empty solid and
 // the warning " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds
 // the operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
