@@ -5,10 +5,11 @@
 //
 // Branches live in a table keyed by object type. This file registers the plain primitives, the
 // record types without geometry and the imported meshes; the other parts of this element register
-// the flat outlines, the booleans and patterns, the objects of the engraving module (text, SVG,
-// reliefs) and the included sub-projects. A type without a branch yields an empty solid and
-// the warning " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds
-// the operations every branch shares: the number rule, member evaluation, the flat operand rule,
+// the flat outlines, the booleans and patterns, the extrusions and lofts, the machining objects
+// (plates, lathe parts, threads), the objects of the engraving module (text, SVG, reliefs) and the
+// included sub-projects. A type without a branch yields an empty solid and the warning
+// " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds the
+// operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
 //
 // Objects refer to each other by vid; the evaluator follows those references with one stack of the
@@ -28,6 +29,8 @@ var LIMITS = {
   depth: 256,
   copies: 10000,
   segments: 10000,
+  // Rings of a swept thread: a long fine thread at export resolution needs a few hundred thousand.
+  steps: 500000,
 };
 
 var FLAT_TYPES = ['rectangle', 'circle', 'triangle2d', 'merge2d', 'slice', 'text', 'svg'];
@@ -336,10 +339,6 @@ function box(size) {
 
 // The box whose top face is inset by the offset on every side: a loft between two rectangles.
 function taperedBox(size) {
-  if (typeof CAG.prototype.loft !== 'function') {
-    console.warn('[QUVO3D.csgOps] tapered box needs CAG.prototype.loft; plain box used');
-    return box(size);
-  }
   var inset = Math.max(0, Math.min(size.offset, Math.min(size.width, size.length) / 2 - 0.002));
   var bottom = CAG.rectangle({ center: [0, 0], radius: [size.width / 2, size.length / 2] });
   var top = CAG.rectangle({ center: [0, 0], radius: [size.width / 2 - inset, size.length / 2 - inset] });
