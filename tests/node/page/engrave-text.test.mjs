@@ -1,7 +1,8 @@
 // Text outlines of the engraving module, run from the assembled page: the embedded default font and
 // its generator, the layout (first baseline, kerning, letter spacing, alignment, line height), the
 // fonts it falls back from with their messages, and the text branch of the evaluator, whose flat
-// outline, solid and operand outline all read the same way from above.
+// outline, solid and operand outline (in a merge, engraved into a plate) all read the same way from
+// above.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -205,6 +206,20 @@ test('the text branch reads the same way from above in every use', async (t) => 
     const operand = csgOps(file, 'm', 32, '2d');
     readable(operand);
     sameOutline(operand, own);
+  });
+  await t.test('engraved into a plate', () => {
+    const placed = { ...L, move: { x: 5, y: 15, rotate: 0 } };
+    const plateFile = {
+      objects: [
+        placed,
+        { vid: 'stock', type: 'rectangle', size: { x: 40, y: 20 } },
+        { vid: 'plate', type: 'plate', outershell: 'stock', innercuts: [{ vid: 't', depth: 1 }], size: { depth: 3 } },
+      ],
+    };
+    const cut = engrave.sliceToCAG(csgOps(plateFile, 'plate', 32), 2.5);
+    const engraved = QUVO3D._bool2d('subtract', CAG.rectangle({ corner1: [0, 0], corner2: [40, 20] }), [cut]);
+    readable(engraved);
+    sameOutline(engraved, csgOps({ objects: [placed] }, 't', 32, '2d'));
   });
   await t.test('the solid stands from z = 0 to its height on the flat outline', () => {
     const solid = csgOps(file, 't', 32);
