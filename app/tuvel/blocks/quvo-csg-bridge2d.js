@@ -59,8 +59,7 @@ function outlineRings(outline) {
 
 // Rings nest by how many other rings hold their first point: an even count starts a polygon, an
 // odd one is a hole of the smallest polygon formed so far that holds it.
-function toMultiPolygon(outline) {
-  var rings = outlineRings(outline);
+function nestRings(rings) {
   var polygons = [];
   rings.forEach(function (ring) {
     var depth = rings.filter(function (other) {
@@ -77,6 +76,10 @@ function toMultiPolygon(outline) {
     else polygons.push([ring]);
   });
   return polygons;
+}
+
+function toMultiPolygon(outline) {
+  return nestRings(outlineRings(outline));
 }
 
 function near(a, b) {
@@ -208,6 +211,7 @@ function offsetCAG(outline, delta, resolution) {
 QUVO3D._hasPC = hasPC;
 QUVO3D._ringArea2 = ringArea2;
 QUVO3D._pointInRing = pointInRing;
+QUVO3D._nestRings = nestRings;
 QUVO3D._toMultiPolygon = toMultiPolygon;
 QUVO3D._fromMultiPolygon = fromMultiPolygon;
 QUVO3D._bool2d = bool2d;

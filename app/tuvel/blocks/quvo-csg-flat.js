@@ -4,8 +4,7 @@
 // which places it and guards against an outline that contains itself) and its top-level branch,
 // whose outline is placed in 2D and stamped with its stacking height.
 //
-// The outlines of text and SVG objects as operands come from the engraving module when it is
-// loaded.
+// The outlines of text and SVG objects, as operands too, are registered with their branches.
 //
 // Part of the "quvo-csg" element; runs in the page and in the geometry worker.
 
@@ -157,14 +156,6 @@ function sliceOutline(object, ev) {
   return engrave.sliceToCAG(solid, ev.num(record(object.size).z));
 }
 
-function engravedOutline(member) {
-  return function (object, ev) {
-    var engrave = QUVO3D.engrave;
-    if (!engrave || typeof engrave[member] !== 'function') return null;
-    return engrave[member](object, ev.file, function (value) { return ev.num(value); });
-  };
-}
-
 csgOps.registerOperandOutline('rectangle', function (object, ev) {
   return rectangleOutline(object, ev, ev.resolution);
 });
@@ -172,8 +163,6 @@ csgOps.registerOperandOutline('circle', circleOutline);
 csgOps.registerOperandOutline('triangle2d', triangleOutline);
 csgOps.registerOperandOutline('merge2d', mergeOutline);
 csgOps.registerOperandOutline('slice', sliceOutline);
-csgOps.registerOperandOutline('text', engravedOutline('textToCAG'));
-csgOps.registerOperandOutline('svg', engravedOutline('svgToCAG'));
 
 csgOps.register('rectangle', function (object, ev) {
   return ev.topLevelFlat(rectangleOutline(object, ev, TOP_LEVEL_CORNER_SEGMENTS));

@@ -5,10 +5,11 @@
 //
 // Branches live in a table keyed by object type. This file registers the plain primitives, the
 // record types without geometry and the imported meshes; the other parts of this element register
-// the flat outlines, the booleans and patterns, the extrusions and lofts, and the machining
-// objects (plates, lathe parts, threads). A type without a branch yields an empty solid and
-// the warning " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds
-// the operations every branch shares: the number rule, member evaluation, the flat operand rule,
+// the flat outlines, the booleans and patterns, the extrusions and lofts, the machining objects
+// (plates, lathe parts, threads), the objects of the engraving module (text, SVG, reliefs) and the
+// included sub-projects. A type without a branch yields an empty solid and the warning
+// " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds the
+// operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
 //
 // Objects refer to each other by vid; the evaluator follows those references with one stack of the
@@ -64,6 +65,18 @@ function findObject(file, vid) {
   var objects = file && Array.isArray(file.objects) ? file.objects : [];
   for (var i = 0; i < objects.length; i++) {
     if (objects[i] && objects[i].vid === vid) return objects[i];
+  }
+  return null;
+}
+
+// The first attachment with that vid whose file type is the given text or passes the given test.
+function findAttachment(file, vid, fileType) {
+  if (vid === undefined || vid === null || vid === '') return null;
+  var attachments = file && Array.isArray(file.attachments) ? file.attachments : [];
+  for (var i = 0; i < attachments.length; i++) {
+    var attachment = attachments[i];
+    if (!attachment || attachment.vid !== vid) continue;
+    if (typeof fileType === 'function' ? fileType(attachment.filetype) : attachment.filetype === fileType) return attachment;
   }
   return null;
 }
@@ -398,6 +411,7 @@ csgOps.limits = LIMITS;
 csgOps.asRecord = record;
 csgOps.asList = list;
 csgOps.findObject = findObject;
+csgOps.findAttachment = findAttachment;
 csgOps.sizeOf = sizeOf;
 csgOps.placeSolid = placeSolid;
 csgOps.applyColor = applyColor;

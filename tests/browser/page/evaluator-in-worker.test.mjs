@@ -1,6 +1,6 @@
 // The evaluator's blocks in a real browser: they load in the page without errors, and the texts of
 // the page's script elements, joined in the geometry worker's order, run in a Worker that evaluates
-// a document and hands back compact solids and outlines.
+// a document (a text in the embedded font among it) and hands back compact solids and outlines.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -24,6 +24,7 @@ const DOCUMENT = {
     { vid: 'ring', type: 'merge2d', union: ['outer'], subtract: ['inner'] },
     { vid: 'outer', type: 'circle', size: { diameter: 10, segments: 6 } },
     { vid: 'inner', type: 'rectangle', size: { x: 2, y: 2 } },
+    { vid: 'label', type: 'text', text: { content: 'Hallo' }, size: { z: 2 } },
   ],
 };
 
@@ -46,7 +47,8 @@ test('the joined block texts evaluate in a Worker and return compact forms', asy
         var file = QUVO3D.parameter.solveAllObjects(event.data);
         var solid = QUVO3D.csgFromCAG(QUVO3D.csgOps(file, 'cut', 32)).toCompactBinary();
         var outline = QUVO3D.csgOps(file, 'ring', 32, '2d').toCompactBinary();
-        self.postMessage({ solid: solid, outline: outline }, [solid.vertexData.buffer, outline.vertexData.buffer]);
+        var label = QUVO3D.csgOps(file, 'label', 32).toCompactBinary();
+        self.postMessage({ solid: solid, outline: outline, label: label }, [solid.vertexData.buffer, outline.vertexData.buffer, label.vertexData.buffer]);
       } catch (error) {
         self.postMessage({ error: String(error && error.stack || error) });
       }
@@ -63,7 +65,9 @@ test('the joined block texts evaluate in a Worker and return compact forms', asy
     const solid = CSG.fromCompactBinary(data.solid);
     const outline = CAG.fromCompactBinary(data.outline);
     const [min, max] = solid.getBounds();
+    const label = CSG.fromCompactBinary(data.label).getBounds();
     return {
+      labelHeights: [label[0].z, label[1].z],
       bounds: [[min.x, min.y, min.z], [max.x, max.y, max.z]],
       colours: [...new Set(solid.polygons.map((polygon) => JSON.stringify(polygon.shared.color)))],
       area: outline.area(),
@@ -71,6 +75,8 @@ test('the joined block texts evaluate in a Worker and return compact forms', asy
   }, DOCUMENT);
   assert.equal(reply.error, undefined, reply.error);
   assert.deepEqual(reply.bounds, [[0, 0, 0], [10, 10, 10]]);
+  // The text in the embedded font, engraved 2 high.
+  assert.deepEqual(reply.labelHeights, [0, 2]);
   // The box's colour, and none on the walls of the hole, which come from the uncoloured cylinder.
   assert.deepEqual(reply.colours.sort(), [JSON.stringify([1, 0, 0, 128 / 255]), 'null']);
   assert.ok(Math.abs(reply.area - ((3 * Math.sqrt(3)) / 2 * 25 - 4)) < 1e-9, `area ${reply.area}`);

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import vm from 'node:vm';
 import { elementText } from '../../support/page.mjs';
 
-const LIBRARIES = { 'csg-1': ['CSG', 'CAG'], 'csg-2-formats': [], 'polygon-clipping': ['polygonClipping'] };
-const WORKER_SAFE_BLOCKS = ['quvo-utils', 'parameter', 'quvo-csg'];
+const LIBRARIES = { 'csg-1': ['CSG', 'CAG'], 'csg-2-formats': [], 'polygon-clipping': ['polygonClipping'], opentype: ['opentype'] };
+const WORKER_SAFE_BLOCKS = ['quvo-utils', 'parameter', 'engrave', 'quvo-csg'];
 
 test('worker-safe blocks load with only self', () => {
   const context = vm.createContext({});
@@ -16,7 +16,7 @@ test('worker-safe blocks load with only self', () => {
     vm.runInContext(elementText(id), context, { filename: `${id}.js` });
   }
   const keys = vm.runInContext('Object.keys(self.QUVO3D)', context);
-  for (const key of ['utils', 'parameter', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d']) {
+  for (const key of ['utils', 'parameter', 'engrave', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d']) {
     assert.ok(keys.includes(key), `${key} is defined`);
   }
   assert.equal(vm.runInContext('typeof window', context), 'undefined', 'no block creates a window');
@@ -31,10 +31,12 @@ test('worker-safe blocks load with only self', () => {
       { vid: 'c', type: 'cube', size: { x: '={{p}}', y: 2, z: 1 } },
       { vid: 'r', type: 'rectangle', size: { x: 4, y: 4 } },
       { vid: 'half', type: 'rectangle', size: { x: 2, y: 4 } },
-      { vid: 'm', type: 'merge2d', union: ['r'], subtract: ['half'] } ] });
+      { vid: 'm', type: 'merge2d', union: ['r'], subtract: ['half'] },
+      { vid: 't', type: 'text', text: { content: 'Hi' } } ] });
     var solid = self.QUVO3D.csgFromCAG(self.QUVO3D.csgOps(file, 'c', 32)).toCompactBinary();
     var outline = self.QUVO3D.csgOps(file, 'm', 32, '2d').toCompactBinary();
-    JSON.stringify({ polygons: solid.numPolygons, bounds: CSG.fromCompactBinary(solid).getBounds(), area: CAG.fromCompactBinary(outline).area() });
+    var text = self.QUVO3D.csgOps(file, 't', 32);
+    JSON.stringify({ polygons: solid.numPolygons, bounds: CSG.fromCompactBinary(solid).getBounds(), area: CAG.fromCompactBinary(outline).area(), text: text.polygons.length > 0 });
   `, context);
-  assert.deepEqual(JSON.parse(result), { polygons: 6, bounds: [{ _x: 0, _y: 0, _z: 0 }, { _x: 5, _y: 2, _z: 1 }], area: 8 });
+  assert.deepEqual(JSON.parse(result), { polygons: 6, bounds: [{ _x: 0, _y: 0, _z: 0 }, { _x: 5, _y: 2, _z: 1 }], area: 8, text: true });
 });

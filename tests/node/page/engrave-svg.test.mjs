@@ -1,0 +1,255 @@
+// SVG outlines of the engraving module, run from the assembled page: path data with every command
+// and arcs, transform lists, the element scanner, the shapes, the frame and its scaling, the svg
+// branch of the evaluator, and drawings that are malformed or hostile, which give empty or partial
+// outlines and never an exception.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadBlocksHere } from '../../support/page.mjs';
+import { outlineBounds, assertClose, regularPolygonArea, bounds, volume } from '../../support/geometry.mjs';
+
+const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
+const { csgOps, engrave } = QUVO3D;
+
+const round = (value) => Math.round(value * 1e6) / 1e6 + 0;
+const roundPoints = (points) => points.map(([x, y]) => [round(x), round(y)]);
+const base64 = (text) => Buffer.from(text).toString('base64');
+const svgDoc = (content, object = {}) => ({
+  objects: [{ vid: 's', type: 'svg', svgVid: 'a', ...object }],
+  attachments: [{ vid: 'a', filetype: 'image/svg+xml', content }],
+});
+const svgOutline = (markup, size = {}) => csgOps(svgDoc(base64(markup), { size }), 's', 32, '2d');
+// An outline's area; an empty drawing comes back as an empty solid.
+const areaOf = (result) => (result instanceof CAG ? result.area() : (assert.equal(result.polygons.length, 0), 0));
+
+test('path data', async (t) => {
+  const cases = [
+    { name: 'a triangle and a two-point subpath after Z', d: 'M 0 0 L 10 0 L 10 10 Z L 0 10 Z',
+      subpaths: [{ points: [[0, 0], [10, 0], [10, 10]], closed: true }, { points: [[0, 0], [0, 10]], closed: true }] },
+    { name: 'relative moves repeat as relative lines', d: 'm 10 10 20 0 0 20 z', subpaths: [{ points: [[10, 10], [30, 10], [30, 30]], closed: true }] },
+    { name: 'absolute moves repeat as lines', d: 'M1 1 2 1 2 2', subpaths: [{ points: [[1, 1], [2, 1], [2, 2]], closed: false }] },
+    { name: 'H and V, absolute and relative', d: 'M0 0H5V5h-2v1Z', subpaths: [{ points: [[0, 0], [5, 0], [5, 5], [3, 5], [3, 6]], closed: true }] },
+    { name: 'numbers without blanks, signs and exponents', d: 'M-1-1L2e1-1,.5.5', subpaths: [{ points: [[-1, -1], [20, -1], [0.5, 0.5]], closed: false }] },
+    { name: 'a second M ends the first subpath', d: 'M0 0L1 0M5 5L6 5L6 6z', subpaths: [{ points: [[0, 0], [1, 0]], closed: false }, { points: [[5, 5], [6, 5], [6, 6]], closed: true }] },
+    { name: 'a lone M is no subpath', d: 'M0 0M1 1L2 2', subpaths: [{ points: [[1, 1], [2, 2]], closed: false }] },
+    { name: 'drawing before the first M ends the parsing', d: 'L 5 5 M 0 0 L 1 1', subpaths: [] },
+    { name: 'a command short of numbers ends the parsing', d: 'M0 0 L1 0 L 2', subpaths: [{ points: [[0, 0], [1, 0]], closed: false }] },
+    { name: 'an unknown letter separates tokens', d: 'M0 0 X L1 0 L1 1 Z', subpaths: [{ points: [[0, 0], [1, 0], [1, 1]], closed: true }] },
+    { name: 'numbers after Z end the parsing', d: 'M0 0 L1 0 L1 1 Z 5 5', subpaths: [{ points: [[0, 0], [1, 0], [1, 1]], closed: true }] },
+    // A short cubic from (0, 0) to (3, 0) takes 4 steps; its end point is exact.
+    { name: 'cubic curve', d: 'M0 0 C0 3 3 3 3 0', last: [3, 0], count: 1 + 4, through: [1.5, 2.25] },
+    { name: 'S mirrors the last cubic control', d: 'M0 0 C0 3 3 3 3 0 S6 -3 6 0', last: [6, 0], count: 1 + 4 + 4, through: [4.5, -2.25] },
+    { name: 'S without a cubic before it uses the current point', d: 'M0 0 S3 3 3 0', count: 1 + 4, through: [1.5, 1.125] },
+    { name: 'quadratic curve', d: 'M0 0 Q1.5 3 3 0', last: [3, 0], count: 1 + 4, through: [1.5, 1.5] },
+    { name: 'T mirrors the last quadratic control', d: 'M0 0 Q1.5 3 3 0 T6 0', count: 1 + 4 + 4, through: [4.5, -1.5] },
+    { name: 'a long curve takes one step per 1.5 units of chord', d: 'M0 0 Q50 10 60 0', count: 1 + 40 },
+    { name: 'a very long curve takes 48 steps', d: 'M0 0 Q50 10 600 0', count: 1 + 48 },
+    // Sweep 1 runs towards growing angles, which on the drawing's downward y is clockwise.
+    { name: 'half circle arc, sweep 1', d: 'M0 0 A5 5 0 0 1 10 0', last: [10, 0], count: 1 + 16, through: [5, -5] },
+    { name: 'half circle arc, sweep 0', d: 'M0 0 A5 5 0 0 0 10 0', count: 1 + 16, through: [5, 5] },
+    { name: 'radii too small are scaled up', d: 'M0 0 A1 1 0 0 1 10 0', count: 1 + 16, through: [5, -5] },
+    { name: 'an ellipse turned by its x-axis rotation', d: 'M0 0 A10 5 90 0 1 0 20', last: [0, 20], count: 1 + 16, through: [5, 10] },
+    { name: 'large arc of a quarter chord', d: 'M0 0 a10 10 0 1 0 10 10', last: [10, 10], count: 1 + 24 },
+    { name: 'an arc of radius 0 is a line', d: 'M0 0 A0 5 0 0 1 10 0', subpaths: [{ points: [[0, 0], [10, 0]], closed: false }] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const subpaths = engrave._parsePathD(c.d).map((subpath) => ({ points: roundPoints(subpath.points), closed: subpath.closed }));
+      if (c.subpaths) assert.deepEqual(subpaths, c.subpaths);
+      const points = subpaths.length ? subpaths[0].points : [];
+      if (c.count) assert.equal(points.length, c.count);
+      if (c.last) assert.deepEqual(points[points.length - 1], c.last);
+      if (c.through) assert.ok(points.some(([x, y]) => Math.abs(x - c.through[0]) < 1e-6 && Math.abs(y - c.through[1]) < 1e-6), `passes ${c.through}: ${JSON.stringify(points)}`);
+    });
+  }
+});
+
+test('transform lists', async (t) => {
+  const cases = [
+    { transform: 'matrix(0 1 -1 0 0 0)', point: [1, 0], expect: [0, 1] },
+    { transform: 'matrix(2)', point: [1, 1], expect: [2, 1] },
+    { transform: 'scale(2)', point: [1, 3], expect: [2, 6] },
+    { transform: 'scale(2, 0)', point: [1, 3], expect: [2, 0] },
+    { transform: 'translate(5)', point: [1, 1], expect: [6, 1] },
+    { transform: 'translate(5,-2)', point: [1, 1], expect: [6, -1] },
+    { transform: 'rotate(90)', point: [1, 0], expect: [0, 1] },
+    { transform: 'rotate(90 10 10)', point: [10, 0], expect: [20, 10] },
+    { transform: 'skewX(45)', point: [0, 1], expect: [1, 1] },
+    { transform: 'skewY(45)', point: [1, 0], expect: [1, 1] },
+    // The last item acts first on the points.
+    { transform: 'translate(10 0) scale(2)', point: [1, 1], expect: [12, 2] },
+    { transform: 'scale(2) translate(10 0)', point: [1, 1], expect: [22, 2] },
+    { transform: 'scale(abc)', point: [1, 1], expect: [1, 1] },
+    { transform: 'wobble(3) translate(1 1)', point: [0, 0], expect: [1, 1] },
+    { transform: '', point: [3, 4], expect: [3, 4] },
+  ];
+  for (const c of cases) {
+    await t.test(c.transform || '(empty)', () => {
+      assert.deepEqual(roundPoints([engrave._applyMat(engrave._parseTransform(c.transform), c.point)]), [c.expect]);
+    });
+  }
+  await t.test('nested groups multiply their transforms', () => {
+    const outline = svgOutline('<svg viewBox="0 0 100 100"><g transform="translate(50 0)"><g transform="scale(2)"><rect width="5" height="5"/></g></g></svg>');
+    // The square from (50, 0) to (60, 10) in the drawing, y pointing up afterwards.
+    assert.deepEqual(outlineBounds(outline), [[50, 90], [60, 100]]);
+  });
+});
+
+test('the element scanner', async (t) => {
+  await t.test('comments, CDATA, declarations and self-closing tags', () => {
+    const root = engrave._parseXml(`<?xml version="1.0"?>
+      <!DOCTYPE svg>
+      <!-- <rect width="99"/> in a comment -->
+      <SVG viewBox='0 0 10 10' xmlns="http://www.w3.org/2000/svg">
+        <![CDATA[ <circle r="3"/> ]]>
+        <g id="a"><rect width="1" height="2"/><rect width="3" height="4" /></g>
+        <path d="M0 0"></path>
+      </SVG>`);
+    assert.equal(root.tag, '#root');
+    assert.equal(root.children.length, 1);
+    const [svg] = root.children;
+    assert.equal(svg.tag, 'svg');
+    assert.equal(svg.attributes.viewBox, '0 0 10 10');
+    assert.deepEqual(svg.children.map((child) => child.tag), ['g', 'path']);
+    assert.deepEqual(svg.children[0].children.map((child) => [child.tag, child.attributes.width, child.children.length]), [['rect', '1', 0], ['rect', '3', 0]]);
+  });
+  await t.test('an unclosed comment or CDATA ends the scan; stray closing tags never close the root', () => {
+    assert.deepEqual(engrave._parseXml('<a/><!-- <b/>').children.map((c) => c.tag), ['a']);
+    assert.deepEqual(engrave._parseXml('<a/><![CDATA[ <b/>').children.map((c) => c.tag), ['a']);
+    const root = engrave._parseXml('</x></y><a><b></a></a><c/>');
+    assert.deepEqual(root.children.map((c) => c.tag), ['a', 'c']);
+  });
+  await t.test('the first svg element in document order is the drawing', () => {
+    const outline = svgOutline('<x><svg viewBox="0 0 10 10"><rect width="10" height="10"/></svg></x><svg viewBox="0 0 1 1"><rect width="1" height="1"/></svg>');
+    assertClose(outline.area(), 10000);
+  });
+});
+
+test('shapes', async (t) => {
+  await t.test('a circle of radius 5 is a 16-gon, one of radius 100 a 150-gon', () => {
+    assert.equal(engrave._ellipseRing(0, 0, 5, 5).length, 16);
+    assert.equal(engrave._ellipseRing(0, 0, 100, 100).length, 150);
+    assert.deepEqual(roundPoints([engrave._ellipseRing(1, 2, 5, 3)[0]]), [[6, 2]]);
+    const outline = svgOutline('<svg viewBox="0 0 200 200"><circle cx="100" cy="100" r="100"/></svg>', { x: 200, y: 200 });
+    assertClose(outline.area(), regularPolygonArea(150, 100), 1e-6);
+  });
+  await t.test('a rect with rx 5 and no ry has round corners of 5 both ways and straight sides', () => {
+    const ring = engrave._rectRing(0, 0, 20, 10, 5);
+    const xs = ring.map(([x]) => x);
+    const ys = ring.map(([, y]) => y);
+    assert.deepEqual([Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)].map(round), [0, 20, 0, 10]);
+    // Both ends of every side are points of the ring.
+    for (const corner of [[15, 0], [20, 5], [15, 10], [5, 10], [0, 5], [5, 0]]) {
+      assert.ok(roundPoints(ring).some(([x, y]) => x === corner[0] && y === corner[1]), `${corner} on the ring`);
+    }
+    const quarter = regularPolygonArea(24, 5) / 4;
+    assertClose(QUVO3D._ringArea2(ring) / 2, 200 - 4 * 25 + 4 * quarter, 1e-9);
+  });
+  await t.test('rect radii are limited to half the sides; without radii it has 4 corners', () => {
+    assert.equal(engrave._rectRing(0, 0, 4, 2, 0, 0).length, 4);
+    const ring = engrave._rectRing(0, 0, 4, 2, 10, 10);
+    const ys = ring.map(([, y]) => y);
+    assertClose(Math.max(...ys), 2);
+    assert.ok(ring.every(([x]) => x >= -1e-9 && x <= 4 + 1e-9));
+  });
+  const cases = [
+    { name: 'polygon', markup: '<polygon points="0,0 10,0 10,10"/>', area: 50 },
+    { name: 'polygon of two points', markup: '<polygon points="0,0 10,0"/>', area: 0 },
+    { name: 'ellipse', markup: '<ellipse cx="5" cy="5" rx="4" ry="2"/>', area: (16 / 2) * 8 * Math.sin((2 * Math.PI) / 16) },
+    { name: 'ellipse without ry', markup: '<ellipse cx="5" cy="5" rx="4"/>', area: 0 },
+    { name: 'rect without a height', markup: '<rect width="5"/>', area: 0 },
+    { name: 'open path', markup: '<path d="M0 0 L10 0 L10 10"/>', area: 0 },
+    { name: 'lines, polylines and text draw nothing', markup: '<line x2="10" y2="10"/><polyline points="0,0 5,0 5,5"/><text>A</text>', area: 0 },
+    { name: 'a ring inside another is a hole', markup: '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/>', area: 64 },
+    { name: 'a ring inside a hole is filled again', markup: '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/><rect x="4" y="4" width="2" height="2"/>', area: 68 },
+    { name: 'overlapping shapes are united', markup: '<rect width="6" height="4"/><rect x="4" width="6" height="4"/>', area: 40 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      // A frame of 10 by 10 units drawn at 10 by 10 mm.
+      assertClose(areaOf(svgOutline(`<svg viewBox="0 0 10 10">${c.markup}</svg>`, { x: 10, y: 10 })), c.area, 1e-9);
+    });
+  }
+});
+
+test('the frame and its scaling', async (t) => {
+  const cases = [
+    { name: 'viewBox maps to the size, y pointing up', markup: '<svg viewBox="10 20 50 100"><rect x="10" y="20" width="10" height="10"/></svg>', size: { x: 100, y: 100, keepRatio: false }, bounds: [[0, 90], [20, 100]] },
+    { name: 'keepRatio uses the smaller factor', markup: '<svg viewBox="10 20 50 100"><rect x="10" y="20" width="10" height="10"/></svg>', size: { x: 100, y: 100 }, bounds: [[0, 90], [10, 100]] },
+    { name: 'viewBox with commas', markup: '<svg viewBox="0,0,10,10"><rect width="10" height="5"/></svg>', size: { x: 10, y: 10 }, bounds: [[0, 5], [10, 10]] },
+    { name: 'a viewBox without area falls back to width and height', markup: '<svg viewBox="0 0 0 10" width="20" height="20"><rect width="20" height="20"/></svg>', size: { x: 10, y: 10 }, bounds: [[0, 0], [10, 10]] },
+    { name: 'width and height in mm', markup: '<svg width="210mm" height="297mm"><rect width="210" height="297"/></svg>', size: { x: 100, y: 100 }, bounds: [[0, 0], [round((210 * 100) / 297), 100]] },
+    { name: 'without a frame 100 by 100', markup: '<svg><rect width="50" height="50"/></svg>', size: { x: 10, y: 10 }, bounds: [[0, 5], [5, 10]] },
+    { name: 'a missing size is 100 mm', markup: '<svg viewBox="0 0 1 1"><rect width="1" height="1"/></svg>', size: {}, bounds: [[0, 0], [100, 100]] },
+    { name: 'the drawing is not centred', markup: '<svg viewBox="0 0 10 20"><rect width="10" height="20"/></svg>', size: { x: 100, y: 100 }, bounds: [[0, 0], [50, 100]] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => assert.deepEqual(outlineBounds(svgOutline(c.markup, c.size)), c.bounds));
+  }
+});
+
+test('the svg branch', async (t) => {
+  const square = base64('<svg viewBox="0 0 10 10"><rect width="10" height="10"/></svg>');
+  await t.test('a solid from z = 0 to its height, placed and coloured', () => {
+    const file = svgDoc(square, { size: { x: 10, y: 10, z: 2 }, move: { x: 5, y: 0, z: 1 }, color: { color: '#ff0000' } });
+    const solid = csgOps(file, 's', 32);
+    assert.deepEqual(bounds(solid), [[5, 0, 1], [15, 10, 3]]);
+    assertClose(volume(solid), 200);
+    assert.deepEqual(solid.polygons[0].shared.color, [1, 0, 0, 1]);
+  });
+  await t.test('a missing height is 3, a height of 0 is 0.001', () => {
+    assert.deepEqual(bounds(csgOps(svgDoc(square, { size: { x: 10, y: 10 } }), 's', 32))[1], [10, 10, 3]);
+    assert.deepEqual(bounds(csgOps(svgDoc(square, { size: { x: 10, y: 10, z: 0 } }), 's', 32))[1], [10, 10, 0.001]);
+  });
+  await t.test('in mode "2d" the outline is placed with move.rotate, x and y and carries no stacking height', () => {
+    const outline = csgOps(svgDoc(square, { size: { x: 10, y: 10 }, move: { x: 1, y: 2, rotate: 90 } }), 's', 32, '2d');
+    assert.deepEqual(outlineBounds(outline), [[-9, 2], [1, 12]]);
+    assert.equal(outline._zOffset, undefined);
+  });
+  await t.test('an offset grows the outline; one that shrinks it away leaves an empty solid', () => {
+    const grown = csgOps(svgDoc(square, { size: { x: 10, y: 10, offset: 1 } }), 's', 32, '2d');
+    assert.deepEqual(outlineBounds(grown), [[-1, -1], [11, 11]]);
+    const gone = csgOps(svgDoc(square, { size: { x: 10, y: 10, offset: -6 } }), 's', 32, '2d');
+    assert.ok(gone instanceof CSG && gone.polygons.length === 0);
+  });
+  await t.test('as an operand the outline is placed and has no offset', () => {
+    const file = svgDoc(square, { size: { x: 10, y: 10, offset: 3 }, move: { x: 20, y: 0, rotate: 0 } });
+    file.objects.push({ vid: 'm', type: 'merge2d', union: ['s'] });
+    assert.deepEqual(outlineBounds(csgOps(file, 'm', 32, '2d')), [[20, 0], [30, 10]]);
+  });
+});
+
+test('malformed drawings give empty or partial outlines without an exception', async (t) => {
+  const empty = (file) => {
+    const result = csgOps(file, 's', 32, '2d');
+    assert.ok(result instanceof CSG && result.polygons.length === 0, 'an empty solid');
+  };
+  const cases = [
+    { name: 'no attachment', file: { objects: [{ vid: 's', type: 'svg', svgVid: 'a' }] } },
+    { name: 'an attachment of another file type', file: { objects: [{ vid: 's', type: 'svg', svgVid: 'a' }], attachments: [{ vid: 'a', filetype: 'image/png', content: base64('<svg><rect width="1" height="1"/></svg>') }] } },
+    { name: 'content that is no base64', file: svgDoc('<svg>!!!') },
+    { name: 'content that is not a text', file: svgDoc({ svg: true }) },
+    { name: 'no svg element', file: svgDoc(base64('<html><rect width="1" height="1"/></html>')) },
+    { name: 'no shapes', file: svgDoc(base64('<svg viewBox="0 0 1 1"><g/></svg>')) },
+    { name: 'binary garbage', file: svgDoc(Buffer.from(Array.from({ length: 512 }, (_, i) => (i * 97) % 256)).toString('base64')) },
+    { name: 'numbers beyond the finite', file: svgDoc(base64('<svg viewBox="0 0 10 10"><path d="M0 0 L1e400 0 L0 5 Z"/><rect width="1e400" height="5"/><circle r="5" transform="scale(1e308) scale(1e308)"/></svg>')) },
+  ];
+  for (const c of cases) await t.test(c.name, () => empty(c.file));
+
+  await t.test('Latin-1 text is read when it is no UTF-8', () => {
+    const latin1 = Buffer.from('<svg viewBox="0 0 10 10"><!-- \xe4 --><rect width="10" height="10"/></svg>', 'latin1').toString('base64');
+    assertClose(csgOps(svgDoc(latin1, { size: { x: 10, y: 10 } }), 's', 32, '2d').area(), 100);
+  });
+  await t.test('a self-crossing path still yields an outline', () => {
+    const markup = '<svg viewBox="0 0 10 10"><path d="M0 0 L10 10 L10 0 L0 4 Z"/></svg>';
+    assert.ok(areaOf(svgOutline(markup, { x: 10, y: 10 })) > 0);
+    assert.ok(csgOps(svgDoc(base64(markup)), 's', 32).polygons.length > 0);
+  });
+  await t.test('groups nested far deeper than any call stack', () => {
+    const depth = 100000;
+    const markup = '<svg viewBox="0 0 10 10">' + '<g transform="translate(0 0)">'.repeat(depth) + '<rect width="10" height="10"/>' + '</g>'.repeat(depth) + '</svg>';
+    assertClose(svgOutline(markup, { x: 10, y: 10 }).area(), 100);
+  });
+  await t.test('a huge circle is bounded in points', () => {
+    assert.equal(engrave._ellipseRing(0, 0, 1e9, 1e9).length, 10000);
+  });
+});
