@@ -10,7 +10,7 @@ namespace quvo {
 
 bool invoke_handler(ravik::Invoke& invoke);
 
-// The command arms, each taking over the call.
+// The command arms, each taking over the call (the geometry tool's two are in sidecar_commands.hpp).
 void set_app_fullscreen(ravik::Invoke&& invoke);
 void quvo_take_opened_file(ravik::Invoke&& invoke);
 void android_app_to_background(ravik::Invoke&& invoke);

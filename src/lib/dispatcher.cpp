@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands.hpp"
+#include "sidecar_commands.hpp"
 
 namespace quvo {
 namespace {
@@ -11,6 +12,8 @@ using Arm = void (*)(ravik::Invoke&&);
 
 Arm arm_for(std::string_view name) {
   switch (name.size()) {
+    case 12: return name == "maniquvo_run" ? maniquvo::maniquvo_run : nullptr;
+    case 14: return name == "maniquvo_probe" ? maniquvo::maniquvo_probe : nullptr;
     case 18:
       if (name == "set_app_fullscreen") return set_app_fullscreen;
       if (name == "quvo_export_remove") return quvo_export_remove;

@@ -3,8 +3,13 @@
 //
 // What a host implements (see `Host` below) and what it calls:
 //   * Build the application once: `ravik::Builder` with the program's plugins, managed state and
-//     command hook, then `builder.build(host, settings)`; the `App` must be destroyed before the
-//     host.
+//     command hook, then `builder.build(host, ravik::shell_settings(context))` with the program's
+//     generated `ravik::Context` (context.hpp); the `App` must be destroyed before the host. The
+//     context also gives the windows to open at start (`config.windows`, label "main"), the default
+//     window icon, the scripts to inject into every page (`page_scripts`, in order) and the updater's
+//     settings (`config.plugins["updater"]`).
+//   * Serve every request of the local origin (the secure form for windows with `use_https_scheme`,
+//     the plain form otherwise) with `resolve_asset(context.assets, path)`: status, type and body.
 //   * Every call of a page (the bridge's `core.invoke(name, args)` and the bridge's own module calls
 //     such as "plugin:fs|read_file") goes to `App::invoke(call, resolver)` on the main thread, with
 //     the calling window's label and whether the page comes from the shell's own origin. The
