@@ -1,0 +1,117 @@
+// The running application of the shell core: the host, the managed state, the async runtime, the
+// permission tables and the file-access rules, and the entry `invoke` through which every page call
+// arrives. A `Builder` collects the program's plugins, managed state and command hook; `build`
+// registers the state, initialises the plugins in registration order and returns the `App`.
+//
+// A call named "plugin:..." is one of the shell's own module calls: it passes the permission tables
+// (or is refused with "Command <name> not allowed by ACL") and goes to the shell's handler of that
+// name. Any other name is one of the program's own commands and goes, without a table lookup, to the
+// command hook. A name that nobody handles is refused with "command <name> not found".
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "ravik/acl.hpp"
+#include "ravik/async.hpp"
+#include "ravik/call.hpp"
+#include "ravik/clock.hpp"
+#include "ravik/file_access.hpp"
+#include "ravik/host.hpp"
+#include "ravik/managed_state.hpp"
+
+namespace ravik {
+
+struct ShellSettings {
+  // The application's name, the title of its message dialogs.
+  std::string product_name;
+  PermissionTables permissions;
+  MonotonicClock clock = system_monotonic_clock();
+  // Receives each diagnostic line without its line end; standard error when not set.
+  std::function<void(std::string_view)> diagnostics;
+  std::size_t runtime_threads = 2;
+  std::size_t blocking_threads = 64;
+};
+
+// The command hook: takes over a call by moving out of it and answering it once, and returns true;
+// or leaves it untouched and returns false.
+using CommandHook = std::function<bool(Invoke&)>;
+using CommandHandler = std::function<void(Invoke&&)>;
+using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
+
+struct Plugin {
+  std::string name;
+  std::function<void(class App&)> setup;
+};
+
+class App {
+ public:
+  App(Host& host, ShellSettings settings, CommandHook hook);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  void invoke(Call call, Resolver resolver);
+
+  Host& host() { return host_; }
+  ManagedState& states() { return states_; }
+  template <class T>
+  T* try_state() const { return states_.try_get<T>(); }
+  // The managed T; its absence is a fault of the program's set-up.
+  template <class T>
+  T& state() const {
+    if (T* value = states_.try_get<T>()) return *value;
+    throw std::logic_error(std::string("state not managed: ") + typeid(T).name());
+  }
+
+  Executor& runtime() { return runtime_; }
+  BlockingPool& blocking() { return blocking_; }
+  FileAccess& files() { return files_; }
+  const PermissionTables& permissions() const { return settings_.permissions; }
+  const std::string& product_name() const { return settings_.product_name; }
+  std::chrono::steady_clock::time_point now() const { return settings_.clock(); }
+  void diagnostic(std::string_view line) const;
+
+  // Sends an event with a JSON payload text to the window(s) of one label.
+  Status emit_to(std::string_view label, std::string_view event, std::string_view payload_json) {
+    return host_.emit(label, event, payload_json);
+  }
+
+ private:
+  Host& host_;
+  ShellSettings settings_;
+  CommandHook hook_;
+  ManagedState states_;
+  FileAccess files_;
+  CommandTable builtins_;
+  // Declared before the pool: the pool shuts down first and its cancelled tasks still reach a live
+  // executor.
+  Executor runtime_;
+  BlockingPool blocking_;
+};
+
+class Builder {
+ public:
+  Builder& plugin(Plugin plugin);
+  template <class T>
+  Builder& manage(std::shared_ptr<T> value) {
+    states_.push_back([value](ManagedState& s) { s.manage<T>(value); });
+    return *this;
+  }
+  Builder& on_command(CommandHook hook);
+  std::unique_ptr<App> build(Host& host, ShellSettings settings);
+
+ private:
+  std::vector<Plugin> plugins_;
+  std::vector<std::function<void(ManagedState&)>> states_;
+  CommandHook hook_;
+};
+
+}  // namespace ravik

@@ -1,0 +1,13 @@
+// What of the application context the shell core takes for its own settings.
+#include "ravik/context.hpp"
+
+namespace ravik {
+
+ShellSettings shell_settings(const Context& context) {
+  ShellSettings settings;
+  settings.product_name = context.config.product_name;
+  settings.permissions = context.permissions;
+  return settings;
+}
+
+}  // namespace ravik

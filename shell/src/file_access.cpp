@@ -1,0 +1,73 @@
+// Canonical paths and the check of file calls against dialog picks and scope patterns. A scope
+// pattern is a path that may start with "$APPCACHE" or "$DOWNLOAD" and may end in "/**" (anything
+// strictly below); other patterns name one path exactly.
+#include "ravik/file_access.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace ravik {
+namespace fs = std::filesystem;
+
+Result<fs::path> canonical_path(std::string_view text) {
+  const fs::path path(text);
+  if (text.empty() || !path.is_absolute()) return fail("not an absolute path: " + std::string(text));
+  for (const auto& part : path) {
+    if (part == "..") return fail("path with \"..\": " + std::string(text));
+  }
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(path, ec);
+  if (ec) return fail("path not resolvable: " + std::string(text) + ": " + ec.message());
+  // A final separator leaves an empty last element; the path means the same without it.
+  if (!canonical.has_filename() && canonical != canonical.root_path()) canonical = canonical.parent_path();
+  return canonical;
+}
+
+bool is_below(const fs::path& path, const fs::path& root) {
+  auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return r == root.end() && p != path.end();
+}
+
+void FileAccess::allow_picked(std::string_view path, Access access) {
+  auto canonical = canonical_path(path);
+  if (!canonical) return;
+  std::lock_guard lock(mutex_);
+  picked_.emplace(std::move(canonical).value(), access);
+}
+
+bool FileAccess::pattern_matches(const json& value, const fs::path& canonical) const {
+  if (!value.is_object() || !value.contains("path") || !value["path"].is_string()) return false;
+  std::string pattern = value["path"].get<std::string>();
+  const bool recursive = pattern.ends_with("/**");
+  if (recursive) pattern.resize(pattern.size() - 3);
+
+  static const std::pair<std::string_view, BaseDirectory> variables[] = {
+      {"$APPCACHE", BaseDirectory::Cache}, {"$DOWNLOAD", BaseDirectory::Download}};
+  for (const auto& [name, which] : variables) {
+    if (pattern.starts_with(name)) {
+      auto dir = host_.directory(which);
+      if (!dir) return false;
+      pattern = dir->string() + pattern.substr(name.size());
+      break;
+    }
+  }
+  if (pattern.starts_with('$')) return false;
+  auto root = canonical_path(pattern);
+  if (!root) return false;
+  return recursive ? is_below(canonical, *root) : canonical == *root;
+}
+
+Result<fs::path> FileAccess::check(std::string_view path, Access access, const CommandScope& scope) const {
+  auto canonical = canonical_path(path);
+  if (!canonical) return fail("path not allowed: " + std::string(path));
+  auto matches = [&](const json& v) { return pattern_matches(v, *canonical); };
+  if (std::any_of(scope.deny.begin(), scope.deny.end(), matches)) return fail("path not allowed: " + std::string(path));
+  {
+    std::lock_guard lock(mutex_);
+    if (picked_.contains({*canonical, access})) return canonical;
+  }
+  if (std::any_of(scope.allow.begin(), scope.allow.end(), matches)) return canonical;
+  return fail("path not allowed: " + std::string(path));
+}
+
+}  // namespace ravik

@@ -1,0 +1,45 @@
+// Whole-file I/O on plain descriptors, so that each failure keeps the system's error number.
+#include "ravik/file_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "ravik/os_error.hpp"
+#include "ravik/unique_fd.hpp"
+
+namespace ravik {
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(last_os_error_text());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  std::string data;
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(last_os_error_text());
+    if (n == 0) return data;
+    data.append(buf, std::size_t(n));
+  }
+}
+
+Status write_whole_file(const std::filesystem::path& path, std::string_view data) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return fail(last_os_error_text());
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(last_os_error_text());
+    if (n == 0) return fail("failed to write whole buffer");
+    done += std::size_t(n);
+  }
+  if (::close(fd.release()) != 0) return fail(last_os_error_text());
+  return {};
+}
+
+}  // namespace ravik

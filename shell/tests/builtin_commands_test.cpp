@@ -1,0 +1,186 @@
+// The shell's module calls as the page's bridge makes them: window calls on the calling window, the
+// dialogs and what their picks open up, whole-file reads, writes and removals, and the directories.
+#include <gtest/gtest.h>
+
+#include "fake_host.hpp"
+#include "ravik/app.hpp"
+#include "temp_dir.hpp"
+
+namespace ravik {
+namespace {
+namespace fs = std::filesystem;
+using testing::invoke_and_wait;
+using testing::make_call;
+
+// The bridge's encoding of a path header: every byte outside letters, digits and "/-._" as %XX.
+std::string percent_encoded(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/-._").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+PermissionTables everything_granted() {
+  PermissionTables t;
+  for (const char* key : {"plugin:window|close", "plugin:window|minimize", "plugin:window|toggle_maximize",
+                          "plugin:window|start_dragging", "plugin:window|is_fullscreen", "plugin:window|set_fullscreen",
+                          "plugin:dialog|open", "plugin:dialog|save", "plugin:path|resolve_directory"}) {
+    t.allowed[key] = {Grant{std::nullopt, {"*"}, {}}};
+  }
+  for (const char* key : {"plugin:fs|read_file", "plugin:fs|write_file", "plugin:fs|remove"}) {
+    t.allowed[key] = {Grant{1, {"*"}, {}}};
+  }
+  t.scopes[1] = CommandScope{{json{{"path", "$APPCACHE/**"}}, json{{"path", "$DOWNLOAD/**"}}}, {}};
+  return t;
+}
+
+class BuiltinCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "cache");
+    fs::create_directories(dir / "downloads");
+    fs::create_directories(dir / "home");
+    host.cache_dir = dir / "cache";
+    host.download_dir = dir / "downloads";
+    host.windows["main"] = {"ZARNI3D tuvel"};
+    host.windows["doc-0"] = {"ZARNI3D tuvel"};
+    ShellSettings settings;
+    settings.permissions = everything_granted();
+    app = Builder().build(host, std::move(settings));
+  }
+
+  Reply call(std::string command, json body = json::object(), std::string window = "main") {
+    return invoke_and_wait(*app, make_call(std::move(command), std::move(body), std::move(window)));
+  }
+  // A write as the bridge sends it; `path` is the header's (encoded) text.
+  Reply write(const std::string& path, std::string_view content, json options = nullptr) {
+    Call c;
+    c.command = "plugin:fs|write_file";
+    c.window = "main";
+    c.payload = Bytes(content.begin(), content.end());
+    c.headers["path"] = path;
+    if (!options.is_null()) c.headers["options"] = options.dump();
+    return invoke_and_wait(*app, std::move(c));
+  }
+  static std::string text(const Reply& r) {
+    if (r.is_error()) return "error: " + r.error();
+    if (r.is_bytes()) return "bytes: " + std::string(r.bytes().begin(), r.bytes().end());
+    return r.value().dump();
+  }
+
+  testing::TempDir dir;
+  testing::FakeHost host;
+  std::unique_ptr<App> app;
+};
+
+TEST_F(BuiltinCommands, WindowCallsActOnTheCallingWindow) {
+  EXPECT_EQ(text(call("plugin:window|minimize", json::object(), "doc-0")), "null");
+  EXPECT_EQ(text(call("plugin:window|toggle_maximize")), "null");
+  EXPECT_EQ(text(call("plugin:window|start_dragging")), "null");
+  EXPECT_EQ(text(call("plugin:window|is_fullscreen")), "false");
+  EXPECT_EQ(text(call("plugin:window|set_fullscreen", {{"value", true}})), "null");
+  EXPECT_EQ(text(call("plugin:window|is_fullscreen")), "true");
+  EXPECT_EQ(text(call("plugin:window|close", {{"label", "main"}}, "doc-0")), "null");
+  EXPECT_EQ(host.window_calls,
+            (std::vector<std::string>{"doc-0 minimize", "main toggle_maximize", "main start_dragging",
+                                      "main is_fullscreen", "main set_fullscreen true", "main is_fullscreen",
+                                      "doc-0 close"}));
+  EXPECT_EQ(text(call("plugin:window|set_fullscreen", {{"value", "yes"}})),
+            "error: invalid args `value` for command `plugin:window|set_fullscreen`: invalid type: string \"yes\", "
+            "expected a boolean");
+}
+
+TEST_F(BuiltinCommands, OpenedFilesBecomeReadableAndNothingElse) {
+  const fs::path picked = dir / "home" / "box.zarni", other = dir / "home" / "other.zarni";
+  testing::write_file(picked, "{\"objects\":[]}");
+  testing::write_file(other, "x");
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", picked.string()}})), "error: path not allowed: " + picked.string());
+
+  host.open_answers.push_back(std::optional<std::vector<std::string>>({picked.string()}));
+  Reply chosen = call("plugin:dialog|open",
+                      json::parse(R"({"multiple": false, "filters": [{"name": ".zarni, .json", "extensions": ["zarni", "json"]}]})"));
+  EXPECT_EQ(text(chosen), json(picked.string()).dump());
+  ASSERT_EQ(host.open_requests.size(), 1u);
+  EXPECT_EQ(host.open_requests[0].filters[0].extensions, (std::vector<std::string>{"zarni", "json"}));
+
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", picked.string()}})), "bytes: {\"objects\":[]}");
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", other.string()}})), "error: path not allowed: " + other.string());
+  EXPECT_EQ(text(write(picked.string(), "overwrite")), "error: path not allowed: " + picked.string());
+}
+
+TEST_F(BuiltinCommands, OpenDialogAnswers) {
+  host.open_answers.push_back(std::optional<std::vector<std::string>>({"/a/x.stl", "/a/y.stl"}));
+  EXPECT_EQ(text(call("plugin:dialog|open", {{"multiple", true}})), R"(["/a/x.stl","/a/y.stl"])");
+  host.open_answers.push_back(std::optional<std::vector<std::string>>());
+  EXPECT_EQ(text(call("plugin:dialog|open")), "null");
+  host.open_answers.push_back(fail("no display"));
+  EXPECT_EQ(text(call("plugin:dialog|open")), "error: no display");
+  EXPECT_EQ(text(call("plugin:dialog|open", {{"filters", "zarni"}})),
+            "error: dialog option filters must be a list of {name, extensions}");
+}
+
+TEST_F(BuiltinCommands, SaveTargetIsWritableAlsoWithTheFilterExtension) {
+  const fs::path chosen = dir / "home" / "model";
+  host.save_answers.push_back(std::optional<std::string>(chosen.string()));
+  Reply reply = call("plugin:dialog|save",
+                     json::parse(R"({"defaultPath": "model.STL", "filters": [{"name": "STL-Datei", "extensions": ["stl"]}]})"));
+  EXPECT_EQ(text(reply), json(chosen.string()).dump());
+  EXPECT_EQ(host.save_requests[0].default_path, "model.STL");
+
+  EXPECT_EQ(text(write(chosen.string() + ".stl", "solid")), "null");
+  EXPECT_EQ(testing::read_file(chosen.string() + ".stl"), "solid");
+  EXPECT_EQ(text(write(chosen.string(), "plain")), "null");
+  EXPECT_EQ(text(write(chosen.string() + ".exe", "x")), "error: path not allowed: " + chosen.string() + ".exe");
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", chosen.string()}})), "error: path not allowed: " + chosen.string());
+
+  host.save_answers.push_back(std::optional<std::string>());
+  EXPECT_EQ(text(call("plugin:dialog|save")), "null");
+}
+
+TEST_F(BuiltinCommands, DownloadAndCacheFoldersTakeWholeFiles) {
+  const json download = {{"baseDir", int(BaseDirectory::Download)}};
+  EXPECT_EQ(text(write("a_b.zarni", "{}", download)), "null");
+  EXPECT_EQ(testing::read_file(dir / "downloads" / "a_b.zarni"), "{}");
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", "a_b.zarni"}, {"options", download}})), "bytes: {}");
+  EXPECT_EQ(text(write("../escape", "x", download)), "error: path not allowed: " + (dir / "downloads" / "../escape").string());
+  EXPECT_EQ(text(write("/etc/x", "x", download)), "error: path not allowed: /etc/x");
+  EXPECT_EQ(text(write("x", "x", {{"baseDir", 9}})), "error: unknown base directory 9");
+
+  const std::string in_cache = (dir / "cache" / "with space %.tmp").string();
+  EXPECT_EQ(text(write(percent_encoded(in_cache), "cached")), "null");
+  EXPECT_EQ(testing::read_file(in_cache), "cached");
+  EXPECT_EQ(text(call("plugin:fs|remove", {{"path", in_cache}})), "null");
+  EXPECT_FALSE(fs::exists(in_cache));
+  EXPECT_EQ(text(call("plugin:fs|remove", {{"path", (dir / "home" / "x").string()}})),
+            "error: path not allowed: " + (dir / "home" / "x").string());
+}
+
+TEST_F(BuiltinCommands, FileCallFailuresAreReported) {
+  const std::string missing = (dir / "cache" / "missing").string();
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", missing}})),
+            "error: failed to read " + missing + ": No such file or directory (os error 2)");
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", (dir / "cache").string() + "/"}})),
+            "error: path not allowed: " + (dir / "cache").string() + "/");
+  Call no_header = make_call("plugin:fs|write_file");
+  no_header.payload = Bytes{1};
+  EXPECT_EQ(text(invoke_and_wait(*app, no_header)),
+            "error: write_file expects the file's bytes as the body and its path in the header path");
+}
+
+TEST_F(BuiltinCommands, ResolveDirectory) {
+  EXPECT_EQ(text(call("plugin:path|resolve_directory", {{"directory", 1}})), json((dir / "cache").string()).dump());
+  EXPECT_EQ(text(call("plugin:path|resolve_directory", {{"directory", 2}})), json((dir / "downloads").string()).dump());
+  EXPECT_EQ(text(call("plugin:path|resolve_directory", {{"directory", 3}})), "error: unknown base directory 3");
+  host.cache_dir.reset();
+  EXPECT_EQ(text(call("plugin:path|resolve_directory", {{"directory", 1}})), "error: base directory not available");
+}
+
+}  // namespace
+}  // namespace ravik

@@ -1,0 +1,230 @@
+// Opened files: the window choice, document windows, exactly-once hand-over in every order, files
+// that cannot be read or delivered, and second launches.
+#include <algorithm>
+
+#include "program_fixture.hpp"
+
+namespace quvo {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ravik::testing::write_file;
+
+TEST(OpenedFileJson, CompactWithNameBeforeText) {
+  EXPECT_EQ(opened_file_to_json(std::nullopt), "null");
+  EXPECT_EQ(opened_file_to_json(OpenedFile{"box.zarni", "{\"a\":\"\\\"\n\"}"}),
+            R"({"name":"box.zarni","text":"{\"a\":\"\\\"\n\"}"})");
+  EXPECT_EQ(serialize_opened_file(OpenedFile{"ä.zarni", "\t\x01"}), R"({"name":"ä.zarni","text":"\t\u0001"})");
+}
+
+TEST(ZarniExtension, ByTheLastComponentInAnyCase) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/home/u/box.zarni", true}, {"box.ZARNI", true},       {"C:/x/Box.Zarni", true}, {"a.b.zarni", true},
+      {"box.zarni.bak", false},    {"/home/u/.zarni", false}, {"zarni", false},         {"box.zarn", false},
+      {"dir.zarni/file", false},   {"..", false},             {"", false},              {"box.zarni/", true},
+  };
+  for (const auto& [path, qualifies] : cases) EXPECT_EQ(has_zarni_extension(path), qualifies) << path;
+}
+
+TEST(OpenFileStateRouting, ChoosesMainOnceThenDocumentWindows) {
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  struct Step {
+    bool main_exists;
+    std::chrono::milliseconds at;
+    const char* target;
+  };
+  const std::vector<std::vector<Step>> scenarios = {
+      {{true, 0ms, "main"}, {true, 1ms, "doc-0"}, {true, 2ms, "doc-1"}},
+      {{false, 0ms, "main"}, {false, 4900ms, "doc-0"}, {true, 5000ms, "doc-1"}},
+      {{false, 0ms, "main"}, {false, 0ms, "doc-0"}},
+  };
+  for (const auto& steps : scenarios) {
+    OpenFileState state;
+    for (const Step& s : steps) EXPECT_EQ(state.route(s.main_exists, t0 + s.at), s.target);
+    EXPECT_TRUE(state.main_claimed());
+  }
+  OpenFileState seen;
+  seen.mark_main_seen();
+  EXPECT_EQ(seen.route(false, t0), "doc-0");
+}
+
+TEST(OpenFileStateRouting, GraceCountsWholeSeconds) {
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  const std::pair<std::chrono::milliseconds, bool> cases[] = {{0ms, true}, {4000ms, true}, {4900ms, true},
+                                                              {5000ms, false}, {60000ms, false}};
+  for (const auto& [elapsed, within] : cases) {
+    EXPECT_EQ(within_open_grace(t0, t0 + elapsed), within) << elapsed.count();
+  }
+}
+
+class OpenFileTest : public testing::ProgramTest {
+ protected:
+  std::string project(const std::string& name, const std::string& text = "{\"objects\":[]}") {
+    const fs::path path = dir / name;
+    write_file(path, text);
+    return path.string();
+  }
+  std::vector<ravik::testing::FakeHost::Event> opened_events() const {
+    std::vector<ravik::testing::FakeHost::Event> out;
+    for (const auto& e : host.events) if (e.event == "quvo:open-file") out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(OpenFileTest, FirstFileGoesToMainAndWaitsForItsPage) {
+  note_main_window_present(*app);
+  const std::string path = project("box.zarni");
+  open_file_request(*app, path);
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + path + " -> Fenster main"}));
+  page_finished_loading(*app, "main");
+  EXPECT_EQ(host.events, (std::vector<ravik::testing::FakeHost::Event>{
+                             {"main", "quvo:open-file", R"({"name":"box.zarni","text":"{\"objects\":[]}"})"}}));
+  page_finished_loading(*app, "main");
+  EXPECT_EQ(host.events.size(), 1u);
+}
+
+TEST_F(OpenFileTest, LaterFilesOpenDocumentWindowsWithTheTitleOfMain) {
+  page_finished_loading(*app, "main");
+  open_file_request(*app, project("a.zarni"));
+  host.windows["main"].title = "ZARNI3D tuvel - a";
+  open_file_request(*app, project("b.zarni"));
+  open_file_request(*app, project("c.Zarni"));
+  ASSERT_EQ(host.created.size(), 2u);
+  const ravik::NewWindow& doc = host.created[0];
+  EXPECT_EQ(doc.label, "doc-0");
+  EXPECT_EQ(doc.title, "ZARNI3D tuvel - a");
+  EXPECT_EQ(doc.url, "index.html");
+  EXPECT_EQ(std::make_tuple(doc.width, doc.height, doc.resizable, doc.decorations, doc.https_scheme),
+            std::make_tuple(1440.0, 900.0, true, false, false));
+  EXPECT_EQ(host.created[1].label, "doc-1");
+  EXPECT_EQ(opened_events().size(), 1u);  // only "main" is ready so far
+  page_finished_loading(*app, "doc-1");
+  ASSERT_EQ(opened_events().size(), 2u);
+  EXPECT_EQ(opened_events()[1].label, "doc-1");
+  EXPECT_EQ(ravik::json::parse(opened_events()[1].payload)["name"], "c.Zarni");
+}
+
+TEST_F(OpenFileTest, DocumentTitleFallsBackWhenMainIsGone) {
+  page_finished_loading(*app, "main");
+  host.windows.erase("main");
+  open_file_request(*app, project("a.zarni"));
+  ASSERT_EQ(host.created.size(), 1u);
+  EXPECT_EQ(host.created[0].label, "doc-0");
+  EXPECT_EQ(host.created[0].title, "ZARNI3D");
+}
+
+TEST_F(OpenFileTest, LabelNumbersSurviveAFailedWindow) {
+  page_finished_loading(*app, "main");
+  open_file_request(*app, project("first.zarni"));
+  host.failing_create.insert("doc-0");
+  const std::string lost = project("second.zarni");
+  open_file_request(*app, lost);
+  EXPECT_EQ(diagnostics.back(), "UI_openfile: Fenster doc-0 nicht anlegbar: window system refused doc-0");
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
+  EXPECT_EQ(host.messages[0].text, "\"" + lost + "\" konnte nicht geoeffnet werden: window system refused doc-0");
+  EXPECT_FALSE(lock_open_file_state(*app)->pending().contains("doc-0"));
+  open_file_request(*app, project("third.zarni"));
+  EXPECT_EQ(host.created.back().label, "doc-1");
+}
+
+// Every order of opening, the page's load and the page's own request hands the file over exactly once.
+TEST_F(OpenFileTest, ExactlyOnceInEveryOrder) {
+  enum Step { Open, Loaded, Take, TakeAgain };
+  std::vector<Step> order = {Open, Loaded, Take, TakeAgain};
+  const std::string path = project("box.zarni");
+  do {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    host.events.clear();
+    host.windows.erase("doc-0");
+    app = build_program();
+    note_main_window_present(*app);
+    open_file_request(*app, project("main.zarni"));  // "main" has its file; box.zarni goes to doc-0
+    page_finished_loading(*app, "main");
+    host.events.clear();
+    int handed_over = 0;
+    for (Step step : order) {
+      if (step == Open) open_file_request(*app, path);
+      if (step == Loaded && host.window_exists("doc-0")) page_finished_loading(*app, "doc-0");
+      if (step == Take || step == TakeAgain) {
+        auto reply = call("quvo_take_opened_file", ravik::json::object(), "doc-0");
+        if (reply.json_text() != "null") {
+          EXPECT_EQ(reply.json_text(), R"({"name":"box.zarni","text":"{\"objects\":[]}"})");
+          ++handed_over;
+        }
+      }
+    }
+    handed_over += int(opened_events().size());
+    // Loading before the window exists does nothing; the file then waits for the page's request.
+    EXPECT_EQ(handed_over, 1);
+    EXPECT_TRUE(lock_open_file_state(*app)->pending().empty());
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(OpenFileTest, AFileWhoseEventFailsWaitsForThePagesRequest) {
+  const std::string path = project("box.zarni");
+  page_finished_loading(*app, "main");
+  host.failing_emit.insert("main");
+  open_file_request(*app, path);
+  EXPECT_EQ(diagnostics.back(), "UI_openfile: Zustellung an main fehlgeschlagen: page of main gone");
+  EXPECT_EQ(lock_open_file_state(*app)->pending().size(), 1u);
+  host.failing_emit.clear();
+  EXPECT_EQ(text(call("quvo_take_opened_file")), R"({"name":"box.zarni","text":"{\"objects\":[]}"})");
+  EXPECT_EQ(text(call("quvo_take_opened_file")), "null");
+  EXPECT_TRUE(host.events.empty());
+}
+
+TEST_F(OpenFileTest, UnreadableFilesAreReportedAndNothingWaits) {
+  const std::string bad = project("bad.zarni", "{\"name\":\"x\xff\"}");
+  const std::string missing = (dir / "missing.zarni").string();
+  const std::string folder = (dir / "folder.zarni").string();
+  fs::create_directory(folder);
+  const std::pair<std::string, std::string> cases[] = {
+      {bad, "invalid utf-8 sequence of 1 bytes from index 10"},
+      {missing, "No such file or directory (os error 2)"},
+      {folder, "Is a directory (os error 21)"},
+  };
+  for (const auto& [path, error] : cases) {
+    diagnostics.clear();
+    host.messages.clear();
+    open_file_request(*app, path);
+    EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + path + " nicht lesbar: " + error}));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
+    EXPECT_EQ(host.messages[0].text, "\"" + path + "\" konnte nicht geoeffnet werden: " + error);
+  }
+  auto state = lock_open_file_state(*app);
+  EXPECT_TRUE(state->pending().empty());
+  EXPECT_FALSE(state->main_claimed());
+  EXPECT_TRUE(host.window_calls.empty());
+}
+
+TEST_F(OpenFileTest, OtherExtensionsAreIgnoredSilently) {
+  open_file_request(*app, project("box.zarni.bak"));
+  EXPECT_TRUE(diagnostics.empty());
+  EXPECT_FALSE(lock_open_file_state(*app)->main_claimed());
+}
+
+TEST_F(OpenFileTest, SecondLaunchOpensItsFirstProjectBelowItsWorkingDirectory) {
+  fs::create_directories(dir / "work");
+  write_file(dir / "work" / "rel.zarni", "{}");
+  write_file(dir / "work" / "other.zarni", "{}");
+  on_second_instance(*app, {"/usr/bin/zarni3d", "--flag", "rel.zarni", "other.zarni"}, (dir / "work").string());
+  EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + (dir / "work" / "rel.zarni").string() +
+                                                   " -> Fenster main"}));
+  EXPECT_TRUE(host.window_calls.empty());
+  EXPECT_EQ(lock_open_file_state(*app)->pending().at("main").name, "rel.zarni");
+}
+
+TEST_F(OpenFileTest, SecondLaunchWithoutProjectBringsMainForward) {
+  on_second_instance(*app, {"/usr/bin/zarni3d", "notes.txt"}, dir.path().string());
+  EXPECT_EQ(host.window_calls, (std::vector<std::string>{"main unminimize", "main show", "main focus"}));
+  host.windows.erase("main");
+  host.window_calls.clear();
+  on_second_instance(*app, {"/usr/bin/zarni3d"}, "");
+  EXPECT_TRUE(host.window_calls.empty());
+}
+
+}  // namespace
+}  // namespace quvo
