@@ -4,11 +4,12 @@
 // fresh worker and then in delayed waves at falling resolutions (32, 24, 16), failures within 2 s
 // sharing one wave; a failed export is tried once more.
 //
-// A view shows only what belongs to the open document as it is now: every view request of an
-// object gets a serial number, and a retry or a result whose request is no longer the newest one of
-// its object, or whose request came before the last clearing of the view queue (a document change),
-// is dropped. So a late failure cannot bring back an older edit, and a late reply cannot show an
-// object that was deleted, hidden or replaced meanwhile.
+// A view shows only what belongs to the open document as it is now: a result whose request came
+// before the last clearing of the view queue (a document change) is dropped, and so is one for an
+// object that was deleted or hidden meanwhile. Every view request of an object gets a serial
+// number, and a retry or a wave whose request is no longer the newest one of its object is dropped,
+// so that a late failure cannot bring back an older edit. Results of one object arrive in the order
+// of their requests, so the newest one is shown last.
 //
 // Every internal call reaches `generate` through the namespace when it is made, since an engine
 // addon may install its own in its place and fall back to this one.
@@ -48,14 +49,14 @@ function isStale(vid, serial, generation) {
   return generation !== asyncNs.viewQueue.generation || newestView.get(vid) !== serial;
 }
 
-// A request whose result would no longer be shown: see the head of this file.
+// A view request that a newer one of its object, or a document change, has overtaken.
 function outdated(request) {
   return isView(request.aim) && isStale(request.vid, request.serial, request.generation);
 }
 
 function stillShown(request) {
   var delivery = asyncNs._delivery;
-  if (outdated(request) || !delivery.belongsToCurrentDocument(request.vid)) return false;
+  if (request.generation !== asyncNs.viewQueue.generation || !delivery.belongsToCurrentDocument(request.vid)) return false;
   var live = delivery.currentDocument();
   return !delivery.isHidden(live === undefined ? request.file : live, request.vid);
 }
