@@ -248,6 +248,7 @@ asyncNs._worker = {
     entry.watchdog = setTimeout(function () {
       if (outstanding.get(seq) !== entry) return;
       console.error('[QUVO3D.async] CSG Worker antwortet nicht nach ' + watchdogMs + ' ms (Auftrag ' + seq + ', ' + (message.vid || message.op) + ').');
+      if (!started) countStartFailure();
       recycle('watchdog', 'CSG Worker Zeitlimit ueberschritten (' + Math.round(watchdogMs / 1000) + ' s)');
     }, watchdogMs);
     outstanding.set(seq, entry);
