@@ -53,7 +53,8 @@ class QueuePage {
     this.errorStates = [];
     this.blobs = new Map();
     // How each new worker starts: "ready" (runs its source), "throw" (the constructor fails),
-    // {crash: text} (an error event before it is ready); "ready" when the list is empty.
+    // {crash: text} (an error event before it is ready), "silent" (it never loads); "ready" when
+    // the list is empty.
     this.startups = [];
     // How a posted message is answered: "real", "hang", {error: text} or {crash: text}.
     this.answer = () => 'real';
@@ -119,6 +120,7 @@ class QueuePage {
 
   async start(worker) {
     worker.loaded = true;
+    if (worker.plan === 'silent') return;
     if (worker.plan && worker.plan.crash) {
       worker.onerror({ message: worker.plan.crash, preventDefault() {} });
       return;

@@ -65,15 +65,21 @@ test('a crash answers the outstanding request with an error, and the view is tri
 });
 
 test('after three failed starts the page gives up on workers and evaluates in the page', async (t) => {
-  for (const failure of [{ crash: 'SyntaxError: Unexpected token' }, 'throw']) {
-    await t.test(failure === 'throw' ? 'the constructor throws' : 'the worker dies while loading', async (t) => {
+  const cases = [
+    { name: 'the constructor throws', failure: 'throw', log: 'Failed to create CSG Worker: no worker here' },
+    { name: 'the worker dies while loading', failure: { crash: 'SyntaxError: Unexpected token' }, log: 'CSG Worker-Crash: SyntaxError' },
+    { name: 'the worker never finishes loading', failure: 'silent', log: 'CSG Worker antwortet nicht nach 60000 ms' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (t) => {
       const page = await openQueue(t);
-      page.startups = [failure, failure, failure];
+      page.startups = [c.failure, c.failure, c.failure];
       const doc = page.open({ objects: [cube('c', 2), cube('d', 4), cube('e', 5)] });
       for (const vid of ['c', 'd', 'e']) page.Q.async.requestView(doc, vid);
       await page.run();
+      for (let i = 0; i < 3; i++) await page.advance(60000);
       assert.equal(page.logged('error', 'CSG Worker startet nicht (3 Versuche) - alle Berechnungen laufen im Fenster.').length, 1);
-      assert.equal(page.logged('error', failure === 'throw' ? 'Failed to create CSG Worker: no worker here' : 'CSG Worker-Crash: SyntaxError').length, 3);
+      assert.equal(page.logged('error', c.log).length, 3);
       assert.deepEqual(page.shown.map((s) => [s.vid, width(s.solid)]).sort(), [['c', 2], ['d', 4], ['e', 5]]);
       assert.deepEqual(page.errorStates, []);
       const workers = page.workers.length;
