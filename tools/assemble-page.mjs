@@ -9,6 +9,9 @@
 //                                                block can meet another's when the geometry worker
 //                                                joins block texts
 //   <script id="ID" data-block="raw"></script>  data block: app/tuvel/blocks/ID.js, inlined as it is
+//   <script id="ID" data-block="generated"></script>
+//                                                data block made by another build step: ID.js in the
+//                                                folder given by --generated, inlined as it is
 //   <script id="ID" data-lib="PKG/FILE"></script>
 //                                                library from node_modules, inlined as it is; with
 //                                                data-lib-exports="A,B" it runs with a CommonJS
@@ -27,6 +30,7 @@
 // inlined text would end its element early ("</script" or "</style").
 //
 // Usage: node tools/assemble-page.mjs --src app/tuvel --modules node_modules --out build/app/tuvel
+//        [--generated build/generated/blocks]
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -80,7 +84,7 @@ function checkClosing(text, tag, what) {
 
 // Turns the skeleton into the page text. Pure apart from reading the sources, so tests can run it on
 // small fixture folders.
-export function assemblePage({ srcDir, modulesDir }) {
+export function assemblePage({ srcDir, modulesDir, generatedDir }) {
   const skeletonFile = path.join(srcDir, 'page.html');
   const skeleton = readRequired(skeletonFile, 'page skeleton');
 
@@ -115,6 +119,10 @@ export function assemblePage({ srcDir, modulesDir }) {
       if (seenAddons.has(name)) throw new PageAssemblyError(`addon ${name} is inlined twice`);
       seenAddons.add(name);
       body = wrapBlock(readRequired(path.join(srcDir, 'addons', name, 'init.js'), `addon ${name}`));
+    } else if (tag === 'script' && attributes['data-block'] === 'generated') {
+      if (!id) throw new PageAssemblyError('a generated block without an id');
+      if (!generatedDir) throw new PageAssemblyError(`generated block "${id}" needs --generated`);
+      body = readRequired(path.join(generatedDir, id + '.js'), `generated block "${id}"`);
     } else if (tag === 'script' && 'data-block' in attributes) {
       if (!id) throw new PageAssemblyError('a script block without an id');
       const source = readRequired(path.join(srcDir, 'blocks', id + '.js'), `block "${id}"`);
@@ -170,8 +178,8 @@ function copyTree(from, to, skip) {
 
 // Writes index.html and the addons' other files (everything below addons/ except the inlined
 // init.js scripts) into the output folder.
-export function writePage({ srcDir, modulesDir, outDir }) {
-  const { page, addons } = assemblePage({ srcDir, modulesDir });
+export function writePage({ srcDir, modulesDir, generatedDir, outDir }) {
+  const { page, addons } = assemblePage({ srcDir, modulesDir, generatedDir });
   fs.mkdirSync(outDir, { recursive: true });
   fs.writeFileSync(path.join(outDir, 'index.html'), page);
   const addonsDir = path.join(srcDir, 'addons');
@@ -190,7 +198,7 @@ function parseArguments(argv) {
   for (const key of ['src', 'modules', 'out']) {
     if (!options[key]) throw new PageAssemblyError(`missing --${key}`);
   }
-  return { srcDir: options.src, modulesDir: options.modules, outDir: options.out };
+  return { srcDir: options.src, modulesDir: options.modules, generatedDir: options.generated, outDir: options.out };
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {

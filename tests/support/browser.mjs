@@ -11,6 +11,12 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
+// Waits until the page's start-up has built the layout into the mount element; tests that put
+// fixtures into the page do so after it, so that start-up does not replace them.
+export async function waitForStart(page) {
+  await page.waitForFunction(() => document.querySelector('#app[data-quvo3d-tab] > .app') !== null);
+}
+
 // Starts the server and the browser; `close` ends both. `rootDir` defaults to the assembled page.
 export async function openBrowser({ rootDir = PAGE_DIR } = {}) {
   const server = await startServer(rootDir);

@@ -73,6 +73,7 @@ function countOr(ev, value, fallback) {
   return number === 0 ? fallback : number;
 }
 
+// The flat operands of a list united in list order, or null when none of them is present.
 function unitedOperands(vids, ev, visited) {
   var outlines = list(vids)
     .map(function (vid) { return ev.flatOperand(vid, visited); })
@@ -190,5 +191,6 @@ csgOps.register('slice', function (object, ev) {
   return ev.topLevelFlat(sliceOutline(object, ev));
 });
 
+csgOps.unitedOperands = unitedOperands;
 csgOps.mergeOutline = mergeOutline;
 csgOps.sliceOutline = sliceOutline;

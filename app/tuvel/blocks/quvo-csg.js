@@ -5,7 +5,8 @@
 //
 // Branches live in a table keyed by object type. This file registers the plain primitives, the
 // record types without geometry and the imported meshes; the other parts of this element register
-// the flat outlines and the booleans and patterns. A type without a branch yields an empty solid and
+// the flat outlines, the booleans and patterns, the extrusions and lofts, and the machining
+// objects (plates, lathe parts, threads). A type without a branch yields an empty solid and
 // the warning " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds
 // the operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
@@ -27,6 +28,8 @@ var LIMITS = {
   depth: 256,
   copies: 10000,
   segments: 10000,
+  // Rings of a swept thread: a long fine thread at export resolution needs a few hundred thousand.
+  steps: 500000,
 };
 
 var FLAT_TYPES = ['rectangle', 'circle', 'triangle2d', 'merge2d', 'slice', 'text', 'svg'];
@@ -323,10 +326,6 @@ function box(size) {
 
 // The box whose top face is inset by the offset on every side: a loft between two rectangles.
 function taperedBox(size) {
-  if (typeof CAG.prototype.loft !== 'function') {
-    console.warn('[QUVO3D.csgOps] tapered box needs CAG.prototype.loft; plain box used');
-    return box(size);
-  }
   var inset = Math.max(0, Math.min(size.offset, Math.min(size.width, size.length) / 2 - 0.002));
   var bottom = CAG.rectangle({ center: [0, 0], radius: [size.width / 2, size.length / 2] });
   var top = CAG.rectangle({ center: [0, 0], radius: [size.width / 2 - inset, size.length / 2 - inset] });

@@ -59,6 +59,15 @@ function tabContext(tabnode) {
   return QUVO3D.currentCtx || null;
 }
 
+// Why a parsed value cannot be a project (an Error), or null when it can.
+function structureProblem(documentValue, requireObjectList) {
+  if (!documentValue || typeof documentValue !== 'object' || Array.isArray(documentValue)) {
+    return new Error('Das Projekt ist kein JSON-Objekt.');
+  }
+  if (requireObjectList && !Array.isArray(documentValue.objects)) return new Error('Das Projekt hat keine Objektliste.');
+  return null;
+}
+
 // Replaces the open project. `source` is the file's text (or an already parsed document).
 // Options: `sanitize` (default true) runs the clean-up of retired fields; `requireObjectList` refuses
 // a document whose `objects` is not a list; `tabnode` is the element that carries the tab
@@ -75,12 +84,8 @@ function open(source, options) {
       return { ok: false, reason: 'parse', error: error };
     }
   }
-  if (!documentValue || typeof documentValue !== 'object' || Array.isArray(documentValue)) {
-    return { ok: false, reason: 'structure', error: new Error('Das Projekt ist kein JSON-Objekt.') };
-  }
-  if (options.requireObjectList && !Array.isArray(documentValue.objects)) {
-    return { ok: false, reason: 'structure', error: new Error('Das Projekt hat keine Objektliste.') };
-  }
+  var structureError = structureProblem(documentValue, options.requireObjectList);
+  if (structureError) return { ok: false, reason: 'structure', error: structureError };
   var utils = QUVO3D.utils;
   if (options.sanitize !== false) utils.sanitizeFile(documentValue);
   utils.callIfFunction(QUVO3D.docnav && QUVO3D.docnav.reset);
@@ -113,5 +118,6 @@ QUVO3D.project = {
   referencedVids: referencedVids,
   savedText: savedText,
   savedFileName: savedFileName,
+  structureProblem: structureProblem,
   open: open,
 };

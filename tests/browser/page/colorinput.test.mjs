@@ -3,7 +3,7 @@
 // fragment colours at start (only real colours) and replaces the fragment by its ten pairs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -14,6 +14,7 @@ async function openPage(fragment = '') {
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
   await page.goto(session.url + 'index.html' + fragment);
+  await waitForStart(page);
   return page;
 }
 

@@ -1,19 +1,18 @@
 // The page's style sheets in Chromium: the panel width clamp at three window sizes, the portrait
-// layout, the themes against custom properties on the root element, and that nothing animates.
-// Until the UI shell builds the real layout, a small fixture with its classes and ids stands in.
-// A screenshot per theme is kept with the test output.
+// layout, the themes against custom properties on the root element, and that nothing animates, on
+// the page's own layout with fixture rows in the object list. A screenshot per theme is kept with
+// the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => session && session.close());
 
-// Builds the fixture layout unless the page already has one.
-function ensureLayout() {
-  if (document.querySelector('.app')) return;
+// Fills the object list with fourteen rows, the first active and the second last active.
+function fillObjectList() {
   const row = (n, active) => `<li class="item${active ? ' ' + active : ''}" data-vid="v${n}" data-type="cube">
       <div class="head"><div class="visibility-icon">${QUVO3D.icon('visible')}</div><div class="type-icon">${QUVO3D.icon('cube')}</div>
       <div class="title">Würfel ${n}</div><div class="edit-icon">${QUVO3D.icon('sketch')}</div>
@@ -30,26 +29,15 @@ function ensureLayout() {
       <div class="toggle-switch-track"><input type="checkbox" class="toggle-input" checked><span class="toggle-switch-thumb"></span></div></label></div>
       </div><div class="subpanel" data-sub="color">${QUVO3D.colorinput.generate('color.color', '#5ffa05ff', 'Farbe', 'v' + n)}</div>
       </div></div></div></li>`;
-  document.getElementById('app').innerHTML = `<div class="app">
-    <div class="left-pane ZARNI3Dapp"><div class="scroll scrollbar-hidden left-content" style="place-items:normal;">
-      <div class="left-card"><div id="three-container" style="width:100%;height:100%;"></div></div></div></div>
-    <div class="right-pane"><div class="scroll scrollbar-hidden" style="top: 0px;">
-      <div class="menuback-wrap" style="position:sticky; top:0px;">
-        <div id="menuback"><svg viewBox="0 0 40 20" preserveAspectRatio="none"><path d="M0,0 L40,0 Q40,20 20,20 Q0,20 0,0 Z" fill="var(--icon-bg)"/></svg></div>
-        <div id="menubar" class="topbar"><div style="position:relative"><button class="icon-btn" title="Menü">≡</button></div>
-          <div id="appBrand" class="brand">Neues Projekt</div>
-          <div style="position:relative; justify-self:end;"><button class="icon-btn">+</button></div></div></div>
-      <ul id="elementList" class="list" data-templatelist>${row(3, 'active')}${row(2, 'lastactive')}${Array.from({ length: 12 }, (_, i) => row(i + 4)).join('')}</ul>
-      <div id="bottomspacer" style="min-height:50px"></div>
-      <div id="bottombar"><div style="position:relative; bottom:-20px;"><a>${QUVO3D.icon('torus')}</a><a id="theme-toggle-btn">ZARNI3D</a><a>${QUVO3D.icon('settings')}</a></div>
-        <div class="bottobar" style="height:20px"><svg viewBox="0 0 40 20" preserveAspectRatio="none"><path d="M0,20 L40,20 Q40,0 20,0 Q0,0 0,20 Z" fill="var(--icon-bg)"/></svg></div></div>
-    </div></div></div>`;
+  document.getElementById('elementList').innerHTML =
+    `${row(3, 'active')}${row(2, 'lastactive')}${Array.from({ length: 12 }, (_, i) => row(i + 4)).join('')}`;
 }
 
 async function openAt(width, height) {
   const page = await session.newPage({ viewport: { width, height } });
   await page.goto(session.url + 'index.html');
-  await page.evaluate(ensureLayout);
+  await waitForStart(page);
+  await page.evaluate(fillObjectList);
   return page;
 }
 

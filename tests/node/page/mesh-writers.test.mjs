@@ -1,6 +1,6 @@
 // The binary STL and 3MF writers, run from the assembled page in a jsdom window: what they write is
 // read back byte by byte (DataView, the ZIP directory, JSZip) and by programs made apart from this
-// one: admesh for the STL, lib3mf (through tests/native/read3mf) for the 3MF.
+// one: admesh for the STL, lib3mf (through the test tool read3mf) for the 3MF.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import JSZip from 'jszip';
 import { loadBlocksInWindow, testOutputPath, plain, REPO_DIR } from '../../support/page.mjs';
 
-const READ3MF = path.join(process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build'), 'tests/read3mf');
+const READ3MF = path.join(process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build'), 'test-tools/read3mf');
 
 let window;
 let CSG;
@@ -196,14 +196,17 @@ test('lib3mf reads the package strictly: name, mesh and the colour of every tria
   const { bytes } = await package3mf(solid, { name: 'Zwei & Würfel' });
   const file = testOutputPath('writer-two-cubes.3mf');
   fs.writeFileSync(file, bytes);
-  const read = JSON.parse(execFileSync(READ3MF, [file], { encoding: 'utf8' }));
-  assert.equal(read.warnings, 0);
+  const read = JSON.parse(execFileSync(READ3MF, [file, '--strict'], { encoding: 'utf8' }));
+  assert.equal(read.ok, true, read.message);
+  assert.deepEqual(read.warnings, []);
   assert.equal(read.objects.length, 1);
   const [mesh] = read.objects;
+  assert.deepEqual(read.build, [mesh.id]);
   assert.equal(mesh.name, 'Zwei & Würfel');
-  assert.equal(mesh.vertices.length, 14, "the two corners the boxes share are one vertex each");
+  assert.equal(mesh.vertices.length, 14, 'the two corners the boxes share are one vertex each');
   assert.equal(mesh.triangles.length, 24);
-  assert.deepEqual([...new Set(mesh.triangles.map((t) => t.color))], ['#ff0000ff', '#0000ff80']);
+  assert.deepEqual([...new Set(mesh.triangleColors)], ['#FF0000FF', '#0000FF80']);
+  assert.equal(mesh.objectColor, '#FF0000FF', 'the object\'s default colour is its first one');
   const xs = mesh.vertices.map((v) => v[0]);
   assert.deepEqual([Math.min(...xs), Math.max(...xs)], [0, 20]);
 });

@@ -82,6 +82,15 @@ test('joins the parts of an element behind its block or library, each wrapped on
   assert.deepEqual([...context.order], ['main', 1, 'a', 'b']);
 });
 
+test('inlines a generated data block from the folder of generated blocks', () => {
+  const { root, srcDir, modulesDir } = fixture({ skeleton: `<script id="made" data-block="generated"></script>${START}${END}` });
+  const generatedDir = path.join(root, 'generated');
+  fs.mkdirSync(generatedDir);
+  fs.writeFileSync(path.join(generatedDir, 'made.js'), 'window.MADE = 1;');
+  const { page } = assemblePage({ srcDir, modulesDir, generatedDir });
+  assert.match(page, /<script id="made">\nwindow\.MADE = 1;<\/script>/);
+});
+
 test('writes index.html and the addons\' other files, not their inlined scripts', () => {
   const { root, srcDir, modulesDir } = fixture({
     skeleton: `${START}<script data-addon="ONE"></script>${END}`,
@@ -109,6 +118,7 @@ const FAULTS = [
   { name: 'part used twice', skeleton: `<script id="a" data-block data-parts="p"></script><script id="b" data-block data-parts="p"></script>${START}${END}`, blocks: { a: '1;', b: '1;', p: '1;' }, message: /blocks\/p\.js is used twice/ },
   { name: 'part that is also an element', skeleton: `<script id="a" data-block data-parts="b"></script><script id="b" data-block></script>${START}${END}`, blocks: { a: '1;', b: '1;' }, message: /blocks\/b\.js is used twice/ },
   { name: 'addon outside the region', skeleton: `<script data-addon="ONE"></script>${START}${END}`, addons: { 'ONE/init.js': '1;' }, message: /outside the addon region/ },
+  { name: 'generated block without a folder', skeleton: `<script id="made" data-block="generated"></script>${START}${END}`, message: /"made" needs --generated/ },
   { name: 'addon inlined twice', skeleton: `${START}<script data-addon="ONE"></script><script data-addon="ONE"></script>${END}`, addons: { 'ONE/init.js': '1;' }, message: /ONE is inlined twice/ },
 ];
 

@@ -1,0 +1,114 @@
+// The page start-up `QUVO3D.init`, run once by the boot script with the id of the mount element.
+// It is one chain of two loads, the locale profile and then the start document; everything else runs
+// in the second callback: the open document of tab "tab1" and its Context record, the layout, the
+// views, the panel and menus, the first view requests, the 2D editor, the colour setter and the
+// fragment appliers, in that order.
+//
+// The layout and the start-document holder are called through the namespace, so addons that wrap
+// them take part. Collaborators are called only when present, so the page starts with whatever
+// modules it holds. The first views are left to a registered geometry engine addon, whatever its
+// status: it regenerates them itself once its engine is ready or has failed.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var TAB_ID = 'tab1';
+var APP_NAME = 'QUVO3D';
+var FIRST_VIEW_RESOLUTION = 32;
+
+// Fragment appliers, in the order in which they must run.
+var FRAGMENT_APPLIERS = [
+  'QUVO3D.threem.applyRotationSpeedFromHash',
+  'QUVO3D.threem.applyRenderModeFromHash',
+  'QUVO3D.threem.applyLightRotationFromHash',
+  'QUVO3D.ui.applyObjectOrderFromHash',
+  'QUVO3D.threem.applyGridFromHash',
+  'QUVO3D.threem.applyCameraAutoRotateFromHash',
+  'QUVO3D.ui.applyPageColorSetterFromHash',
+  'QUVO3D.ui.applyAutoCenterActiveFromHash',
+];
+
+var call = QUVO3D.utils.callIfFunction;
+
+// A loader's callback that takes effect once, however often a loader or a wrapper calls it.
+function once(next) {
+  var called = false;
+  return function () {
+    if (called) return;
+    called = true;
+    next.apply(this, arguments);
+  };
+}
+
+function previewMode() {
+  return QUVO3D.panel && QUVO3D.panel.preview ? QUVO3D.panel.preview : null;
+}
+
+function openTab(container, documentValue) {
+  var ctx = { tabid: TAB_ID, app: APP_NAME, tabs: 'QUVO3D.tabs', apps: 'QUVO3D.apps', tabnode: container };
+  QUVO3D.currentCtx = ctx;
+  container.setAttribute('data-quvo3d-tab', ctx.tabid);
+  container.setAttribute('data-quvo3d-app', ctx.app);
+  container.setAttribute('data-quvo3d-tabs', ctx.tabs);
+  container.setAttribute('data-quvo3d-apps', ctx.apps);
+  QUVO3D.tabs = QUVO3D.tabs || {};
+  QUVO3D.tabs[TAB_ID] = { file: documentValue };
+  return ctx;
+}
+
+function openPreviewFromUrl() {
+  var preview = previewMode();
+  if (!preview || !preview.autoOpenFromUrl) return;
+  var menubar = document.getElementById('menubar');
+  if (menubar) {
+    Array.prototype.forEach.call(menubar.querySelectorAll('button'), function (button) { button.style.display = 'none'; });
+  }
+  call('QUVO3D.panel.preview.toggle');
+  preview.autoOpenFromUrl = false;
+}
+
+function requestFirstViews(documentValue) {
+  var preview = previewMode();
+  if ((preview && preview.isActive === true) || QUVO3D.addonHost.hasEngineAddon()) return;
+  (Array.isArray(documentValue.objects) ? documentValue.objects : []).forEach(function (object) {
+    if (object && object.visible !== false) call('QUVO3D.async.requestView', documentValue, object.vid, FIRST_VIEW_RESOLUTION);
+  });
+  call('QUVO3D.threem.scheduleAutoFit');
+}
+
+function start(container, delivered) {
+  // The open document is a copy; the delivered one stays in QUVO3D.template.quvo.
+  var documentValue = JSON.parse(JSON.stringify(delivered));
+  var ctx = openTab(container, documentValue);
+  call('QUVO3D.ui.init', container, QUVO3D.apps[APP_NAME], documentValue, 'editor');
+
+  var view = container.querySelector('#three-container');
+  if (view) {
+    call('QUVO3D.threem.initialize', view);
+    call('QUVO3D.editor2d.initialize', view);
+  }
+  call('QUVO3D.ui.initTheme');
+  call('QUVO3D.panel.init', ctx);
+  call('QUVO3D.menu.init', ctx);
+
+  openPreviewFromUrl();
+  requestFirstViews(documentValue);
+  call('QUVO3D.editor2d.refresh', documentValue);
+  call('QUVO3D.pagecolorsetter.init');
+  FRAGMENT_APPLIERS.forEach(function (applier) { call(applier); });
+}
+
+QUVO3D.init = function (containerId) {
+  var container = document.getElementById(containerId);
+  if (!container) {
+    console.error('Container not found:', containerId);
+    return;
+  }
+  var preview = previewMode();
+  if (preview && window.location.hash.indexOf('preview') !== -1) preview.autoOpenFromUrl = true;
+
+  QUVO3D.locale.load(once(function () {
+    QUVO3D.template.load(once(function (delivered) {
+      if (delivered) start(container, delivered);
+    }));
+  }));
+};

@@ -1,0 +1,108 @@
+// Imported STL files as solids. A file whose first five bytes are "solid" is read as text, any other
+// as binary. Binary: the triangle count at byte 80 must fit the size; each triangle's three
+// corners (after its normal) are read as little-endian 32-bit floats. Text: every line that starts
+// with "vertex" is read with sscanf's "%lf %lf %lf" from its eighth character on; every three such
+// lines that give three numbers form a triangle, in file order, whatever else the file says.
+// Corners are welded by VertexWelder and the mesh goes to the library as a single-precision mesh
+// with a merge tolerance of 1e-5.
+//
+// Each import reports one line, the same for the page's console and the external tool:
+//   "[Maniquvo STL] REJECTED: ...", "[Maniquvo STL] FAILED ...: Manifold status=...", or
+//   "[Maniquvo STL] OK ...". A rejected or refused file gives the empty solid; nothing throws.
+
+import { scanDoubles } from '../clib/scanDoubles.js';
+import { emptySolid, solidFromMesh, statusName } from '../solid/solidFromMesh.js';
+import { VertexWelder } from './vertexWelder.js';
+
+const PREFIX = '[Maniquvo STL] ';
+const HEADER_SIZE = 84;
+const TRIANGLE_SIZE = 50;
+const MERGE_TOLERANCE = Math.fround(1e-5);
+
+const startsWithAscii = (bytes, at, word) => [...word].every((letter, i) => bytes[at + i] === letter.charCodeAt(0));
+
+function readBinary(bytes) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const count = view.getUint32(80, true);
+  const expected = count * TRIANGLE_SIZE + HEADER_SIZE;
+  if (expected > bytes.length) {
+    return { rejection: `REJECTED: binary size mismatch (${bytes.length} < ${expected} expected for ${count} tris)` };
+  }
+  const welder = new VertexWelder(count / 2);
+  const triVerts = new Uint32Array(3 * count);
+  for (let t = 0; t < count; t++) {
+    const at = HEADER_SIZE + TRIANGLE_SIZE * t + 12;
+    for (let corner = 0; corner < 3; corner++) {
+      const c = at + 12 * corner;
+      triVerts[3 * t + corner] = welder.weld(view.getFloat32(c, true), view.getFloat32(c + 4, true), view.getFloat32(c + 8, true));
+    }
+  }
+  return { welder, triVerts, count };
+}
+
+const isTrimmed = (byte) => byte === 0x20 || byte === 0x09 || byte === 0x0d;
+
+function latin1Text(bytes, start, end) {
+  let text = '';
+  for (let at = start; at < end; at += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(at, Math.min(end, at + 8192)));
+  }
+  return text;
+}
+
+function readText(bytes) {
+  const welder = new VertexWelder();
+  const corners = [];
+  let lineStart = 0;
+  while (lineStart < bytes.length) {
+    let lineEnd = bytes.indexOf(0x0a, lineStart);
+    if (lineEnd === -1) lineEnd = bytes.length;
+    let first = lineStart;
+    let last = lineEnd;
+    while (first < last && isTrimmed(bytes[first])) first++;
+    while (last > first && isTrimmed(bytes[last - 1])) last--;
+    if (last - first >= 8 && startsWithAscii(bytes, first, 'vertex')) {
+      const { result, values } = scanDoubles(latin1Text(bytes, first + 7, last), 3);
+      if (result === 3) {
+        corners.push(welder.weld(Math.fround(values[0]), Math.fround(values[1]), Math.fround(values[2])));
+      }
+    }
+    lineStart = lineEnd + 1;
+  }
+  const count = Math.floor(corners.length / 3);
+  return { welder, triVerts: Uint32Array.from(corners.slice(0, 3 * count)), count };
+}
+
+// { solid, line }: the solid of an STL file (Uint8Array or ArrayBuffer) and its report line.
+export function importStl(wasm, data) {
+  const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+  const size = bytes.length;
+  if (size < HEADER_SIZE) {
+    return { solid: emptySolid(wasm), line: PREFIX + `REJECTED: buffer too small (${size} bytes)` };
+  }
+  const ascii = startsWithAscii(bytes, 0, 'solid');
+  const read = ascii ? readText(bytes) : readBinary(bytes);
+  if (read.rejection) return { solid: emptySolid(wasm), line: PREFIX + read.rejection };
+
+  const { welder, triVerts, count } = read;
+  const { solid, status } = solidFromMesh(wasm, {
+    numProp: 3, vertProperties: welder.vertProperties(), triVerts, tolerance: MERGE_TOLERANCE,
+  });
+  const vertices = welder.count;
+  let line;
+  if (status !== 0) {
+    const failure = `Manifold status=${status} (${statusName(status)}), numVert=${vertices}, numTri=${count}, size=${size} bytes`;
+    line = ascii ? `FAILED (ASCII): ${failure}` : `FAILED: ${failure}, triCount=${count}`;
+  } else {
+    line = ascii ? `OK (ASCII): ${count} tris, ${vertices} verts (dedup) -> manifold` : `OK: ${count} tris -> ${vertices} verts (dedup) -> manifold`;
+  }
+  return { solid, line: PREFIX + line };
+}
+
+// The import as the engine module offers it: the report goes to the module's standard output
+// (`print`, one line without its line feed, as emscripten modules print).
+export function stlBufferToManifold(wasm, data, print) {
+  const { solid, line } = importStl(wasm, data);
+  print(line);
+  return solid;
+}

@@ -1,0 +1,35 @@
+// The updater's network client on libcurl. Every transfer is https only, redirects included
+// (a redirect to http or any other scheme fails the transfer), with the peer's certificate and host
+// name checked against the system's certificate authorities, or against one given file where a
+// test brings its own authority. Proxies come from the environment as libcurl reads them
+// (https_proxy, all_proxy, no_proxy). Nothing is ever written to standard error.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "shell/updater/http_client.h"
+
+namespace shell::updater {
+
+class CurlHttpClient : public HttpClient {
+ public:
+  struct Options {
+    // Certificate authorities to trust instead of the system's.
+    std::optional<std::filesystem::path> ca_file;
+    std::chrono::seconds connect_timeout{30};
+    // A transfer that receives nothing for this long is given up.
+    std::chrono::seconds stall_timeout{60};
+  };
+
+  CurlHttpClient() : CurlHttpClient(Options{}) {}
+  explicit CurlHttpClient(Options options);
+
+  void get(const std::string& url, const ChunkSink& sink) override;
+
+ private:
+  Options options_;
+};
+
+}  // namespace shell::updater

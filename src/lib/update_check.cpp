@@ -1,0 +1,37 @@
+// The update-check sequence (see update_check.h). Failures are exceptions from the updater; they
+// all end here, unreported, because an update the user never asked for must not disturb the
+// session when it cannot happen.
+#include "update_check.h"
+
+#include <thread>
+
+namespace quvo3d {
+
+void sleep_on_this_thread(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void check_for_update(const UpdaterSource& get_updater) noexcept {
+  try {
+    std::shared_ptr<shell::updater::Updater> updater = get_updater();
+    if (!updater) return;
+    std::optional<shell::updater::Update> update = updater->check();
+    if (!update) return;
+    // No progress is shown or kept; on success the installer has started.
+    updater->download_and_install(*update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+  } catch (...) {
+  }
+}
+
+void run_update_check_thread(UpdaterSource get_updater, Sleep sleep) noexcept {
+  try {
+    sleep(update_check_delay);
+  } catch (...) {
+    return;
+  }
+  check_for_update(get_updater);
+}
+
+void start_update_check_thread(UpdaterSource get_updater, Sleep sleep) {
+  std::thread(run_update_check_thread, std::move(get_updater), std::move(sleep)).detach();
+}
+
+}  // namespace quvo3d

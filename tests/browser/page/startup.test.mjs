@@ -1,0 +1,213 @@
+// Page start-up in Chromium, served as `make run` serves it: the page boots without console errors
+// into the full layout, asks for the views of the template's visible objects (unless an engine
+// addon is registered, whatever its status), opens a project named in the fragment or falls back
+// to the template with one message; and the shell's list menu, rename and desktop test as a user
+// meets them. A screenshot of the started page is kept with the test output.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { testOutputPath } from '../../support/page.mjs';
+
+const CONTRACT_IDS = ['app', 'elementList', 'three-container', 'mainmenu', 'appBrand', 'menubar', 'addmenu', 'addmenu-items',
+  'docnav-bar', 'attachments-panel', 'attachments-list', 'preview-list', 'pagecolorsetter', 'pagecolorsetter-list',
+  'wydropdown', 'opt-dropdown'];
+const VISIBLE_TEMPLATE_OBJECTS = 19;
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => session && session.close());
+
+// Records the view requests and auto-fits of start-up, in front of the generation queue and the 3D
+// view when the page has them (they still run), in their place when it has not.
+function recordViews() {
+  window.viewRequests = [];
+  window.autoFits = 0;
+  document.addEventListener('DOMContentLoaded', () => {
+    const queue = (QUVO3D.async = QUVO3D.async || {});
+    const keptRequest = queue.requestView;
+    queue.requestView = function (documentValue, vid, resolution) {
+      window.viewRequests.push([vid, resolution]);
+      return typeof keptRequest === 'function' ? keptRequest.apply(this, arguments) : undefined;
+    };
+    const view = (QUVO3D.threem = QUVO3D.threem || {});
+    const keptFit = view.scheduleAutoFit;
+    view.scheduleAutoFit = function () {
+      window.autoFits++;
+      return typeof keptFit === 'function' ? keptFit.apply(this, arguments) : undefined;
+    };
+  });
+}
+
+async function startPage({ fragment = '', registry, routes = {} } = {}) {
+  const page = await session.newPage();
+  page.alerts = [];
+  page.on('dialog', (dialog) => { page.alerts.push(dialog.message()); dialog.accept(); });
+  page.requests = [];
+  page.on('request', (request) => page.requests.push(request.url()));
+  for (const [address, body] of Object.entries(routes)) {
+    await page.route(session.url + address, (route) => route.fulfill({ contentType: 'application/json', body }));
+  }
+  if (registry) await page.addInitScript((registry) => { window.QUVO3Daddons = registry; }, registry);
+  await page.addInitScript(recordViews);
+  await page.goto(session.url + 'index.html' + fragment);
+  await waitForStart(page);
+  return page;
+}
+
+const opened = (page) => page.evaluate(() => ({
+  name: document.getElementById('appBrand').textContent,
+  vid: QUVO3D.tabs.tab1.file.vid,
+  isTemplate: QUVO3D.template.quvo === window.QUVO3DtemplateJson,
+  hash: window.location.hash,
+  views: window.viewRequests,
+  autoFits: window.autoFits,
+}));
+
+test('the page boots into the full layout without console errors and asks for the template\'s visible objects', async () => {
+  const page = await startPage();
+  await page.waitForSelector('#langswitch-item', { state: 'attached' });
+  const seen = await page.evaluate((ids) => ({
+    missing: ids.filter((id) => !document.getElementById(id)),
+    classes: ['right-pane', 'panel-links'].map((name) => document.getElementsByClassName(name).length),
+    menu: [...document.querySelectorAll('#mainmenu ul > li')].map((item) => item.id || item.getAttribute('onclick')),
+    tabNode: ['data-quvo3d-tab', 'data-quvo3d-app', 'data-quvo3d-tabs', 'data-quvo3d-apps']
+      .map((name) => document.getElementById('app').getAttribute(name)),
+    source: {
+      emptyMount: QUVO3D_HTML_SOURCE.includes('<div id="app"></div>'),
+      addons: QUVO3D_HTML_SOURCE.includes('<!--addon-start-->\n<!-- locale profile: m1ni -->'),
+    },
+    settings: [window.QUVO3D_defaultLocaleProfile, window.QUVO3D_buildName],
+    visible: window.QUVO3DtemplateJson.objects.filter((object) => object.visible !== false).map((object) => object.vid),
+  }), CONTRACT_IDS);
+  assert.deepEqual(seen.missing, []);
+  assert.deepEqual(seen.classes, [1, 1]);
+  assert.deepEqual(seen.menu, ['QUVO3D.panel.preview.toggle();', 'QUVO3D.ui.toggleRename();', 'QUVO3D.menu.newFile(this);',
+    'QUVO3D.menu.openFile(this);', 'QUVO3D.menu.importMenu(this);', 'QUVO3D.menu.saveAs(this);',
+    'QUVO3D.menu.exportMenu(this);', 'langswitch-item']);
+  assert.deepEqual(seen.tabNode, ['tab1', 'QUVO3D', 'QUVO3D.tabs', 'QUVO3D.apps']);
+  assert.deepEqual(seen.source, { emptyMount: true, addons: true }, 'the page source is taken before start-up');
+  assert.deepEqual(seen.settings, ['m1ni', 'tuvel']);
+
+  const state = await opened(page);
+  assert.equal(state.isTemplate, true);
+  assert.equal(state.name, 'Neues Projekt');
+  assert.equal(seen.visible.length, VISIBLE_TEMPLATE_OBJECTS);
+  assert.deepEqual(state.views, seen.visible.map((vid) => [vid, 32]));
+  assert.equal(state.autoFits, 1);
+  assert.deepEqual(page.alerts, []);
+  assert.deepEqual(page.errors, []);
+  await page.screenshot({ path: testOutputPath('startup-page.png') });
+  await page.context().close();
+});
+
+test('an engine addon registered with any status stops the core\'s own first views', async (t) => {
+  for (const status of ['failed', 'loading']) {
+    await t.test(status, async () => {
+      const page = await startPage({ registry: { CSG_maniquvoinapp: { status, version: '1.0.0' } } });
+      const state = await opened(page);
+      assert.deepEqual([state.views, state.autoFits], [[], 0]);
+      assert.equal(state.isTemplate, true);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+test('the fragment key url: a foreign address gives one message and the template, an own project opens', async (t) => {
+  const project = { vid: 'vidP1', name: 'Mein Teil', objects: [{ vid: 'a', type: 'cube', visible: true }, { vid: 'b', type: 'cube', visible: false }] };
+  const cases = [
+    { name: 'another origin', fragment: '#theme=gray&url=' + encodeURIComponent('https://elsewhere.example/p.zarni'),
+      alerts: ['URL nicht erlaubt (nur eigene Domain / lokale Dateien): https://elsewhere.example/p.zarni\nFallback auf Template.'],
+      template: true, hash: '#theme=gray', noErrors: true },
+    { name: 'a missing file of the own origin', fragment: '#url=fehlt.zarni',
+      alerts: ['Fehler beim Laden: HTTP 404\nFallback auf Template.'], template: true, hash: '' },
+    { name: 'a project of the own origin', fragment: '#url=mein-teil.zarni', routes: { 'mein-teil.zarni': JSON.stringify(project) },
+      alerts: [], template: false, hash: '#url=mein-teil.zarni', opens: 'Mein Teil', views: [['a', 32]], noErrors: true },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const page = await startPage({ fragment: c.fragment, routes: c.routes });
+      const state = await opened(page);
+      assert.deepEqual(page.alerts, c.alerts);
+      assert.equal(state.isTemplate, c.template);
+      assert.equal(state.name, c.opens || 'Neues Projekt');
+      assert.equal(state.hash, c.hash);
+      if (c.views) assert.deepEqual(state.views, c.views);
+      else assert.equal(state.views.length, VISIBLE_TEMPLATE_OBJECTS);
+      assert.ok(!page.requests.some((address) => address.includes('elsewhere.example')), 'nothing is fetched from elsewhere');
+      if (c.noErrors) assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
+});
+
+test('the list menu runs an item\'s statement or function with the item and hides itself', async () => {
+  const page = await startPage();
+  const seen = await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    window.ran = [];
+    const anchor = document.getElementById('appBrand');
+    QUVO3D.ui.dropdown(anchor, [[
+      { key: 'Eins', value: 'window.ran.push(this.textContent);' },
+      { text: 'Zwei', action() { window.ran.push('fn:' + this.textContent); } },
+      { key: 'Drei', value: 'window.ran.push("x\\"><img src=q onerror=window.ran.push(7)>");' },
+    ]]);
+    await frame();
+    const menu = document.getElementById('wydropdown');
+    const rect = menu.getBoundingClientRect();
+    const anchorRect = anchor.getBoundingClientRect();
+    const placed = { below: rect.top >= anchorRect.bottom, left: Math.round(rect.left) === Math.round(Math.max(6, anchorRect.left)) };
+    const items = menu.querySelectorAll('li');
+    items[0].click();
+    const hiddenAfterClick = menu.style.display;
+    items[1].click();
+    items[2].click();
+    await frame();
+    document.body.click();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    return { placed, hiddenAfterClick, ran: window.ran, images: menu.querySelectorAll('img').length, open: !!menu._floatingHandle };
+  });
+  assert.deepEqual(seen, {
+    placed: { below: true, left: true }, hiddenAfterClick: 'none', ran: ['Eins', 'fn:Zwei', 'x"><img src=q onerror=window.ran.push(7)>'],
+    images: 0, open: false,
+  });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('rename makes the name field editable with the caret at its end, and fixed again', async () => {
+  const page = await startPage();
+  const seen = await page.evaluate(() => {
+    const field = document.getElementById('appBrand');
+    QUVO3D.ui.toggleRename();
+    const selection = window.getSelection();
+    const editing = { editable: field.contentEditable, focused: document.activeElement === field, collapsed: selection.isCollapsed,
+      atEnd: selection.anchorNode === field && selection.anchorOffset === field.childNodes.length };
+    QUVO3D.ui.toggleRename();
+    return { editing, after: field.contentEditable };
+  });
+  assert.deepEqual(seen, { editing: { editable: 'true', focused: true, collapsed: true, atEnd: true }, after: 'false' });
+  await page.context().close();
+});
+
+test('the desktop test: mobile browsers, and touch or coarse pointers up to 1024 px, are no desktop', async (t) => {
+  const cases = [
+    { name: 'desktop window', viewport: { width: 1440, height: 900 }, expected: true },
+    { name: 'touch laptop 1025 px wide', viewport: { width: 1025, height: 800 }, hasTouch: true, expected: true },
+    { name: 'touch laptop 1024 px wide', viewport: { width: 1024, height: 800 }, hasTouch: true, expected: false },
+    { name: 'narrow window with a mouse', viewport: { width: 800, height: 600 }, expected: true },
+    { name: 'Android browser on a wide screen', viewport: { width: 1440, height: 900 },
+      userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36',
+      expected: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { name, expected, ...options } = c;
+      const page = await session.newPage(options);
+      await page.goto(session.url + 'index.html');
+      await waitForStart(page);
+      assert.equal(await page.evaluate(() => QUVO3D.ui.isdestop()), expected);
+      await page.context().close();
+    });
+  }
+});

@@ -1,0 +1,131 @@
+// STL files into solids: binary and text files, broken ones, the weld of nearly equal corners, and
+// the exact report line of each outcome.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import Module from 'manifold-3d';
+
+import { importStl, stlBufferToManifold } from '../../../engine/stl/stlImport.js';
+
+const wasm = await Module();
+wasm.setup();
+
+// The triangles of a solid (a 1 × 2 × 3 box unless given), each as three [x, y, z] corners.
+function boxTriangles(solid = wasm.Manifold.cube([1, 2, 3])) {
+  const { vertProperties, triVerts } = solid.getMesh();
+  solid.delete();
+  const corner = (index) => [0, 1, 2].map((axis) => vertProperties[3 * index + axis]);
+  const triangles = [];
+  for (let t = 0; t < triVerts.length; t += 3) triangles.push([corner(triVerts[t]), corner(triVerts[t + 1]), corner(triVerts[t + 2])]);
+  return triangles;
+}
+
+function binaryStl(triangles, { header = '', count = triangles.length } = {}) {
+  const bytes = new Uint8Array(84 + 50 * triangles.length);
+  for (let i = 0; i < header.length; i++) bytes[i] = header.charCodeAt(i);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(80, count, true);
+  triangles.forEach((triangle, t) => {
+    triangle.flat().forEach((value, i) => view.setFloat32(84 + 50 * t + 12 + 4 * i, value, true));
+  });
+  return bytes;
+}
+
+function textStl(triangles, lineEnd = '\n') {
+  const lines = ['solid box'];
+  for (const triangle of triangles) {
+    lines.push('  facet normal 0 0 0', '\touter loop');
+    for (const corner of triangle) lines.push('      vertex ' + corner.join(' ') + '  ');
+    lines.push('    endloop', '  endfacet');
+  }
+  lines.push('endsolid box');
+  return new TextEncoder().encode(lines.join(lineEnd));
+}
+
+function imported(bytes) {
+  const { solid, line } = importStl(wasm, bytes);
+  const result = { line, volume: solid.volume(), empty: solid.isEmpty() };
+  solid.delete();
+  return result;
+}
+
+test('closed binary and text files become the solid', () => {
+  const triangles = boxTriangles();
+  assert.deepEqual(imported(binaryStl(triangles)), { line: '[Maniquvo STL] OK: 12 tris -> 8 verts (dedup) -> manifold', volume: 6, empty: false });
+  for (const lineEnd of ['\n', '\r\n']) {
+    assert.deepEqual(imported(textStl(triangles, lineEnd)), { line: '[Maniquvo STL] OK (ASCII): 12 tris, 8 verts (dedup) -> manifold', volume: 6, empty: false });
+  }
+  assert.equal(imported(binaryStl(triangles).buffer).volume, 6, 'an ArrayBuffer is read too');
+});
+
+test('files of many triangles weld back to the mesh they were written from', () => {
+  const sphere = wasm.Manifold.sphere(5, 64);
+  const numVert = sphere.numVert();
+  const triangles = boxTriangles(sphere);
+  assert.equal(imported(binaryStl(triangles)).line, `[Maniquvo STL] OK: ${triangles.length} tris -> ${numVert} verts (dedup) -> manifold`);
+  const open = triangles.slice(1);
+  assert.equal(imported(binaryStl(open)).line,
+    `[Maniquvo STL] FAILED: Manifold status=2 (NotManifold), numVert=${numVert}, numTri=${open.length}, size=${84 + 50 * open.length} bytes, triCount=${open.length}`);
+});
+
+test('rejected and refused files give the empty solid and say why', () => {
+  const triangles = boxTriangles();
+  const open = triangles.slice(0, 11);
+  const openText = textStl(open);
+  const nonFinite = triangles.map((triangle, t) => (t === 0 ? [[NaN, 0, 0], triangle[1], triangle[2]] : triangle));
+  const countTooLarge = binaryStl(triangles, { count: 13 });
+  const cases = [
+    [new Uint8Array(83), 'REJECTED: buffer too small (83 bytes)'],
+    [binaryStl([]), 'OK: 0 tris -> 0 verts (dedup) -> manifold'],
+    [countTooLarge, 'REJECTED: binary size mismatch (684 < 734 expected for 13 tris)'],
+    [binaryStl(triangles, { count: 0xffffffff }), 'REJECTED: binary size mismatch (684 < 214748364834 expected for 4294967295 tris)'],
+    [binaryStl(open), 'FAILED: Manifold status=2 (NotManifold), numVert=8, numTri=11, size=634 bytes, triCount=11'],
+    // A NaN coordinate has the weld key 0: this corner and the box's origin become one vertex, which
+    // keeps the coordinates seen first, the NaN.
+    [binaryStl(nonFinite), 'FAILED: Manifold status=1 (NonFiniteVertex), numVert=8, numTri=12, size=684 bytes, triCount=12'],
+    [openText, `FAILED (ASCII): Manifold status=2 (NotManifold), numVert=8, numTri=11, size=${openText.length} bytes`],
+    // A binary file whose header begins with "solid" is read as text and has no vertex lines.
+    [binaryStl(triangles, { header: 'solid made by a CAD program' }), 'OK (ASCII): 0 tris, 0 verts (dedup) -> manifold'],
+  ];
+  for (const [bytes, line] of cases) {
+    const result = imported(bytes);
+    assert.equal(result.line, '[Maniquvo STL] ' + line);
+    assert.equal(result.empty, true, line);
+  }
+});
+
+test('text lines are read from their eighth character; bad vertex lines are skipped', () => {
+  const triangles = boxTriangles();
+  const text = new TextDecoder().decode(textStl(triangles));
+  const lines = text.split('\n');
+  const firstVertex = lines.findIndex((line) => line.includes('vertex'));
+  // Two numbers only: the line is skipped and every later triangle shifts by one corner.
+  lines[firstVertex] = '      vertex 1 2';
+  const shifted = new TextEncoder().encode(lines.join('\n'));
+  assert.match(imported(shifted).line, /^\[Maniquvo STL\] FAILED \(ASCII\): .*numTri=11,/);
+  // Whatever stands in the seventh character is passed over; "VERTEX" is not a vertex line.
+  lines[firstVertex] = 'vertex_' + triangles[0][0].join(' ');
+  assert.equal(imported(new TextEncoder().encode(lines.join('\n'))).line, '[Maniquvo STL] OK (ASCII): 12 tris, 8 verts (dedup) -> manifold');
+  lines[firstVertex] = 'VERTEX ' + triangles[0][0].join(' ');
+  assert.match(imported(new TextEncoder().encode(lines.join('\n'))).line, /numTri=11,/);
+});
+
+test('corners closer than 1e-5 are welded, the first keeping its coordinates', () => {
+  const moved = (offset) => boxTriangles().map((triangle, t) => (t === 11 ? triangle.map(([x, y, z]) => [x === 1 ? 1 + offset : x, y, z]) : triangle));
+  assert.equal(imported(binaryStl(moved(0.000004))).line, '[Maniquvo STL] OK: 12 tris -> 8 verts (dedup) -> manifold');
+  const movedCorners = boxTriangles()[11].filter(([x]) => x === 1).length;
+  assert.match(imported(binaryStl(moved(0.00001))).line, new RegExp(`FAILED: .*numVert=${8 + movedCorners},`));
+
+  const { solid } = importStl(wasm, binaryStl(moved(0.000004)));
+  const { vertProperties } = solid.getMesh();
+  solid.delete();
+  assert.ok([...vertProperties].every((value) => value === 0 || value === 1 || value === 2 || value === 3), 'no moved copy survives');
+});
+
+test('the engine entry prints the report line', () => {
+  const printed = [];
+  const solid = stlBufferToManifold(wasm, binaryStl(boxTriangles()), (line) => printed.push(line));
+  assert.equal(solid.volume(), 6);
+  solid.delete();
+  assert.deepEqual(printed, ['[Maniquvo STL] OK: 12 tris -> 8 verts (dedup) -> manifold']);
+});
