@@ -49,7 +49,13 @@ function report(name, runs, times) {
 const session = await openBrowser();
 try {
   const page = await session.newPage();
+  // A registered engine addon makes the page's start-up leave its first views out, so nothing else
+  // runs in the queue while it is measured.
+  await page.addInitScript(() => {
+    window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the benchmark' } };
+  });
   await page.goto(session.url + 'index.html');
+  await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);
   // The recording view, the download stand-in, and the choice of document.
   const documentName = await page.evaluate((fixture) => {
     window.benchViews = [];
@@ -74,7 +80,7 @@ try {
       console.warn = warn;
     }
     window.benchDocument = unknown ? fixture : JSON.parse(JSON.stringify(template));
-    QUVO3D.tabs = { tab1: { file: benchDocument } };
+    QUVO3D.tabs.tab1 = { file: benchDocument };
     return unknown ? 'fixture document (the template has types the evaluator does not know yet)' : 'built-in template';
   }, FIXTURE);
   console.log(`document: ${documentName}`);

@@ -34,13 +34,22 @@ const DOCUMENT = {
   attachments: [{ vid: 'stl', filetype: 'model/stl', filename: 't.stl', content: triangleStl() }],
 };
 
+// A registered engine addon makes the page's start-up leave the first views to it: so no request of
+// the start document is under way when a test begins.
+function leaveOutStartupViews() {
+  window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the tests' } };
+}
+
 // Opens the page, lets `prepare` change it before the queue makes its first worker, and runs the
 // queue over the document: every view, the outlines, the STL buffers and an STL and a 3MF export.
 async function generateEverything(prepare) {
   const page = await session.newPage();
   const said = [];
   page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
+  await page.addInitScript(leaveOutStartupViews);
   await page.goto(session.url + 'index.html');
+  // Start-up opens its start document after the locale has loaded; the test's document comes after.
+  await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);
   if (prepare) await page.evaluate(prepare);
   const result = await page.evaluate(async (file) => {
     const workers = [];
@@ -51,7 +60,7 @@ async function generateEverything(prepare) {
     };
     const views = {};
     const doc = JSON.parse(JSON.stringify(file));
-    QUVO3D.tabs = { tab1: { file: doc } };
+    QUVO3D.tabs.tab1 = { file: doc };
     QUVO3D.threem = {
       addCSGObject(vid, meshes, opacity) {
         const geometry = meshes.colorMesh.geometry;
@@ -125,7 +134,7 @@ test('with a required script missing, or one that breaks the worker, the page co
       document.getElementById('parameter').textContent = 'throw new Error("kaputt beim Laden");';
     });
     assert.deepEqual(result.workers, ['blob:', 'blob:', 'blob:']);
-    assert.equal(result.said.filter((line) => line.includes('CSG Worker-Crash:') && line.includes('kaputt beim Laden')).length, 3);
+    assert.equal(result.said.filter((line) => line.startsWith('error: [QUVO3D.async] CSG Worker-Crash:') && line.includes('kaputt beim Laden')).length, 3);
     assert.ok(result.said.some((line) => line.includes('CSG Worker startet nicht (3 Versuche)')));
     assertEverythingComputed(result);
   });
