@@ -7,7 +7,7 @@ import vm from 'node:vm';
 import { elementText } from '../../support/page.mjs';
 
 const LIBRARIES = { 'csg-1': ['CSG', 'CAG'], 'csg-2-formats': [], 'polygon-clipping': ['polygonClipping'], opentype: ['opentype'] };
-const WORKER_SAFE_BLOCKS = ['quvo-utils', 'parameter', 'engrave', 'quvo-csg'];
+const WORKER_SAFE_BLOCKS = ['stl-parser', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg'];
 
 test('worker-safe blocks load with only self', () => {
   const context = vm.createContext({});
@@ -16,7 +16,7 @@ test('worker-safe blocks load with only self', () => {
     vm.runInContext(elementText(id), context, { filename: `${id}.js` });
   }
   const keys = vm.runInContext('Object.keys(self.QUVO3D)', context);
-  for (const key of ['utils', 'parameter', 'engrave', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d']) {
+  for (const key of ['utils', 'parameter', 'engrave', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d', 'parseStlFromBase64', 'isBinaryStl']) {
     assert.ok(keys.includes(key), `${key} is defined`);
   }
   assert.equal(vm.runInContext('typeof window', context), 'undefined', 'no block creates a window');

@@ -1,0 +1,160 @@
+// What the generation queue does with a finished solid, by aim: a view goes to the 3D view as
+// coloured meshes, an export becomes a binary STL or 3MF download. Worker replies and evaluations in
+// the page deliver through the same functions. Also the lookups the queue shares: the open document,
+// the solved copy that evaluation works on, and the file names of downloads.
+//
+// Downloads are clicks on a temporary link, which the desktop shell turns into its save dialog. A
+// failed export is told to the user as well as to the console: nothing else would show that the
+// click did not work.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var asyncNs = (QUVO3D.async = QUVO3D.async || {});
+
+var PREVIEW_COLOR = '#3498db';
+
+function findObject(file, vid) {
+  return QUVO3D.csgOps.findObject(file, vid);
+}
+
+// The document of the current tab; undefined while the page has no tab table yet.
+function currentDocument() {
+  if (!QUVO3D.tabs) return undefined;
+  var ctx = QUVO3D.currentCtx;
+  var tab = QUVO3D.tabs[(ctx && ctx.tabid) || 'tab1'];
+  return tab ? tab.file : null;
+}
+
+function belongsToCurrentDocument(vid) {
+  if (vid === '_all_') return true;
+  var file = currentDocument();
+  return file === undefined || findObject(file, vid) !== null;
+}
+
+function isHidden(file, vid) {
+  var object = findObject(file, vid);
+  return object !== null && object.visible === false;
+}
+
+function solvedCopy(file) {
+  return QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(file));
+}
+
+function documentName(solved) {
+  return solved && typeof solved.name === 'string' && solved.name !== '' ? solved.name : 'model';
+}
+
+function fileName(name) {
+  return String(name).replace(/\//g, '_');
+}
+
+function baseName(solved, vid) {
+  var object = vid === '_all_' ? null : findObject(solved, vid);
+  var name = object && typeof object.name === 'string' && object.name !== '' ? object.name : documentName(solved);
+  return fileName(name);
+}
+
+function download(blob, name) {
+  var url = URL.createObjectURL(blob);
+  var link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  setTimeout(function () {
+    link.remove();
+    URL.revokeObjectURL(url);
+  }, 100);
+}
+
+function messageOf(error) {
+  return error && error.message ? error.message : String(error);
+}
+
+function exportFailed(error) {
+  window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
+}
+
+function downloadStl(solid, name) {
+  try {
+    var stl = solid().toStlBinary();
+    download(new Blob([stl], { type: 'application/octet-stream' }), name + '.stl');
+  } catch (error) {
+    console.error('STL Download Error:', error);
+    exportFailed(error);
+  }
+}
+
+function download3mf(solid, solved) {
+  var name = documentName(solved);
+  var failed = function (error) {
+    console.error('3MF Download Error:', error);
+    exportFailed(error);
+  };
+  try {
+    QUVO3D['3mf'].exportCSG(solid(), { unit: 'millimeter', name: name }).then(function (blob) {
+      download(blob, fileName(name) + '.3mf');
+    }).catch(failed);
+  } catch (error) {
+    failed(error);
+  }
+}
+
+function hasOwnColours(csg) {
+  return csg.polygons.some(function (polygon) { return polygon.shared && polygon.shared.color; });
+}
+
+// The alpha of the object's colour text; 1 for every text that is not 3, 6 or 8 hexadecimal digits.
+// A fully transparent object whose polygons carry their own colours shows those colours.
+function opacityOf(object, csg) {
+  var color = object && object.color && object.color.color;
+  var opacity = 1;
+  if (typeof color === 'string') {
+    var hex = color.replace('#', '');
+    if (hex.length === 3) hex = hex.charAt(0) + hex.charAt(0) + hex.charAt(1) + hex.charAt(1) + hex.charAt(2) + hex.charAt(2);
+    if (hex.length === 6) hex += 'ff';
+    if (/^[0-9a-fA-F]{8}$/.test(hex)) opacity = parseInt(hex.substring(6), 16) / 255;
+  }
+  return opacity === 0 && hasOwnColours(csg) ? 1 : opacity;
+}
+
+function show(solid, solved, vid) {
+  var view = QUVO3D.threem;
+  if (!view || typeof view.addCSGObject !== 'function') return;
+  try {
+    var csg = solid();
+    var meshes = THREE.CSG.fromCSG(csg);
+    if (vid === '_all_') {
+      var preview = QUVO3D.panel && QUVO3D.panel.preview;
+      meshes.colorMesh.userData.previewColor = (preview && preview.mostImportantColor) || PREVIEW_COLOR;
+      view.addCSGObject('_preview_', meshes, 1);
+    } else {
+      view.addCSGObject(vid, meshes, opacityOf(findObject(solved, vid), csg));
+    }
+  } catch (error) {
+    console.error('Three.js Conversion Error (' + vid + '):', error);
+    QUVO3D.utils.callIfFunction(view.setErrorState, vid, error && error.message);
+  }
+}
+
+asyncNs._delivery = {
+  currentDocument: currentDocument,
+  belongsToCurrentDocument: belongsToCurrentDocument,
+  isHidden: isHidden,
+  solvedCopy: solvedCopy,
+  // `solid` is a function that gives the solid, so that rebuilding it fails inside the aim's own
+  // error handling.
+  deliver: function (aim, solid, solved, vid) {
+    if (aim === 'stl') downloadStl(solid, baseName(solved, vid));
+    else if (aim === '3mf') download3mf(solid, solved);
+    else show(solid, solved, vid);
+  },
+  downloadStl: downloadStl,
+  messageOf: messageOf,
+  // The end of a view or export that failed for good.
+  failed: function (prefix, vid, aim, error) {
+    console.error(prefix, error);
+    if (QUVO3D.threem) QUVO3D.utils.callIfFunction(QUVO3D.threem.setErrorState, vid, messageOf(error));
+    if (aim === 'stl' || aim === '3mf') exportFailed(error);
+  },
+};

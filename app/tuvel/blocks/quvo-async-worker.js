@@ -1,0 +1,291 @@
+// The geometry worker and its life cycle. The worker is assembled at run time from the texts of the
+// page's own script elements (the CSG library, its format writers, the STL reader, the helpers, the
+// evaluator, the solver) plus the message handler below, so it runs exactly the code the page runs.
+// It answers two requests, one solid or a list of outlines, with compact typed arrays whose buffers
+// are transferred to the page.
+//
+// To give the evaluator's memory back, the worker is ended and made anew (recycled) after 10 solids,
+// after a large solid, after a failure, after 30 s without requests, on a crash, when a request
+// takes too long, and when the page unloads. Whatever a recycle cuts off is answered at once with an
+// error, so that no caller waits for a reply that cannot come. A worker that dies before it has
+// loaded its scripts counts as a start failure; after a few in a row the page gives up on workers
+// and evaluates in the page instead.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var asyncNs = (QUVO3D.async = QUVO3D.async || {});
+
+var SCRIPTS = [
+  { id: 'csg-1', required: true },
+  { id: 'csg-2-formats', required: true },
+  { id: 'stl-parser', required: true },
+  { id: 'quvo-utils', required: false },
+  { id: 'polygon-clipping', required: false },
+  { id: 'opentype', required: false },
+  { id: 'engrave', required: false },
+  { id: 'quvo-csg', required: true },
+  { id: 'parameter', required: true },
+];
+var RECYCLE_LIMIT = 10;
+var HEAVY_LIMIT = 102400;
+var IDLE_MS = 30000;
+var MAX_START_FAILURES = 3;
+// Beyond these a request counts as hung and its worker is ended. Exports may ask for thousands of
+// segments per circle and take minutes; views and outlines far less.
+var QUICK_PATIENCE_MS = 60000;
+var LONG_PATIENCE_MS = 600000;
+
+var worker = null;
+var workerUrl = null;
+var disabled = false;
+var started = false;
+var startFailures = 0;
+var seqCounter = 0;
+// seq -> {vid, op, onReply, watchdog}
+var outstanding = new Map();
+var idleTimer = null;
+var solidReplies = 0;
+var heavy = false;
+
+// The worker's side: runs inside the worker, after the joined scripts; it keeps no state between
+// messages. It reaches nothing of this file, only what the scripts defined in the worker.
+function workerMain() {
+  'use strict';
+  var ns = self.QUVO3D;
+
+  function buffersOf(compact) {
+    var buffers = [];
+    Object.keys(compact).forEach(function (key) {
+      var value = compact[key];
+      if (ArrayBuffer.isView(value) && buffers.indexOf(value.buffer) === -1) buffers.push(value.buffer);
+    });
+    return buffers;
+  }
+
+  function outlines(data) {
+    var buffers = [];
+    var results = data.vids.map(function (vid) {
+      var outline = null;
+      try {
+        outline = ns.csgOps(data.file, vid, data.resolution || 32, '2d');
+      } catch (error) {
+        outline = null;
+      }
+      if (!outline || !outline.sides || outline.sides.length === 0) return { vid: vid, cagData: null };
+      var compact = outline.toCompactBinary();
+      buffers = buffers.concat(buffersOf(compact));
+      return { vid: vid, cagData: compact };
+    });
+    self.postMessage({ op: 'cag-list', results: results, seq: data.seq }, buffers);
+  }
+
+  function solid(data) {
+    var compact = ns.csgFromCAG(ns.csgOps(data.file, data.vid, data.resolution || 32)).toCompactBinary();
+    self.postMessage({ vid: data.vid, csgData: compact, aim: data.aim, seq: data.seq }, buffersOf(compact));
+  }
+
+  self.onmessage = function (event) {
+    var data = event.data;
+    if (data.op === 'cag-list') {
+      try {
+        outlines(data);
+      } catch (error) {
+        self.postMessage({ op: 'cag-list', error: (error && error.message) || 'CAG generation failed', results: [], seq: data.seq });
+      }
+      return;
+    }
+    try {
+      solid(data);
+    } catch (error) {
+      self.postMessage({ vid: data.vid, error: (error && error.message) || 'CSG Generation failed', seq: data.seq });
+    }
+  };
+  // Tells the page that every script has loaded: a worker that dies before this failed to start.
+  self.postMessage({ op: 'ready' });
+}
+
+// The object address of the worker's source, made once: every worker of the page runs the same text.
+function sourceUrl() {
+  if (workerUrl) return workerUrl;
+  var texts = [];
+  for (var i = 0; i < SCRIPTS.length; i++) {
+    var element = document.getElementById(SCRIPTS[i].id);
+    if (!element && SCRIPTS[i].required) return null;
+    texts.push(element ? element.textContent : '');
+  }
+  texts.push('(' + workerMain.toString() + ')();');
+  workerUrl = URL.createObjectURL(new Blob([texts.join('\n')], { type: 'application/javascript' }));
+  return workerUrl;
+}
+
+function giveUp(message) {
+  disabled = true;
+  console.error(message);
+}
+
+function countStartFailure() {
+  startFailures++;
+  if (startFailures >= MAX_START_FAILURES) {
+    giveUp('[QUVO3D.async] CSG Worker startet nicht (' + startFailures + ' Versuche) - alle Berechnungen laufen im Fenster.');
+  }
+}
+
+function start() {
+  if (typeof Worker === 'undefined') {
+    giveUp('Web Workers are not supported');
+    return null;
+  }
+  var url;
+  try {
+    url = sourceUrl();
+  } catch (error) {
+    console.error('Failed to create CSG Worker:', error);
+    countStartFailure();
+    return null;
+  }
+  if (url === null) {
+    disabled = true;
+    console.warn('CSG Script tags not found - using sync fallback');
+    return null;
+  }
+  var created;
+  try {
+    created = new Worker(url);
+  } catch (error) {
+    console.error('Failed to create CSG Worker:', error);
+    countStartFailure();
+    return null;
+  }
+  created.onmessage = function (event) {
+    if (created !== worker) return;
+    var data = event.data || {};
+    if (data.op === 'ready') {
+      started = true;
+      startFailures = 0;
+      return;
+    }
+    answer(data.seq, data);
+  };
+  created.onerror = function (event) {
+    if (created !== worker) return;
+    if (event && typeof event.preventDefault === 'function') event.preventDefault();
+    var message = (event && event.message) || 'unbekannt';
+    console.error('[QUVO3D.async] CSG Worker-Crash:', message);
+    if (!started) countStartFailure();
+    recycle('crash', 'CSG Worker-Crash: ' + message);
+  };
+  created.onmessageerror = function () {
+    if (created !== worker) return;
+    console.error('[QUVO3D.async] CSG Worker-Crash:', 'unlesbare Antwort');
+    recycle('crash', 'CSG Worker-Crash: unlesbare Antwort');
+  };
+  worker = created;
+  started = false;
+  // A fresh worker holds nothing yet, whatever the last reply was.
+  heavy = false;
+  return worker;
+}
+
+function restartIdleTimer() {
+  clearTimeout(idleTimer);
+  idleTimer = setTimeout(function () {
+    idleTimer = null;
+    if (outstanding.size === 0 && worker) recycle('idle');
+  }, IDLE_MS);
+}
+
+function answer(seq, data) {
+  var entry = outstanding.get(seq);
+  if (!entry) return;
+  outstanding.delete(seq);
+  clearTimeout(entry.watchdog);
+  asyncNs._jobs.answered(seq);
+  if (outstanding.size === 0) restartIdleTimer();
+  entry.onReply(data);
+}
+
+// Ends the worker; every request still outstanding is answered with `error`.
+function recycle(reason, error) {
+  clearTimeout(idleTimer);
+  idleTimer = null;
+  var cutOff = outstanding;
+  outstanding = new Map();
+  solidReplies = 0;
+  heavy = false;
+  asyncNs._jobs.release();
+  if (worker) {
+    try {
+      worker.terminate();
+    } catch (ignored) {
+      // An ending that fails leaves nothing to clean up: the handle is dropped all the same.
+    }
+    worker = null;
+    console.info('[QUVO3D.async] CSG Worker recycelt (' + reason + ') - Speicher freigegeben.');
+  }
+  var text = error || 'CSG Worker beendet (' + reason + ')';
+  cutOff.forEach(function (entry, seq) {
+    clearTimeout(entry.watchdog);
+    var reply = { seq: seq, vid: entry.vid, error: text };
+    if (entry.op) reply.op = entry.op;
+    if (entry.op === 'cag-list') reply.results = [];
+    entry.onReply(reply);
+  });
+}
+
+asyncNs._worker = {
+  // The current worker, started when there is none; null when the page evaluates without one.
+  ensure: function () {
+    if (worker) return worker;
+    return disabled ? null : start();
+  },
+  // Posts `message` under the next seq and hands its reply, or the error that replaces it, to
+  // `onReply` exactly once. A request without a reply within its patience (long for exports)
+  // ends the worker.
+  request: function (message, onReply, long) {
+    var watchdogMs = long ? LONG_PATIENCE_MS : QUICK_PATIENCE_MS;
+    var seq = ++seqCounter;
+    message.seq = seq;
+    var entry = { vid: message.vid, op: message.op, onReply: onReply, watchdog: null };
+    entry.watchdog = setTimeout(function () {
+      if (outstanding.get(seq) !== entry) return;
+      console.error('[QUVO3D.async] CSG Worker antwortet nicht nach ' + watchdogMs + ' ms (Auftrag ' + seq + ', ' + (message.vid || message.op) + ').');
+      if (!started) countStartFailure();
+      recycle('watchdog', 'CSG Worker Zeitlimit ueberschritten (' + Math.round(watchdogMs / 1000) + ' s)');
+    }, watchdogMs);
+    outstanding.set(seq, entry);
+    clearTimeout(idleTimer);
+    idleTimer = null;
+    asyncNs._jobs.waitFor(seq);
+    try {
+      worker.postMessage(message);
+    } catch (error) {
+      answer(seq, { seq: seq, vid: message.vid, op: message.op, results: [], error: 'CSG Worker: Auftrag nicht uebertragbar (' + ((error && error.message) || error) + ')' });
+    }
+    return seq;
+  },
+  // A solid reply; one whose arrays are large means a fresh worker for the next job.
+  countSolid: function (csgData) {
+    var byteSize = 0;
+    Object.keys(csgData).forEach(function (key) {
+      if (ArrayBuffer.isView(csgData[key])) byteSize += csgData[key].byteLength;
+    });
+    solidReplies++;
+    if (byteSize >= HEAVY_LIMIT) heavy = true;
+  },
+  markHeavy: function () {
+    heavy = true;
+  },
+  beforeJob: function () {
+    if (!worker) return;
+    if (heavy) recycle('heavy-job');
+    else if (solidReplies >= RECYCLE_LIMIT) recycle('periodic');
+  },
+  recycle: recycle,
+};
+
+asyncNs.terminate = function () {
+  recycle('terminate');
+};
+
+window.addEventListener('beforeunload', function () {
+  QUVO3D.async.terminate();
+});

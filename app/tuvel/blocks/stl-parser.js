@@ -1,0 +1,175 @@
+// The STL reader: turns the bytes of an STL file, binary or ASCII, into a solid (`CSG`) of its
+// triangles, for the "polygons" objects that show imported meshes. Triangles that cannot form a
+// face (numbers that are not finite, corners on one line) are left out, and for binary files counted
+// on the console. It also holds the two import hooks through which every newly imported STL
+// attachment passes, so that an addon can reduce or split large meshes in their place.
+//
+// Runs in the page and in the geometry worker: it needs the CSG library at call time only and
+// touches no page state.
+
+var globalScope = typeof window !== 'undefined' ? window : self;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
+
+var HEADER_BYTES = 80;
+var FIRST_TRIANGLE = 84;
+var TRIANGLE_BYTES = 50;
+// Below this length of the corners' cross product a triangle has no usable plane.
+var MIN_CROSS_LENGTH = 1e-10;
+
+function asBytes(data) {
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return new Uint8Array(data);
+}
+
+function claimedTriangleCount(bytes) {
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength).getUint32(HEADER_BYTES, true);
+}
+
+// Many programs write "solid" into the header of binary files as well, so a header that says
+// "solid" still means binary when the size is exactly what the triangle count claims.
+function isBinaryStl(data) {
+  var bytes = asBytes(data);
+  var end = Math.min(HEADER_BYTES, bytes.length);
+  var header = '';
+  for (var i = 0; i < end && bytes[i] !== 0; i++) header += String.fromCharCode(bytes[i]);
+  if (header.trim().toLowerCase().indexOf('solid') !== 0) return true;
+  return bytes.length >= FIRST_TRIANGLE && bytes.length === FIRST_TRIANGLE + TRIANGLE_BYTES * claimedTriangleCount(bytes);
+}
+
+function spansPlane(ax, ay, az, bx, by, bz, cx, cy, cz) {
+  var ux = bx - ax, uy = by - ay, uz = bz - az;
+  var vx = cx - ax, vy = cy - ay, vz = cz - az;
+  var nx = uy * vz - uz * vy;
+  var ny = uz * vx - ux * vz;
+  var nz = ux * vy - uy * vx;
+  return Math.sqrt(nx * nx + ny * ny + nz * nz) >= MIN_CROSS_LENGTH;
+}
+
+function triangle(ax, ay, az, bx, by, bz, cx, cy, cz) {
+  return new CSG.Polygon([
+    new CSG.Vertex(CSG.Vector3D.Create(ax, ay, az)),
+    new CSG.Vertex(CSG.Vector3D.Create(bx, by, bz)),
+    new CSG.Vertex(CSG.Vector3D.Create(cx, cy, cz)),
+  ]);
+}
+
+function solidOf(polygons) {
+  return polygons.length === 0 ? new CSG() : CSG.fromPolygons(polygons);
+}
+
+// Counts one kind of skipped triangle and remembers the first.
+function SkipCount(text) {
+  this.text = text;
+  this.count = 0;
+  this.first = -1;
+}
+
+SkipCount.prototype.add = function (index) {
+  if (this.count === 0) this.first = index;
+  this.count++;
+};
+
+SkipCount.prototype.report = function () {
+  if (this.count > 0) console.warn('STL Binary: ' + this.count + ' ' + this.text + ' (erstes: #' + this.first + ')');
+};
+
+function parseStlBinary(data) {
+  var bytes = asBytes(data);
+  if (bytes.length < FIRST_TRIANGLE) throw new Error('STL Binary: data shorter than 84 bytes');
+  var count = claimedTriangleCount(bytes);
+  if (FIRST_TRIANGLE + TRIANGLE_BYTES * count > bytes.length) {
+    console.error('STL Binary: buffer too small for claimed triangle count');
+    return new CSG();
+  }
+  var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  var notFinite = new SkipCount('Dreiecke mit NaN uebersprungen');
+  var collinear = new SkipCount('kollineare Dreiecke uebersprungen');
+  var failed = new SkipCount('Dreiecke mit Polygon-Fehler uebersprungen');
+  var f = new Array(12);
+  var polygons = [];
+  for (var i = 0; i < count; i++) {
+    var offset = FIRST_TRIANGLE + TRIANGLE_BYTES * i;
+    var finite = true;
+    for (var k = 0; k < 12; k++) {
+      f[k] = view.getFloat32(offset + 4 * k, true);
+      if (!isFinite(f[k])) finite = false;
+    }
+    if (!finite) {
+      notFinite.add(i);
+    } else if (!spansPlane(f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11])) {
+      collinear.add(i);
+    } else {
+      try {
+        polygons.push(triangle(f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]));
+      } catch (error) {
+        failed.add(i);
+      }
+    }
+  }
+  notFinite.report();
+  collinear.report();
+  failed.report();
+  return solidOf(polygons);
+}
+
+// Keywords may be separated by any white space, and written in any letter case.
+var NUMBER = '([-+.0-9eE]+)';
+var TRIPLE = '\\s+' + NUMBER + '\\s+' + NUMBER + '\\s+' + NUMBER;
+var FACET_NORMAL = new RegExp('facet\\s+normal' + TRIPLE, 'gi');
+var VERTEX = new RegExp('vertex' + TRIPLE, 'gi');
+
+function triples(text, pattern) {
+  var found = [];
+  pattern.lastIndex = 0;
+  for (var match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
+    found.push([parseFloat(match[1]), parseFloat(match[2]), parseFloat(match[3])]);
+  }
+  return found;
+}
+
+function parseStlAscii(text) {
+  var normals = triples(text, FACET_NORMAL);
+  var vertices = triples(text, VERTEX);
+  if (normals.length === 0 || vertices.length === 0) {
+    console.warn('STL Ascii: no valid data found');
+    return new CSG();
+  }
+  if (vertices.length !== 3 * normals.length) {
+    console.warn('STL Ascii: expected 3 vertices per normal, got', vertices.length / normals.length);
+  }
+  var polygons = [];
+  for (var k = 0; k < normals.length && 3 * k + 2 < vertices.length; k++) {
+    var a = vertices[3 * k], b = vertices[3 * k + 1], c = vertices[3 * k + 2];
+    var corners = a.concat(b, c);
+    if (!corners.every(isFinite)) continue;
+    if (!spansPlane(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2])) continue;
+    polygons.push(triangle(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]));
+  }
+  return solidOf(polygons);
+}
+
+function parseStlFromBase64(base64) {
+  if (typeof base64 !== 'string') throw new Error('STL: the attachment holds no base64 text');
+  var text;
+  try {
+    text = atob(base64);
+  } catch (error) {
+    throw new Error('STL: invalid base64 content');
+  }
+  var bytes = new Uint8Array(text.length);
+  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return isBinaryStl(bytes) ? parseStlBinary(bytes) : parseStlAscii(text);
+}
+
+QUVO3D.isBinaryStl = isBinaryStl;
+QUVO3D.parseStlFromBase64 = parseStlFromBase64;
+QUVO3D.parseStlBinary = parseStlBinary;
+QUVO3D.parseStlAscii = parseStlAscii;
+// The import hooks as the core has them; the large-mesh addon puts its own in their place.
+QUVO3D.prepareStlAttachment = function (attachment) {
+  return Promise.resolve(attachment);
+};
+QUVO3D.splitStlAttachment = function (attachment) {
+  return Promise.resolve([attachment]);
+};
