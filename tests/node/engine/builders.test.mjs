@@ -4,7 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { assertClose, loadEngine, outlineFacts, solidFacts } from './engine-module.mjs';
+import { assertClose, loadEngine, outlineFacts, solidFacts } from '../../support/engine.mjs';
 
 const m = await loadEngine();
 

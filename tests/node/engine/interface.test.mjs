@@ -8,7 +8,7 @@ import path from 'node:path';
 import vm from 'node:vm';
 
 import { REPO_DIR } from '../../support/page.mjs';
-import { doc, engineFactory, engineWasm, loadEngine, outlineFacts, solidFacts } from './engine-module.mjs';
+import { doc, engineFactory, engineWasm, loadEngine, outlineFacts, solidFacts } from '../../support/engine.mjs';
 
 const m = await loadEngine();
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import vm from 'node:vm';
 
 import { elementText } from '../../support/page.mjs';
-import { engineWasm, loadEngine, pipelineOf, trackHandles } from './engine-module.mjs';
+import { engineWasm, loadEngine, pipelineOf, trackHandles } from '../../support/engine.mjs';
 
 let memory = null;
 const wasmBytes = engineWasm();

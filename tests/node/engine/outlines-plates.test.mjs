@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { assertClose, doc, loadEngine, outlineFacts, pipelineOf, solidFacts } from './engine-module.mjs';
+import { assertClose, doc, loadEngine, outlineFacts, pipelineOf, solidFacts } from '../../support/engine.mjs';
 
 const m = await loadEngine();
 const pipeline = pipelineOf(m, { segments: 16 });

@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { assertClose, colourTexts, doc, loadEngine, pipelineOf, solidFacts } from './engine-module.mjs';
+import { assertClose, colourTexts, doc, loadEngine, pipelineOf, solidFacts } from '../../support/engine.mjs';
 
 const printed = [];
 const m = await loadEngine({ print: (line) => printed.push(line) });

@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { PAGE_DIR } from '../../support/page.mjs';
+import { PAGE_DIR } from './page.mjs';
 
 export const ENGINE_DIR = path.join(PAGE_DIR, 'addons/CSG_maniquvoinapp/js');
 
