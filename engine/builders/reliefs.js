@@ -40,7 +40,7 @@ export function flatRelief(wasm, map, columns, rows, sizeX, sizeY, base, height)
   if (!(sizeX > 0) || !(sizeY > 0) || !mapFits(map, columns, rows)) return emptySolid(wasm);
   const edge = Math.min(sizeY / rows, sizeX / columns) / 2;
   const surface = 2 * (sizeX * sizeY + sizeX * base + sizeY * base);
-  bounded('refinedTriangles', 'relief triangles', Math.round((surface * TRIANGLES_PER_AREA) / (edge * edge)));
+  bounded('reliefTriangles', 'relief triangles', Math.round((surface * TRIANGLES_PER_AREA) / (edge * edge)));
   const top = base - 0.0001;
   return scoped((scope) => {
     const box = scope.add(wasm._Cube({ x: sizeX, y: sizeY, z: base }, false));

@@ -15,8 +15,8 @@ export const LIMITS = {
   threadStations: 400000,
   // Height map cells of one relief (columns × rows).
   reliefCells: 1000000,
-  // Triangles a refinement to short edges may make.
-  refinedTriangles: 4000000,
+  // Triangles the refinement of a relief box into short edges may make.
+  reliefTriangles: 4000000,
   // Objects being built inside one another (operands of operands, nested projects).
   depth: 200,
 };

@@ -53,11 +53,11 @@ function stretchSolid(pipeline, object, document, path) {
   return remade(pipeline, object, document, path, (base) => base._Scale({ x, y, z }));
 }
 
-const MIRROR_NORMALS = { y: { x: 0, y: 1, z: 0 }, z: { x: 0, y: 0, z: 1 } };
+const MIRROR_NORMALS = new Map([['y', { x: 0, y: 1, z: 0 }], ['z', { x: 0, y: 0, z: 1 }]]);
 
 function mirrorSolid(pipeline, object, document, path) {
   const axis = isRecord(object.mirror) ? textOf(object.mirror.axis, 'x') : 'x';
-  const normal = MIRROR_NORMALS[axis.toLowerCase()] ?? { x: 1, y: 0, z: 0 };
+  const normal = MIRROR_NORMALS.get(axis.toLowerCase()) ?? { x: 1, y: 0, z: 0 };
   return remade(pipeline, object, document, path, (base) => base._Mirror(normal));
 }
 

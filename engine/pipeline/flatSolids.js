@@ -4,10 +4,11 @@
 // lies 0.05 × n above z = 0, so that overlapping flat objects stay apart in the view. With 32 or
 // more circular segments the plate is refined into edges of 0.5 at most, as evenly lit views want.
 //
-// The refinement makes about 4.6 triangles per square millimetre of plate face at 0.5; for large
-// outlines the edge grows so that the plate stays within the refinement bound.
+// The refinement makes about 9 triangles per square millimetre of each plate face at 0.5 (some
+// 2.3 per square of the edge length); for outlines beyond some 5 dm² the edge grows so that the
+// plate keeps to about a million triangles, which still lights evenly, instead of taking seconds
+// and a large part of the heap.
 
-import { LIMITS } from '../document/limits.js';
 import { isRecord, textOf } from '../document/values.js';
 import { scoped } from '../memory/scope.js';
 import { extrudeOutline } from '../solid/solids.js';
@@ -15,6 +16,7 @@ import { objectsOf } from './documentObjects.js';
 import { FLAT_TYPES, placeOutline, unplacedOutline } from './outlineTypes.js';
 
 const REFINED_EDGE = 0.5;
+const TRIANGLE_BUDGET = 1000000;
 const TRIANGLES_PER_AREA = 4 / Math.sqrt(3);
 
 // 0.05 × (1 + the number of flat objects before this one), 0 when no object has the vid.
@@ -30,7 +32,7 @@ function flatLayerOffset(document, vid) {
 
 function refinedEdge(area) {
   const triangles = (2 * area * TRIANGLES_PER_AREA) / (REFINED_EDGE * REFINED_EDGE);
-  return triangles <= LIMITS.refinedTriangles ? REFINED_EDGE : REFINED_EDGE * Math.sqrt(triangles / LIMITS.refinedTriangles);
+  return triangles <= TRIANGLE_BUDGET ? REFINED_EDGE : REFINED_EDGE * Math.sqrt(triangles / TRIANGLE_BUDGET);
 }
 
 export function flatSolid(pipeline, object, document, path) {

@@ -80,6 +80,7 @@ test('booleans, stretch and mirror take their operands by vid', () => {
     ['mirror in x by default', { type: 'mirror', baseObjects: ['b'] }, { volume: 1000, bounds: [[-15, 0, 0], [-5, 10, 10]] }],
     ['mirror axis compared in lower case', { type: 'mirror', baseObjects: ['b'], mirror: { axis: 'Y' } }, { bounds: [[5, -10, 0], [15, 0, 10]] }],
     ['mirror in z', { type: 'mirror', baseObjects: ['b'], mirror: { axis: 'z' } }, { bounds: [[5, 0, -10], [15, 10, 0]] }],
+    ['any other axis text is x', { type: 'mirror', baseObjects: ['b'], mirror: { axis: 'constructor' } }, { bounds: [[-15, 0, 0], [-5, 10, 10]] }],
     ['stretch of nothing', { type: 'stretch', baseObjects: [] }, { empty: true }],
   ];
   for (const [name, object, expected] of cases) check(name, build(doc({ vid: 'x', ...object }, a, b), 'x'), expected);
@@ -254,7 +255,8 @@ test('counts beyond their bounds end the call with the empty solid', () => {
     { vid: 'x', type: 'radialArray', baseObjects: ['c'], grid: { count: 1e9 } },
     { vid: 'x', type: 'cylinder', size: { segments: 1e9 } },
     { vid: 'x', type: 'thread', size: { diameter: 10, height: 1e6, screw: 0.01 } },
-    { vid: 'x', type: 'bumpmesh', _heightmap: { length: 0 }, _heightmapWidth: 1e5, _heightmapHeight: 1e5 },
+    // A million cells on 100 × 100 mm would refine the box into edges of 0.05.
+    { vid: 'x', type: 'bumpmesh', _heightmap: new Array(1e6).fill(0), _heightmapWidth: 1000, _heightmapHeight: 1000 },
   ];
   for (const object of cases) check(object.type, build(doc(object, cube), 'x'), { empty: true });
   assert.throws(() => m._quvoCylinder(10, 10, 0, 1e6), { name: 'LimitError', message: 'circular segments: 1000000 is more than the limit of 4096' });
