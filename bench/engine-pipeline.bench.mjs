@@ -150,7 +150,7 @@ const fixtures = [
 ];
 
 const format = (ms) => (ms === null ? 'n/a (no such type)' : `${ms.toFixed(1)} ms`);
-const ratio = (a, b) => (a === null || b === null ? 'n/a' : (a / b).toFixed(2));
+const ratio = (a, b) => (a === null || b === null ? 'n/a' : (a / b).toPrecision(2));
 
 for (const fixture of fixtures) {
   const document = { objects: fixture.objects, attachments: [] };

@@ -16,7 +16,8 @@
 //                   DIR/maniquvo.wasm
 //   --classic FILE  the same as a classic script that defines the global `Maniquvo`, for hosts
 //                   without a module loader (JavaScriptCore); such a host instantiates the
-//                   WebAssembly itself through `instantiateWasm`
+//                   WebAssembly itself through `instantiateWasm` and offers a `console` (the
+//                   library's loader takes its log functions from it when it starts)
 //
 // Usage: node tools/build-engine.mjs --engine engine --library node_modules/manifold-3d
 //        --out build/app/tuvel/addons/CSG_maniquvoinapp/js [--classic build/engine/maniquvo-classic.js]
