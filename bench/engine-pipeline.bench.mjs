@@ -14,7 +14,7 @@ import { loadEngine } from '../tests/support/engine.mjs';
 
 const RESOLUTION = 32;
 
-const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'quvo-utils', 'parameter', 'quvo-csg']);
+const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
 const engine = await loadEngine({ print: () => {} });
 
 function median(runs, fn) {
