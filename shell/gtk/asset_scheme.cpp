@@ -23,7 +23,10 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
   const auto& assets = *static_cast<const AssetTable*>(data);
   AssetResponse response = resolve_asset(assets, request_path(webkit_uri_scheme_request_get_uri(request)));
   const gsize length = response.body.size();
-  GBytes* body = g_bytes_new(response.body.data(), length);
+  // The stream takes the decompressed bytes over instead of copying them.
+  auto* owned = new Bytes(std::move(response.body));
+  GBytes* body = g_bytes_new_with_free_func(owned->data(), length, [](gpointer data) { delete static_cast<Bytes*>(data); },
+                                            owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);

@@ -1,16 +1,15 @@
 // The desktop program under Xvfb, in a home of its own: it starts with the page of the asset table in
 // "main", the page's calls go through the bridge and back (granted, refused, own commands, bytes,
-// full screen), a ".zarni" of the command line reaches the page of "main" as an event, later launches
-// (with and without a display) hand their file to the running program and end with 0, each file
-// reaching a document window of the plain origin, and local storage outlives a restart.
+// full screen), a plain download lands in the download folder, a ".zarni" of the command line
+// reaches the page of "main" as an event, later launches (with and without a display) hand their
+// file to the running program and end with 0, each file reaching a document window of the plain
+// origin, and local storage outlives a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { testOutputPath } from '../support/page.mjs';
-import { DesktopUser, IDENTIFIER, PROBE_PROGRAM, PROGRAM, startDisplay } from '../support/desktop.mjs';
-
-const openFileLines = (stderr) => stderr.split('\n').filter((line) => line.startsWith('UI_openfile: '));
+import { DesktopUser, IDENTIFIER, PROBE_PROGRAM, PROGRAM, startDisplay, waitFor } from '../support/desktop.mjs';
 
 test('the program, its later launches and its restart', async (t) => {
   const display = await startDisplay();
@@ -49,6 +48,9 @@ test('the program, its later launches and its restart', async (t) => {
   });
   assert.equal(main.fullscreenChanges, 2);
   assert.equal(main.starts, 1);
+  const download = path.join(user.home, 'Downloads', 'probe-download.stl');
+  await waitFor(() => fs.existsSync(download) && fs.readFileSync(download, 'utf8') === 'probe ravik://localhost',
+    { what: 'the plain download' });
 
   const projectB = user.writeFile('b.zarni', '{"objects":[1]}');
   const second = user.launch(PROGRAM, [projectB], { display: display.display });
@@ -67,11 +69,14 @@ test('the program, its later launches and its restart', async (t) => {
   assert.equal(doc1.origin, 'ravik://plain.localhost');
   assert.equal(doc1.starts, 2, 'document windows share the storage of the plain origin');
 
-  assert.deepEqual(openFileLines(first.stderr), [
+  // Nothing else reaches standard error: the update check, which ran meanwhile against a feed out of
+  // reach here, ends silently.
+  assert.equal(first.stderr, [
     `UI_openfile: ${projectA} -> Fenster main`,
     `UI_openfile: ${projectB} -> Fenster doc-0`,
     `UI_openfile: ${path.join(user.root, 'c.zarni')} -> Fenster doc-1`,
-  ]);
+    '',
+  ].join('\n'));
 
   assert.deepEqual(await first.stop(), { code: 0, signal: null });
   assert.equal(fs.existsSync(path.join(user.runtime, `${IDENTIFIER}.sock`)), false);

@@ -3,7 +3,8 @@
 // (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
 // "quvo:open-file" events, a count of its starts kept in local storage, the page's uncaught errors,
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
-// through the injected script, bytes written and read back).
+// through the injected script, bytes written and read back). It also starts one plain download, which
+// the shell saves into the user's download folder.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -39,6 +40,14 @@
         else setTimeout(poll, 50);
       })();
     });
+  }
+  function plainDownload() {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(['probe ' + location.origin], { type: 'application/octet-stream' }));
+    link.download = 'probe-download.stl';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
   }
   function fullscreenRoundTrip() {
     var root = document.documentElement;
@@ -101,6 +110,7 @@
       .then(function () {
         report.loaded = true;
         save();
+        if (location.origin === 'ravik://localhost') plainDownload();
       });
   });
 })();
