@@ -50,18 +50,20 @@ TEST(FindTool, ResourceDirectoryFirstThenDevelopmentDirectory) {
   EXPECT_EQ(find_tool(std::nullopt, development.path()), dev_tool);
 }
 
+// A tool that ends with exit 0 without reading its input may close the pipe before the payload is
+// written, which is a write error; such cases here take an empty payload.
 TEST(RunTool, ExitCodesAndStreams) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {R"(printf '%s|' "$1"; cat)", "{\"a\":1}", "build|{\"a\":1}"},
       {"cat >/dev/null", "{}", ""},
-      {"echo warning >&2; printf ok", "{}", "ok"},
-      {R"(echo '{"ok":true}')", "{}", "{\"ok\":true}\n"},
+      {"echo warning >&2; printf ok", "", "ok"},
+      {R"(echo '{"ok":true}')", "", "{\"ok\":true}\n"},
       {"cat; echo done", "", "done\n"},
       {"printf '  \\n\\t' >&2; exit 3", "{}", "error: maniquvo-cli build fehlgeschlagen (Exit Some(3))"},
       {"printf '  Fehler im Modell \\n' >&2; echo out; exit 2", "{}", "error: Fehler im Modell"},
       {"printf 'bad \\377 x\\n' >&2; exit 1", "{}", "error: bad \xEF\xBF\xBD x"},
-      {"printf 'abc\\377'", "{}", "error: ungueltiges UTF-8 in stdout: invalid utf-8 sequence of 1 bytes from index 3"},
-      {"printf 'ab\\342\\202'", "{}", "error: ungueltiges UTF-8 in stdout: incomplete utf-8 byte sequence from index 2"},
+      {"printf 'abc\\377'", "", "error: ungueltiges UTF-8 in stdout: invalid utf-8 sequence of 1 bytes from index 3"},
+      {"printf 'ab\\342\\202'", "", "error: ungueltiges UTF-8 in stdout: incomplete utf-8 byte sequence from index 2"},
       {"kill -9 $$", "{}", "error: maniquvo-cli build fehlgeschlagen (Signal 9)"},
   };
   for (const auto& [body, payload, expected] : cases) EXPECT_EQ(run(body, "build", payload), expected) << body;
@@ -180,7 +182,7 @@ TEST_F(SidecarCommands, ProbeRunsTheToolWithAnEmptyObject) {
   EXPECT_EQ(text(call("maniquvo_probe")), "error: maniquvo-cli nicht gefunden (App-Ressource fehlt)");
   make_tool(tools, R"(printf '%s|' "$1"; cat; echo)");
   EXPECT_EQ(call("maniquvo_probe", {{"ignored", true}}).value(), "probe|{}\n");
-  make_tool(tools, R"(printf '{"ok":false}')");
+  make_tool(tools, R"(cat >/dev/null; printf '{"ok":false}')");
   EXPECT_EQ(call("maniquvo_probe").value(), R"({"ok":false})");
   make_tool(tools, "exit 7");
   EXPECT_EQ(text(call("maniquvo_probe")), "error: maniquvo-cli probe fehlgeschlagen (Exit Some(7))");
