@@ -4,13 +4,20 @@
 // frame time while the camera orbits 1000 objects. For comparison the arrivals are also measured
 // with the depth offsets applied after every mesh instead of once per frame.
 //
+// Wall-clock times on SwiftShader are mostly the browser's own software drawing and read-back of the
+// canvas, so each figure comes with the main-thread time spent in the view's code: installing
+// meshes and applying depth offsets ("meshes"), and the render calls ("render").
+//
 // The objects are small cubes on a square grid; every fourth one is larger and overlaps its
 // neighbours, so the depth offsets have groups to work on.
 import { openBrowser } from '../tests/support/browser.mjs';
 
-function report(name, times, counted = 'runs') {
-  const sorted = [...times].sort((a, b) => a - b);
-  console.log(`${name}: median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms over ${times.length} ${counted}`);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Runs are {wall, meshes, render} in ms.
+function report(name, runs, counted = 'runs') {
+  const ms = (key) => median(runs.map((run) => run[key])).toFixed(1);
+  console.log(`${name}: median ${ms('wall')} ms (meshes ${ms('meshes')} ms, render ${ms('render')} ms) over ${runs.length} ${counted}`);
 }
 
 // Page helpers: a document of n cubes and their meshes, made before the clock starts.
@@ -20,7 +27,28 @@ function installBench() {
     channel.port1.onmessage = () => resolve();
     channel.port2.postMessage(null);
   });
-  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  // Main-thread time spent inside the view's own work since the last `take`, by kind.
+  const spent = { meshes: 0, render: 0 };
+  const timed = (owner, name, kind) => {
+    const original = owner[name];
+    owner[name] = function () {
+      const start = performance.now();
+      try {
+        return original.apply(this, arguments);
+      } finally {
+        spent[kind] += performance.now() - start;
+      }
+    };
+  };
+  timed(QUVO3D.threem, 'addCSGObject', 'meshes');
+  timed(QUVO3D.threem._depth, 'applyIfPending', 'meshes');
+  timed(QUVO3D.threem.getRenderer(), 'render', 'render');
+  const take = () => {
+    const taken = { ...spent };
+    spent.meshes = spent.render = 0;
+    return taken;
+  };
   const columns = 32;
   const spacing = 6;
   const prepare = (count, mode) => {
@@ -40,6 +68,7 @@ function installBench() {
     async arrivals(count, mode, perMesh) {
       const { vids, meshes } = prepare(count, mode);
       await nextFrame();
+      take();
       const start = performance.now();
       for (let i = 0; i < count; i++) {
         await nextTask();
@@ -48,7 +77,7 @@ function installBench() {
       }
       await nextFrame();
       if (QUVO3D.threem.getObjectMap().size !== count) throw new Error('not every mesh arrived');
-      return performance.now() - start;
+      return { wall: performance.now() - start, ...take() };
     },
     async orbit(count, mode, frames) {
       const { vids, meshes } = prepare(count, mode);
@@ -61,10 +90,11 @@ function installBench() {
       QUVO3D.threem.startCameraAutoRotate();
       for (let i = 0; i < 5; i++) await nextFrame();
       const times = [];
-      let last = await new Promise((resolve) => requestAnimationFrame(resolve));
+      let last = await nextFrame();
+      take();
       for (let i = 0; i < frames; i++) {
-        const now = await new Promise((resolve) => requestAnimationFrame(resolve));
-        times.push(now - last);
+        const now = await nextFrame();
+        times.push({ wall: now - last, ...take() });
         last = now;
       }
       QUVO3D.threem.stopCameraAutoRotate();

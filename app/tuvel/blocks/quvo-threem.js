@@ -9,8 +9,8 @@
 // in X, Y, Z order, so a model point (x, y, z) stands at world (y, z, x).
 //
 // The loop re-requests itself before any work, so it runs for the page's life; while the 2D editor
-// covers the view it is paused and only keeps its request alive. Depth offsets that changes ask for
-// are applied once per frame, just before drawing, however many meshes arrived since the last one.
+// covers the view it is paused and only keeps its request alive. Depth offsets are applied once per
+// frame, just before drawing, however many meshes arrived or other changes asked for them since.
 //
 // Picking, focus and auto-fit (`_picking`, `_autoFit`) and the drag-move overlay (`_dragMove`) are
 // parts that may join this element; the view calls them through `_optional` and works without them:

@@ -1,9 +1,9 @@
 // The 3D view in Chromium on SwiftShader, asserted on scene state (WebGL pixels there are slow and
 // fuzzy): the material class per render mode and the standard material while an image matcap
 // loads or after it failed, disposal of replaced and removed meshes, the drop rules, the axis
-// mapping, the depth offsets applied before a frame, the fragment appliers and setters, the camera's
-// silent stop, and the themes, with a screenshot of a fixture scene in each theme kept with the
-// test output.
+// mapping, the depth offsets applied before a frame, the loop's animations and pause, the fragment
+// appliers and setters, the camera's silent stop, and the themes, with a screenshot of a fixture
+// scene in each theme kept with the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -294,6 +294,38 @@ test('depth offsets of overlapping meshes are applied before the next frame, the
   assert.deepEqual(seen.afterRebuild, seen.priority, 'rebuilt materials get their offsets again');
   assert.deepEqual(seen.afterRemove, { A: off, C: [true, -8, 0], far: off });
   assert.equal(seen.priorityVid, null, 'removing the priority object clears the priority');
+  await page.context().close();
+});
+
+test('the loop eases the focus and fly animations to their ends, and does nothing while paused', async () => {
+  const page = await openView();
+  const seen = await page.evaluate(async () => {
+    const view = QUVO3D.threem._view;
+    QUVO3D.threem.stopCameraAutoRotate();
+    let clock = 10000;
+    view.now = () => clock;
+    const round = (vector) => vector.toArray().map((v) => Math.round(v * 1000) / 1000 + 0);
+    const steps = {};
+    view.focus = { active: true, start: new THREE.Vector3(0, 0, 0), end: new THREE.Vector3(8, 0, 0), startTime: clock - 250, duration: 500 };
+    await fixture.frames(1);
+    steps.halfway = [round(view.controls.target), view.focus.active];
+    clock += 250;
+    await fixture.frames(1);
+    steps.focused = [round(view.controls.target), view.focus.active];
+    const from = view.camera.position.clone();
+    view.fly = { active: true, startPos: from, endPos: new THREE.Vector3(0, 80, -80), startTarget: new THREE.Vector3(8, 0, 0),
+      endTarget: new THREE.Vector3(0, 5, 0), startTime: clock, duration: 1500 };
+    QUVO3D.threem.pause();
+    clock += 5000;
+    await fixture.frames(3);
+    steps.paused = [round(view.camera.position).join() === round(from).join(), view.fly.active];
+    QUVO3D.threem.resume();
+    await fixture.frames(2);
+    steps.flown = [round(view.camera.position), round(view.controls.target), view.fly.active];
+    return steps;
+  });
+  // Eased: 1 − (1 − 0.5)³ = 0.875 of the way at half the time.
+  assert.deepEqual(seen, { halfway: [[7, 0, 0], true], focused: [[8, 0, 0], false], paused: [true, true], flown: [[0, 80, -80], [0, 5, 0], false] });
   await page.context().close();
 });
 
