@@ -2,7 +2,6 @@
 # every test. Both begin with scripts/setup, which installs what is missing.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-PORT ?= 8080
 
 .PHONY: setup build run test bench
 
@@ -14,7 +13,7 @@ build: setup
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	node tools/serve.mjs $(BUILD_DIR)/app/tuvel $(PORT)
+	$(BUILD_DIR)/quvo3d
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -2,24 +2,10 @@
 // engraved, an SVG drawing of many shapes, relief plates and cylinders at the largest grid, and the
 // cross-section of a solid with many faces.
 import { loadBlocksHere } from '../tests/support/page.mjs';
+import { report } from './timing.mjs';
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
 const { csgOps } = QUVO3D;
-
-function median(runs, fn) {
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
-
-function report(name, runs, fn) {
-  console.log(`${name}: median ${median(runs, fn).toFixed(1)} ms over ${runs} runs`);
-}
 
 const paragraph = 'Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.\n'.repeat(4).trim();
 const textDoc = { objects: [{ vid: 't', type: 'text', text: { content: paragraph, fontSize: 8, align: 'center' }, size: { z: 2 } }] };

@@ -3,23 +3,9 @@
 // polygon-clipping, a metric thread, a plate with threaded holes, a loft between coprime rings and
 // a lathe part.
 import { loadBlocksHere } from '../tests/support/page.mjs';
+import { report } from './timing.mjs';
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'quvo-utils', 'parameter', 'quvo-csg']);
-
-function median(runs, fn) {
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
-
-function report(name, runs, fn) {
-  console.log(`${name}: median ${median(runs, fn).toFixed(1)} ms over ${runs} runs`);
-}
 
 const solveDoc = { objects: [{ vid: 'p0', type: 'parameter', value: { value: 2 } }] };
 for (let i = 1; i < 200; i++) {

@@ -44,8 +44,9 @@ function hexValue(match) {
   return scaledBigIntToDouble(mantissa, power - 4 * fractionPart.length);
 }
 
-// strtod(text + start, &end): { value, end } with `end` an index into text.
-export function strtod(text, start = 0) {
+// The leading white space and optional sign that every C number reader skips: { at, negative }
+// with `at` the index of what follows them.
+export function skipSpaceAndSign(text, start) {
   let at = start;
   while (at < text.length && C_SPACE.includes(text[at])) at++;
   let negative = false;
@@ -53,6 +54,12 @@ export function strtod(text, start = 0) {
     negative = text[at] === '-';
     at++;
   }
+  return { at, negative };
+}
+
+// strtod(text + start, &end): { value, end } with `end` an index into text.
+export function strtod(text, start = 0) {
+  const { at, negative } = skipSpaceAndSign(text, start);
   const rest = text.slice(at);
   const signed = (value) => (negative ? -value : value);
 

@@ -3,7 +3,7 @@
 // no caller here needs). The value is a BigInt so that every long is exact; nothing read gives 0
 // with the end at the start.
 
-import { C_SPACE } from './strtod.js';
+import { skipSpaceAndSign } from './strtod.js';
 
 export const LONG_MAX = 2n ** 63n - 1n;
 export const LONG_MIN = -(2n ** 63n);
@@ -11,13 +11,7 @@ export const LONG_MIN = -(2n ** 63n);
 const DIGITS = /^\d+/;
 
 export function strtol(text, start = 0) {
-  let at = start;
-  while (at < text.length && C_SPACE.includes(text[at])) at++;
-  let negative = false;
-  if (text[at] === '+' || text[at] === '-') {
-    negative = text[at] === '-';
-    at++;
-  }
+  const { at, negative } = skipSpaceAndSign(text, start);
   const match = DIGITS.exec(text.slice(at));
   if (!match) return { value: 0n, end: start };
   const magnitude = BigInt(match[0]);

@@ -14,8 +14,9 @@
 //   member(r, k1, k2, ...)  r[k1][k2]..., undefined as soon as one step is not a record
 //   sizeMember(o, key)      o.size[key], or the number that a plain (non-record) size stands for
 //
-// `jsonInteger` is the strict conversion used where a wrong kind must end the evaluation: numbers
-// truncate, booleans give 1 or 0, anything else throws a TypeError.
+// `jsonInteger` and `jsonNumber` are the strict conversions used where a wrong kind must end the
+// evaluation (list entries such as ring points and height map cells): numbers (truncated for the
+// integer), booleans as 1 or 0, anything else throws a TypeError.
 
 import { strtod } from '../clib/strtod.js';
 import { strtol } from '../clib/strtol.js';
@@ -97,8 +98,12 @@ function kindName(value) {
   return KIND_NAMES[typeof value] || 'object';
 }
 
-export function jsonInteger(value) {
-  if (typeof value === 'number') return saturatedInt(value);
+export function jsonNumber(value) {
+  if (typeof value === 'number') return value;
   if (typeof value === 'boolean') return value ? 1 : 0;
   throw new TypeError('type must be number, but is ' + kindName(value));
+}
+
+export function jsonInteger(value) {
+  return typeof value === 'number' ? saturatedInt(value) : jsonNumber(value);
 }

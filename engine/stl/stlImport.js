@@ -1,5 +1,7 @@
 // Imported STL files as solids. A file whose first five bytes are "solid" is read as text, any other
-// as binary. Binary: the triangle count at byte 80 must fit the size; each triangle's three
+// as binary; except that a file whose size is exactly that of a binary file with the triangle
+// count at byte 80 (84 + 50 bytes per triangle) is binary whatever its header says: many programs
+// begin the 80-byte header of binary files with "solid" too. Binary: the triangle count at byte 80 must fit the size; each triangle's three
 // corners (after its normal) are read as little-endian 32-bit floats. Text: every line that starts
 // with "vertex" is read with sscanf's "%lf %lf %lf" from its eighth character on; every three such
 // lines that give three numbers form a triangle, in file order, whatever else the file says.
@@ -38,6 +40,11 @@ function readBinary(bytes) {
     }
   }
   return { welder, triVerts, count };
+}
+
+function hasBinarySize(bytes) {
+  const count = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength).getUint32(80, true);
+  return bytes.length === count * TRIANGLE_SIZE + HEADER_SIZE;
 }
 
 const isTrimmed = (byte) => byte === 0x20 || byte === 0x09 || byte === 0x0d;
@@ -80,7 +87,7 @@ export function importStl(wasm, data) {
   if (size < HEADER_SIZE) {
     return { solid: emptySolid(wasm), line: PREFIX + `REJECTED: buffer too small (${size} bytes)` };
   }
-  const ascii = startsWithAscii(bytes, 0, 'solid');
+  const ascii = startsWithAscii(bytes, 0, 'solid') && !hasBinarySize(bytes);
   const read = ascii ? readText(bytes) : readBinary(bytes);
   if (read.rejection) return { solid: emptySolid(wasm), line: PREFIX + read.rejection };
 

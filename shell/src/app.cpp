@@ -8,16 +8,14 @@
 
 namespace ravik {
 
-App::App(Host& host, ShellSettings settings, CommandHook hook)
+App::App(Host& host, ShellSettings settings, Hooks hooks)
     : host_(host),
       settings_(std::move(settings)),
-      hook_(std::move(hook)),
+      hooks_(std::move(hooks)),
       files_(host),
       runtime_(settings_.runtime_threads),
       blocking_(settings_.blocking_threads) {
   add_window_commands(builtins_);
-  add_dialog_commands(builtins_);
-  add_fs_commands(builtins_);
   add_path_commands(builtins_);
 }
 
@@ -46,8 +44,16 @@ void App::invoke(Call call, Resolver resolver) {
     return;
   }
   Invoke invoke{this, std::move(call), std::move(resolver), {}};
-  if (hook_ && hook_(invoke)) return;
+  if (hooks_.command && hooks_.command(invoke)) return;
   invoke.resolver.reject("command " + command + " not found");
+}
+
+void App::run_setup_hook() {
+  if (hooks_.setup) hooks_.setup(*this);
+}
+
+void App::page_load(std::string_view label, PageLoadEvent event) {
+  if (hooks_.page_load) hooks_.page_load(*this, label, event);
 }
 
 Builder& Builder::plugin(Plugin plugin) {
@@ -56,12 +62,22 @@ Builder& Builder::plugin(Plugin plugin) {
 }
 
 Builder& Builder::on_command(CommandHook hook) {
-  hook_ = std::move(hook);
+  hooks_.command = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_setup(SetupHook hook) {
+  hooks_.setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_page_load(PageLoadHook hook) {
+  hooks_.page_load = std::move(hook);
   return *this;
 }
 
 std::unique_ptr<App> Builder::build(Host& host, ShellSettings settings) {
-  auto app = std::make_unique<App>(host, std::move(settings), std::move(hook_));
+  auto app = std::make_unique<App>(host, std::move(settings), std::move(hooks_));
   for (auto& register_state : states_) register_state(app->states());
   for (auto& plugin : plugins_) {
     if (plugin.setup) plugin.setup(*app);

@@ -1,4 +1,5 @@
-// The shell's own module calls that the core answers (listed in ravik/host.hpp), registered by key.
+// The core's own module calls (listed in ravik/host.hpp), registered by key; the dialog and file calls
+// come with their plugins (ravik/plugins.hpp).
 #pragma once
 
 #include "ravik/app.hpp"
@@ -6,8 +7,6 @@
 namespace ravik {
 
 void add_window_commands(CommandTable& table);
-void add_dialog_commands(CommandTable& table);
-void add_fs_commands(CommandTable& table);
 void add_path_commands(CommandTable& table);
 
 }  // namespace ravik

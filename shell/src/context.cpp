@@ -6,6 +6,9 @@ namespace ravik {
 ShellSettings shell_settings(const Context& context) {
   ShellSettings settings;
   settings.product_name = context.config.product_name;
+  settings.identifier = context.config.identifier;
+  settings.version = context.config.version;
+  settings.plugins = context.config.plugins;
   settings.permissions = context.permissions;
   return settings;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "builtin_commands.hpp"
+#include "ravik/plugins.hpp"
 
 namespace ravik {
 namespace {
@@ -109,9 +109,11 @@ void save_dialog(Invoke&& invoke) {
 
 }  // namespace
 
-void add_dialog_commands(CommandTable& table) {
-  table["plugin:dialog|open"] = open_dialog;
-  table["plugin:dialog|save"] = save_dialog;
+Plugin dialog_plugin() {
+  return {"dialog", [](App& app) {
+            app.module_commands()["plugin:dialog|open"] = open_dialog;
+            app.module_commands()["plugin:dialog|save"] = save_dialog;
+          }};
 }
 
 }  // namespace ravik

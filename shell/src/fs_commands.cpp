@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "builtin_commands.hpp"
 #include "ravik/arg_reader.hpp"
 #include "ravik/async_command.hpp"
 #include "ravik/file_io.hpp"
 #include "ravik/os_error.hpp"
 #include "ravik/percent.hpp"
+#include "ravik/plugins.hpp"
 
 namespace ravik {
 namespace {
@@ -97,10 +97,13 @@ void remove_file(Invoke&& invoke) {
 
 }  // namespace
 
-void add_fs_commands(CommandTable& table) {
-  table["plugin:fs|read_file"] = read_file;
-  table["plugin:fs|write_file"] = write_file;
-  table["plugin:fs|remove"] = remove_file;
+Plugin fs_plugin() {
+  return {"fs", [](App& app) {
+            CommandTable& table = app.module_commands();
+            table["plugin:fs|read_file"] = read_file;
+            table["plugin:fs|write_file"] = write_file;
+            table["plugin:fs|remove"] = remove_file;
+          }};
 }
 
 }  // namespace ravik

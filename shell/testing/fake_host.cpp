@@ -62,6 +62,10 @@ Status FakeHost::emit(std::string_view label, std::string_view event, std::strin
   return {};
 }
 
+void FakeHost::evaluate_script(std::string_view label, std::string_view script) {
+  scripts.push_back(std::string(label) + ": " + std::string(script));
+}
+
 void FakeHost::show_message(std::string_view title, std::string_view text) {
   messages.push_back(Message{std::string(title), std::string(text)});
 }

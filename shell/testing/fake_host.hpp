@@ -43,6 +43,8 @@ class FakeHost : public Host {
   std::vector<NewWindow> created;
   std::vector<Event> events;
   std::vector<Message> messages;
+  // Scripts run in pages, as "label: script".
+  std::vector<std::string> scripts;
 
   std::set<std::string, std::less<>> failing_create;
   std::set<std::string, std::less<>> failing_emit;
@@ -65,6 +67,7 @@ class FakeHost : public Host {
   Result<bool> is_fullscreen(std::string_view label) override;
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
+  void evaluate_script(std::string_view label, std::string_view script) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;

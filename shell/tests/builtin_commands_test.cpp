@@ -4,6 +4,7 @@
 
 #include "fake_host.hpp"
 #include "ravik/app.hpp"
+#include "ravik/plugins.hpp"
 #include "temp_dir.hpp"
 
 namespace ravik {
@@ -53,7 +54,7 @@ class BuiltinCommands : public ::testing::Test {
     host.windows["doc-0"] = {"ZARNI3D tuvel"};
     ShellSettings settings;
     settings.permissions = everything_granted();
-    app = Builder().build(host, std::move(settings));
+    app = Builder().plugin(dialog_plugin()).plugin(fs_plugin()).build(host, std::move(settings));
   }
 
   Reply call(std::string command, json body = json::object(), std::string window = "main") {

@@ -55,7 +55,12 @@ TEST(AppContext, ConfiguredValues) {
   EXPECT_EQ(std::make_pair(context.default_window_icon.width, context.default_window_icon.height), std::make_pair(32u, 32u));
   EXPECT_FALSE(context.app_icon);
   EXPECT_EQ(context.permissions.allowed.size(), 105u);
-  EXPECT_TRUE(context.page_scripts.empty());
+  // The bridge first, then the dialog, file and updater interfaces that extend it.
+  ASSERT_EQ(context.page_scripts.size(), 4u);
+  const char* defines[] = {"'__RAVIK__'", "'dialog'", "'fs'", "'updater'"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NE(context.page_scripts[i].find(defines[i]), std::string_view::npos) << i;
+  }
   EXPECT_EQ(ravik::shell_settings(context).product_name, "ZARNI3D tuvel");
 }
 

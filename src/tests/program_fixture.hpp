@@ -15,6 +15,7 @@
 #include "open_file.hpp"
 #include "permission_tables.hpp"
 #include "program.hpp"
+#include "ravik/plugins.hpp"
 #include "temp_dir.hpp"
 
 namespace quvo::testing {
@@ -34,6 +35,7 @@ class ProgramTest : public ::testing::Test {
   // The program; without its plugin, the Android state is missing.
   std::unique_ptr<ravik::App> build_program(bool with_program_plugin = true) {
     ravik::Builder builder;
+    builder.plugin(ravik::dialog_plugin()).plugin(ravik::fs_plugin());
     if (with_program_plugin) {
       install_program(builder);
     } else {

@@ -44,3 +44,17 @@ export async function openBrowser({ rootDir = PAGE_DIR } = {}) {
     },
   };
 }
+
+// The browser and one page on the assembled page's index.html, for test files whose tests share
+// that page: { session, page }, where `session.close()` ends both.
+export async function openIndexPage(pageOptions) {
+  const session = await openBrowser();
+  try {
+    const page = await session.newPage(pageOptions);
+    await page.goto(session.url + 'index.html');
+    return { session, page };
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
+}

@@ -3,7 +3,8 @@
 // and `CAG` (the page, the geometry worker) has the additions as well.
 //
 // Runs in the page and in the worker: it only extends the two library classes, which the library
-// element has made globals of whichever context runs it.
+// element has made globals of whichever context runs it. The ring helpers that the loft needs are
+// also the ones the 2D boolean bridge works with, so they are published on `CAG` for it.
 
 // The library's rounded rectangle keeps its corners 0.1 inside the half sizes and draws tiny radii,
 // which gives small rectangles odd corners; this one lets the radius come within 0.002 of the
@@ -75,6 +76,7 @@ function gcd(a, b) {
   return a;
 }
 
+// Twice the signed area of a ring of [x, y]: positive when it runs counter-clockwise.
 function ringArea2(ring) {
   var sum = 0;
   for (var i = 0, n = ring.length; i < n; i++) {
@@ -85,16 +87,22 @@ function ringArea2(ring) {
   return sum;
 }
 
+// An outline path's points as a ring of [x, y], without a repeat of the first point at its end.
+function ringOfPath(path) {
+  var ring = path.points.map(function (point) { return [point.x, point.y]; });
+  var first = ring[0];
+  var last = ring[ring.length - 1];
+  if (ring.length > 1 && last[0] === first[0] && last[1] === first[1]) ring.pop();
+  return ring;
+}
+
+CAG.ringArea2 = ringArea2;
+CAG.ringOfPath = ringOfPath;
+
 // The closed outline paths as rings of [x, y], largest first.
 function ringsBySize(outline) {
   return outline.canonicalized().getOutlinePaths()
-    .map(function (path) {
-      var ring = path.points.map(function (point) { return [point.x, point.y]; });
-      var first = ring[0];
-      var last = ring[ring.length - 1];
-      if (ring.length > 1 && last[0] === first[0] && last[1] === first[1]) ring.pop();
-      return ring;
-    })
+    .map(ringOfPath)
     .filter(function (ring) { return ring.length >= 3; })
     .map(function (ring) { return { ring: ring, size: Math.abs(ringArea2(ring)) }; })
     .sort(function (a, b) { return b.size - a.size; })

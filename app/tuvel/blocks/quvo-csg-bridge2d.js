@@ -4,7 +4,8 @@
 // library's own outline booleans are the fallback; they are slower and stumble over outlines that
 // touch at a corner.
 //
-// Part of the "quvo-csg" element; runs in the page and in the geometry worker.
+// Part of the "quvo-csg" element; runs in the page and in the geometry worker. The ring helpers
+// come from the library's additions, whose element loads before this one in both.
 
 var globalScope = typeof window !== 'undefined' ? window : self;
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
@@ -13,6 +14,8 @@ var MIN_RING_AREA = 1e-10;
 var SAME_POINT = 1e-12;
 var CHAIN_GAP = 1e-6;
 
+var ringArea2 = CAG.ringArea2;
+
 function clipper() {
   return globalScope.polygonClipping;
 }
@@ -20,16 +23,6 @@ function clipper() {
 function hasPC() {
   var pc = clipper();
   return !!pc && typeof pc.union === 'function' && typeof pc.difference === 'function' && typeof pc.intersection === 'function';
-}
-
-function ringArea2(ring) {
-  var sum = 0;
-  for (var i = 0, n = ring.length; i < n; i++) {
-    var a = ring[i];
-    var b = ring[(i + 1) % n];
-    sum += a[0] * b[1] - b[0] * a[1];
-  }
-  return sum;
 }
 
 function pointInRing(x, y, ring) {
@@ -47,13 +40,7 @@ function pointInRing(x, y, ring) {
 function outlineRings(outline) {
   return outline.canonicalized().getOutlinePaths()
     .filter(function (path) { return path.closed; })
-    .map(function (path) {
-      var ring = path.points.map(function (point) { return [point.x, point.y]; });
-      var first = ring[0];
-      var last = ring[ring.length - 1];
-      if (ring.length > 1 && last[0] === first[0] && last[1] === first[1]) ring.pop();
-      return ring;
-    })
+    .map(CAG.ringOfPath)
     .filter(function (ring) { return ring.length >= 3 && Math.abs(ringArea2(ring)) > MIN_RING_AREA; });
 }
 

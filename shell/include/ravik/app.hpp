@@ -1,7 +1,9 @@
 // The running application of the shell core: the host, the managed state, the async runtime, the
 // permission tables and the file-access rules, and the entry `invoke` through which every page call
-// arrives. A `Builder` collects the program's plugins, managed state and command hook; `build`
-// registers the state, initialises the plugins in registration order and returns the `App`.
+// arrives. A `Builder` collects the program's plugins, managed state and hooks; `build` registers the
+// state, initialises the plugins in registration order and returns the `App`. The host then calls
+// the set-up hook once its configured windows exist, and the page-load hook for every page-load
+// event of every window.
 //
 // A call named "plugin:..." is one of the shell's own module calls: it passes the permission tables
 // (or is refused with "Command <name> not allowed by ACL") and goes to the shell's handler of that
@@ -33,6 +35,11 @@ namespace ravik {
 struct ShellSettings {
   // The application's name, the title of its message dialogs.
   std::string product_name;
+  // The application identifier, which names its per-user folders and its single-instance lock.
+  std::string identifier;
+  std::string version;
+  // Settings by plugin name, read by the plugins when they are set up.
+  json plugins = json::object();
   PermissionTables permissions;
   MonotonicClock clock = system_monotonic_clock();
   // Receives each diagnostic line without its line end; standard error when not set.
@@ -47,6 +54,16 @@ using CommandHook = std::function<bool(Invoke&)>;
 using CommandHandler = std::function<void(Invoke&&)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
+enum class PageLoadEvent { Started, Finished };
+using SetupHook = std::function<void(class App&)>;
+using PageLoadHook = std::function<void(class App&, std::string_view label, PageLoadEvent)>;
+
+struct Hooks {
+  CommandHook command;
+  SetupHook setup;
+  PageLoadHook page_load;
+};
+
 struct Plugin {
   std::string name;
   std::function<void(class App&)> setup;
@@ -54,11 +71,18 @@ struct Plugin {
 
 class App {
  public:
-  App(Host& host, ShellSettings settings, CommandHook hook);
+  App(Host& host, ShellSettings settings, Hooks hooks);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   void invoke(Call call, Resolver resolver);
+  // Called by the host on the main thread: once when its configured windows exist, and for every
+  // page-load event.
+  void run_setup_hook();
+  void page_load(std::string_view label, PageLoadEvent event);
+
+  // The shell's module calls by name; the shell's plugins add theirs while they are set up.
+  CommandTable& module_commands() { return builtins_; }
 
   Host& host() { return host_; }
   ManagedState& states() { return states_; }
@@ -76,6 +100,7 @@ class App {
   FileAccess& files() { return files_; }
   const PermissionTables& permissions() const { return settings_.permissions; }
   const std::string& product_name() const { return settings_.product_name; }
+  const ShellSettings& settings() const { return settings_; }
   std::chrono::steady_clock::time_point now() const { return settings_.clock(); }
   void diagnostic(std::string_view line) const;
 
@@ -87,7 +112,7 @@ class App {
  private:
   Host& host_;
   ShellSettings settings_;
-  CommandHook hook_;
+  Hooks hooks_;
   ManagedState states_;
   FileAccess files_;
   CommandTable builtins_;
@@ -106,12 +131,14 @@ class Builder {
     return *this;
   }
   Builder& on_command(CommandHook hook);
+  Builder& on_setup(SetupHook hook);
+  Builder& on_page_load(PageLoadHook hook);
   std::unique_ptr<App> build(Host& host, ShellSettings settings);
 
  private:
   std::vector<Plugin> plugins_;
   std::vector<std::function<void(ManagedState&)>> states_;
-  CommandHook hook_;
+  Hooks hooks_;
 };
 
 }  // namespace ravik

@@ -2,9 +2,10 @@
 // windowing toolkit and its web view). A host is a thin adapter; all rules live in the core.
 //
 // What a host implements (see `Host` below) and what it calls:
-//   * Build the application once: `ravik::Builder` with the program's plugins, managed state and
-//     command hook, then `builder.build(host, ravik::shell_settings(context))` with the program's
-//     generated `ravik::Context` (context.hpp); the `App` must be destroyed before the host. The
+//   * Build the application once: `ravik::Builder` with the program's plugins (the shell's own in
+//     plugins.hpp and single_instance.hpp), managed state and hooks, then
+//     `builder.build(host, ravik::shell_settings(context))` with the program's generated
+//     `ravik::Context` (context.hpp); the `App` must be destroyed before the host. The
 //     context also gives the windows to open at start (`config.windows`, label "main"), the default
 //     window icon, the scripts to inject into every page (`page_scripts`, in order) and the updater's
 //     settings (`config.plugins["updater"]`).
@@ -36,10 +37,11 @@
 //     this run and paths below the cache and download directories (see file_access.hpp).
 //   * Events: the core calls `emit`, and the page's bridge dispatches the event to the listeners of
 //     its `event.listen`; listening needs no native call.
-//   * The program's own hooks (src/lib/open_file.hpp): at set-up `open_file_request` for the first
-//     ".zarni" command-line argument and then `note_main_window_present`; for every page that has
-//     finished loading `page_finished_loading(label)`; for a second launch `on_second_instance` with
-//     its arguments and working directory. The program's builder part is `quvo::install_program`.
+//   * The hooks: once the windows configured to open at start exist, `App::run_setup_hook()`; for
+//     every page-load event of every window (a new page committed, a page finished loading)
+//     `App::page_load(label, event)`. The program's hooks (src/lib/hooks.hpp) open a ".zarni"
+//     command-line argument, start the update check and deliver files to pages that have loaded.
+//     The GTK host (shell/gtk) and the program's start-up (src/app/run.cpp) show the whole order.
 //
 // Threads: every `Host` function is called on the main thread, except `directory` and
 // `resource_dir`, which blocking work calls from pool threads (return fixed values). No `Host`
@@ -117,6 +119,9 @@ class Host {
 
   // Posts an event with a JSON payload text to the page of the window with this label.
   virtual Status emit(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
+  // Runs a script in the page of the window with this label, without waiting for it; a script that
+  // fails in the page is not reported.
+  virtual void evaluate_script(std::string_view label, std::string_view script) = 0;
 
   // A native message dialog with the toolkit's default kind and buttons; returns without waiting.
   virtual void show_message(std::string_view title, std::string_view text) = 0;

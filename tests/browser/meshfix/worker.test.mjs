@@ -3,16 +3,12 @@
 // with its progress messages, and an export whose buffer comes back by transfer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { openIndexPage } from '../../support/browser.mjs';
 
 let session;
 let page;
 
-before(async () => {
-  session = await openBrowser();
-  page = await session.newPage();
-  await page.goto(session.url + 'index.html');
-});
+before(async () => ({ session, page } = await openIndexPage()));
 after(async () => session && session.close());
 
 test('the worker loads the module and reduces a test shape', async () => {

@@ -3,16 +3,12 @@
 // a document (a text in the embedded font among it) and hands back compact solids and outlines.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { openIndexPage } from '../../support/browser.mjs';
 
 let session;
 let page;
 
-before(async () => {
-  session = await openBrowser();
-  page = await session.newPage();
-  await page.goto(session.url + 'index.html');
-});
+before(async () => ({ session, page } = await openIndexPage()));
 after(async () => session && session.close());
 
 const DOCUMENT = {

@@ -56,6 +56,12 @@ test('closed binary and text files become the solid', () => {
     assert.deepEqual(imported(textStl(triangles, lineEnd)), { line: '[Maniquvo STL] OK (ASCII): 12 tris, 8 verts (dedup) -> manifold', volume: 6, empty: false });
   }
   assert.equal(imported(binaryStl(triangles).buffer).volume, 6, 'an ArrayBuffer is read too');
+  // Many programs begin binary headers with "solid": a file of exactly the binary size is binary.
+  const namedBinary = binaryStl(triangles, { header: 'solid made by a CAD program' });
+  assert.deepEqual(imported(namedBinary), { line: '[Maniquvo STL] OK: 12 tris -> 8 verts (dedup) -> manifold', volume: 6, empty: false });
+  const longer = new Uint8Array(namedBinary.length + 1);
+  longer.set(namedBinary);
+  assert.equal(imported(longer).line, '[Maniquvo STL] OK (ASCII): 0 tris, 0 verts (dedup) -> manifold', 'any other size stays text');
 });
 
 test('files of many triangles weld back to the mesh they were written from', () => {
@@ -84,8 +90,6 @@ test('rejected and refused files give the empty solid and say why', () => {
     // keeps the coordinates seen first, the NaN.
     [binaryStl(nonFinite), 'FAILED: Manifold status=1 (NonFiniteVertex), numVert=8, numTri=12, size=684 bytes, triCount=12'],
     [openText, `FAILED (ASCII): Manifold status=2 (NotManifold), numVert=8, numTri=11, size=${openText.length} bytes`],
-    // A binary file whose header begins with "solid" is read as text and has no vertex lines.
-    [binaryStl(triangles, { header: 'solid made by a CAD program' }), 'OK (ASCII): 0 tris, 0 verts (dedup) -> manifold'],
   ];
   for (const [bytes, line] of cases) {
     const result = imported(bytes);

@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadBlocksHere } from '../../support/page.mjs';
+import { consoleErrors } from '../../support/console.mjs';
 import { volume, bounds, colours, assertClose, regularPolygonArea } from '../../support/geometry.mjs';
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
@@ -18,17 +19,6 @@ function png(width, height, grey) {
 }
 const uniform = (value, width = 4, height = 4) => png(width, height, () => value);
 const relief = (type, size, image, extra = {}) => csgOps({ objects: [{ vid: 'r', type, imageVid: 'img', size, ...extra }], attachments: image ? [image] : [] }, 'r', 32);
-
-function consoleErrors(fn) {
-  const original = console.error;
-  const messages = [];
-  console.error = (...parts) => messages.push(parts.map(String).join(' '));
-  try {
-    return { result: fn(), messages };
-  } finally {
-    console.error = original;
-  }
-}
 
 test('relief plates', async (t) => {
   const size = { x: 20, y: 10, z: 5, base: 2 };

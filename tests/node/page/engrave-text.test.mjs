@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { loadBlocksHere, loadBlocksInWindow, elementText } from '../../support/page.mjs';
+import { consoleErrors } from '../../support/console.mjs';
 import { outlineBounds, bounds, volume, assertClose } from '../../support/geometry.mjs';
 import { buildFontBlock, FONT_FILE, LICENSE_FILE, BLOCK_FILE } from '../../../tools/make-default-font.mjs';
 
@@ -18,18 +19,6 @@ const font = engrave._parseFont(engrave.defaultFontBase64);
 const textDoc = (text, extra = {}, attachments = []) => ({ objects: [{ vid: 't', type: 'text', text, ...extra }], attachments });
 const flat = (file) => csgOps(file, 't', 32, '2d');
 const glyph = (character) => font.charToGlyph(character);
-
-// What the console's error channel receives while fn runs.
-function consoleErrors(fn) {
-  const original = console.error;
-  const messages = [];
-  console.error = (...parts) => messages.push(parts.map(String).join(' '));
-  try {
-    return { result: fn(), messages };
-  } finally {
-    console.error = original;
-  }
-}
 
 // The part of an outline between two heights.
 function band(outline, low, high) {

@@ -54,6 +54,8 @@ class ConfigFaults : public ::testing::Test {
     ravik::testing::write_file(dir / "icons" / "32x32.png", "png");
     document = json::parse(ravik::testing::read_file(repo + "/app-context.json"));
     document["bundle"]["icon"] = json::array({"icons/32x32.png"});
+    // The page scripts live in the repository, not in this folder.
+    document["pageScripts"] = json::array();
   }
   std::string fault(const std::function<void(json&)>& change) {
     json d = document;

@@ -1,0 +1,218 @@
+// The engine's evaluator of a project document. `build(json, vid)` gives the solid of one object or
+// of the whole document ("_all_"), `resolve2DCrossSection(json, vid)` the outline of a flat object;
+// both parse the text, solve its expressions and choice lists, and never throw: any failure gives
+// the empty result.
+//
+// `buildObject` is the dispatcher every reference between objects goes through: it builds the
+// object by its type, places it (flat objects place themselves), colours it when colours are
+// wanted, and caches it by vid for the rest of the call. `resolveOutline` does the same for
+// outlines. The caches and everything else the call makes are freed before it returns: the caller
+// owns only the result.
+//
+// A document in which an object reaches itself (through operands, shells or slices) does not
+// recurse: a vid that is being built or resolved on the current way down counts as empty there.
+// Operand chains deeper than the depth bound end the call (document/limits.js).
+
+import { LIMITS, LimitError } from '../document/limits.js';
+import { isRecord, textOf } from '../document/values.js';
+import { prepareDocument } from '../expressions/prepareDocument.js';
+import { emptyOutline } from '../outline/outlines.js';
+import { emptySolid } from '../solid/solidFromMesh.js';
+import { BOOLEAN_SOLIDS } from './booleans.js';
+import { applyColorProps } from './colours.js';
+import { findObject } from './documentObjects.js';
+import { ENGRAVED_SOLIDS } from './engravings.js';
+import { Evaluation } from './evaluation.js';
+import { flatSolid } from './flatSolids.js';
+import { IMPORT_SOLIDS, partObjects } from './imports.js';
+import { NUMBER_SOLIDS } from './numberSolids.js';
+import { OUTLINE_SOLIDS } from './outlineSolids.js';
+import { placeOutline, unplacedOutline } from './outlineTypes.js';
+import { PATTERN_SOLIDS } from './patterns.js';
+import { applyTransform } from './placement.js';
+import { plateSolid } from './plates.js';
+import { RELIEF_SOLIDS } from './reliefSolids.js';
+
+const EMPTY_PATH = new Set();
+
+// Flat objects are built as thin plates in the plane and take no `rotate`/`move` placement.
+const SELF_PLACED = ['rectangle', 'circle', 'triangle2d', 'merge2d', 'slice'];
+
+// Every type with a solid; all others (parameters, machine set-ups, tools, unknown texts) give the
+// empty solid.
+const SOLID_TYPES = new Map(Object.entries({
+  ...NUMBER_SOLIDS,
+  ...Object.fromEntries(SELF_PLACED.map((type) => [type, flatSolid])),
+  plate: plateSolid,
+  ...OUTLINE_SOLIDS,
+  ...BOOLEAN_SOLIDS,
+  ...PATTERN_SOLIDS,
+  ...IMPORT_SOLIDS,
+  ...ENGRAVED_SOLIDS,
+  ...RELIEF_SOLIDS,
+}));
+
+export class QuvoPipeline {
+  // `print(line)` takes the report lines of STL imports.
+  constructor(wasm, print) {
+    this.wasm = wasm;
+    this.print = print;
+    this.segments = 64;
+    this.plateThickness = 0.001;
+    this.wantColors = false;
+    this.evaluation = new Evaluation();
+    this.depth = 0;
+  }
+
+  setDefaultCircularSegments(count) {
+    this.segments = count;
+  }
+
+  set2DPlateThickness(thickness) {
+    this.plateThickness = thickness;
+  }
+
+  setWantColors(flag) {
+    this.wantColors = flag;
+  }
+
+  build(json, vid) {
+    return this.evaluated(json, (document) => this.buildObject(document, vid, EMPTY_PATH), emptySolid);
+  }
+
+  resolve2DCrossSection(json, vid) {
+    return this.evaluated(json, (document) => this.resolveOutline(document, vid, EMPTY_PATH), emptyOutline);
+  }
+
+  evaluated(json, evaluate, empty) {
+    this.clearCaches();
+    try {
+      const document = JSON.parse(json);
+      prepareDocument(document);
+      return evaluate(document);
+    } catch {
+      return empty(this.wasm);
+    } finally {
+      this.clearCaches();
+    }
+  }
+
+  // The solid of one object of a document that is already prepared, for callers that build several
+  // parts of it in a row (the caches stay filled until `clearCaches`).
+  buildPrepared(document, vid) {
+    return this.buildObject(document, vid, EMPTY_PATH);
+  }
+
+  clearCaches() {
+    this.evaluation.free();
+    this.evaluation = new Evaluation();
+    this.depth = 0;
+  }
+
+  // Runs fn with fresh caches (an included project's), freed afterwards; the current ones are back
+  // in place when it ends, also when it throws.
+  withOwnEvaluation(fn) {
+    const outer = this.evaluation;
+    this.evaluation = new Evaluation();
+    try {
+      return fn();
+    } finally {
+      this.evaluation.free();
+      this.evaluation = outer;
+    }
+  }
+
+  // Counts one level of objects built inside one another while fn runs.
+  nested(fn) {
+    if (this.depth >= LIMITS.depth) throw new LimitError('nested objects', this.depth + 1, LIMITS.depth);
+    this.depth++;
+    try {
+      return fn();
+    } finally {
+      this.depth--;
+    }
+  }
+
+  buildObject(document, vid, path) {
+    if (vid === '_all_') return this.buildAll(document, path);
+    const { solids, building } = this.evaluation;
+    const cached = solids.get(vid);
+    if (cached) return cached;
+    const object = findObject(document, vid);
+    if (!object) return solids.put(vid, emptySolid(this.wasm));
+    if (building.has(vid)) return emptySolid(this.wasm);
+    building.add(vid);
+    try {
+      const solid = this.nested(() => this.solidOf(object, document, path));
+      return solids.put(vid, solid);
+    } finally {
+      building.delete(vid);
+    }
+  }
+
+  solidOf(object, document, path) {
+    const type = textOf(object.type);
+    const make = SOLID_TYPES.get(type);
+    let solid = make ? make(this, object, document, path) : emptySolid(this.wasm);
+    try {
+      if (!SELF_PLACED.includes(type)) solid = applyTransform(solid, object);
+      if (this.wantColors) solid = applyColorProps(solid, object);
+      return solid;
+    } catch (error) {
+      if (!solid.isDeleted()) solid.delete();
+      throw error;
+    }
+  }
+
+  // The union of every visible part of the document; a part that fails is left out.
+  buildAll(document, path) {
+    let result = emptySolid(this.wasm);
+    if (!isRecord(document)) return result;
+    for (const object of partObjects(document)) {
+      let part;
+      try {
+        part = this.buildObject(document, object.vid, path);
+      } catch {
+        continue;
+      }
+      if (part.isEmpty()) {
+        part.delete();
+      } else if (result.isEmpty()) {
+        result.delete();
+        result = part;
+      } else {
+        const united = result.add(part);
+        part.delete();
+        if (united.isEmpty()) {
+          united.delete();
+        } else {
+          result.delete();
+          result = united;
+        }
+      }
+    }
+    return result;
+  }
+
+  resolveOutline(document, vid, path) {
+    if (path.has(vid)) return emptyOutline(this.wasm);
+    const { outlines, resolving } = this.evaluation;
+    const cached = outlines.get(vid);
+    if (cached) return cached;
+    const object = findObject(document, vid);
+    if (!object) return outlines.put(vid, emptyOutline(this.wasm));
+    if (resolving.has(vid)) return emptyOutline(this.wasm);
+    resolving.add(vid);
+    try {
+      const outline = this.nested(() => placeOutline(unplacedOutline(this, object, document, path), object));
+      return outlines.put(vid, outline);
+    } finally {
+      resolving.delete(vid);
+    }
+  }
+
+  // The page may drop a pipeline or delete it; between calls it holds nothing of the heap.
+  delete() {
+    this.clearCaches();
+  }
+}

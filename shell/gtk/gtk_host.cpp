@@ -1,0 +1,165 @@
+// The GTK host: the window table by label and the Host calls on it (see gtk_host.hpp).
+#include "gtk_host.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <vector>
+
+#include "asset_scheme.hpp"
+#include "native_dialogs.hpp"
+#include "page_channel.hpp"
+
+namespace ravik::gtk {
+namespace fs = std::filesystem;
+
+GtkHost::GtkHost(const Context& context)
+    : context_(context), directories_(app_directories(context.config.identifier)) {}
+
+GtkHost::~GtkHost() {
+  windows_.clear();
+  if (icon_) g_object_unref(icon_);
+  if (web_context_) g_object_unref(web_context_);
+}
+
+Status GtkHost::start() {
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  const auto folder = [](const std::optional<fs::path>& dir) { return dir ? dir->c_str() : nullptr; };
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", folder(directories_.web_data), "base-cache-directory", folder(directories_.web_cache),
+      nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  serve_local_scheme(web_context_, context_.assets);
+  if (directories_.download) {
+    downloads_ = DownloadSink{*directories_.download, [this](std::string_view line) {
+                                if (app_) app_->diagnostic(line);
+                              }};
+    save_downloads(web_context_, downloads_);
+  }
+  const Icon& icon = context_.default_window_icon;
+  if (!icon.rgba.empty()) {
+    icon_ = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, int(icon.width),
+                                     int(icon.height), int(icon.width * 4), nullptr, nullptr);
+  }
+  return {};
+}
+
+void GtkHost::run(App& app) {
+  app_ = &app;
+  for (const WindowConfig& config : context_.config.windows) {
+    if (config.create) open_window(WindowSpec::configured(config));
+  }
+  app.run_setup_hook();
+  // A session that ends, or Ctrl+C in a terminal, ends the program as closing its windows would:
+  // the web engine keeps the pages' storage and the single-instance socket is removed.
+  std::vector<guint> signal_sources;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    signal_sources.push_back(g_unix_signal_add(
+        signal, [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
+  if (!windows_.empty()) gtk_main();
+  for (guint source : signal_sources) g_source_remove(source);
+  windows_.clear();
+  app_ = nullptr;
+}
+
+void GtkHost::open_window(const WindowSpec& spec) {
+  WindowServices services{app_, web_context_, context_.page_scripts, icon_,
+                          [this](std::string_view label) { window_closed(label); }};
+  windows_[spec.label] = std::make_unique<WebWindow>(spec, services);
+}
+
+void GtkHost::window_closed(std::string_view label) {
+  if (auto it = windows_.find(label); it != windows_.end()) windows_.erase(it);
+  if (windows_.empty()) gtk_main_quit();
+}
+
+WebWindow* GtkHost::find(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<WebWindow*> GtkHost::window_of(std::string_view label) {
+  if (WebWindow* window = find(label)) return window;
+  return fail("window not found: " + std::string(label));
+}
+
+bool GtkHost::window_exists(std::string_view label) { return find(label) != nullptr; }
+
+std::optional<std::string> GtkHost::window_title(std::string_view label) {
+  WebWindow* window = find(label);
+  return window ? window->title() : std::nullopt;
+}
+
+Status GtkHost::create_window(const NewWindow& window) {
+  if (!app_) return fail("the event loop is not running");
+  if (find(window.label)) return fail("a window labelled " + window.label + " exists already");
+  open_window(WindowSpec::made_at_run_time(window));
+  return {};
+}
+
+Status GtkHost::request_window(std::string_view label, WindowRequest request) {
+  auto window = window_of(label);
+  if (!window) return std::move(window).take_error();
+  return (*window)->request(request);
+}
+
+Result<bool> GtkHost::is_fullscreen(std::string_view label) {
+  auto window = window_of(label);
+  if (!window) return std::move(window).take_error();
+  return (*window)->fullscreen();
+}
+
+Status GtkHost::set_fullscreen(std::string_view label, bool fullscreen) {
+  auto window = window_of(label);
+  if (!window) return std::move(window).take_error();
+  (*window)->set_fullscreen(fullscreen);
+  return {};
+}
+
+Status GtkHost::emit(std::string_view label, std::string_view event, std::string_view payload_json) {
+  auto window = window_of(label);
+  if (!window) return std::move(window).take_error();
+  return post_page_event((*window)->view(), event, payload_json);
+}
+
+void GtkHost::evaluate_script(std::string_view label, std::string_view script) {
+  if (WebWindow* window = find(label)) {
+    webkit_web_view_evaluate_javascript(window->view(), script.data(), gssize(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+void GtkHost::show_message(std::string_view title, std::string_view text) {
+  WebWindow* main = find("main");
+  show_message_dialog(main ? main->window() : nullptr, title, text);
+}
+
+void GtkHost::open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) {
+  WebWindow* window = find(label);
+  show_open_dialog(window ? window->window() : nullptr, options, std::move(done));
+}
+
+void GtkHost::save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) {
+  WebWindow* window = find(label);
+  show_save_dialog(window ? window->window() : nullptr, options, std::move(done));
+}
+
+std::optional<fs::path> GtkHost::directory(BaseDirectory which) {
+  return which == BaseDirectory::Cache ? directories_.cache : directories_.download;
+}
+
+std::optional<fs::path> GtkHost::resource_dir() {
+  std::error_code ec;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return executable.parent_path();
+}
+
+}  // namespace ravik::gtk

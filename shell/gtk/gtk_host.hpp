@@ -1,0 +1,67 @@
+// The shell's host on GTK 3 and WebKitGTK 4.1 (see ravik/host.hpp for what a host does). It is made
+// before the application and started after it has been built: `start` opens the window system and
+// the web engine, `run` opens the configured windows, calls the set-up hook and runs the event loop
+// until the last window has been closed.
+//
+// All pages share one web context, whose data (local storage among it) lives in the application's
+// data folder, so it persists between runs; each form of the local origin keeps its own.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app_directories.hpp"
+#include "downloads.hpp"
+#include "ravik/context.hpp"
+#include "ravik/host.hpp"
+#include "web_window.hpp"
+
+namespace ravik::gtk {
+
+class GtkHost final : public Host {
+ public:
+  // `context` must outlive the host.
+  explicit GtkHost(const Context& context);
+  GtkHost(const GtkHost&) = delete;
+  GtkHost& operator=(const GtkHost&) = delete;
+  ~GtkHost() override;
+
+  // Fails when the window system cannot be reached (no display).
+  Status start();
+  void run(App& app);
+
+  bool window_exists(std::string_view label) override;
+  std::optional<std::string> window_title(std::string_view label) override;
+  Status create_window(const NewWindow& window) override;
+  Status request_window(std::string_view label, WindowRequest request) override;
+  Result<bool> is_fullscreen(std::string_view label) override;
+  Status set_fullscreen(std::string_view label, bool fullscreen) override;
+  Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
+  void evaluate_script(std::string_view label, std::string_view script) override;
+  void show_message(std::string_view title, std::string_view text) override;
+  void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
+  void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;
+  std::optional<std::filesystem::path> directory(BaseDirectory which) override;
+  std::optional<std::filesystem::path> resource_dir() override;
+
+ private:
+  WebWindow* find(std::string_view label);
+  Result<WebWindow*> window_of(std::string_view label);
+  void open_window(const WindowSpec& spec);
+  void window_closed(std::string_view label);
+
+  const Context& context_;
+  const AppDirectories directories_;
+  App* app_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  GdkPixbuf* icon_ = nullptr;
+  DownloadSink downloads_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+};
+
+}  // namespace ravik::gtk

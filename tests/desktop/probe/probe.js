@@ -1,0 +1,116 @@
+// A page script for the desktop tests, run by the test build of the program after the bridge: it
+// reports what the page sees of the shell into a file of its own in the application's cache folder
+// (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
+// "quvo:open-file" events, a count of its starts kept in local storage, the page's uncaught errors,
+// and the answers of a set of calls (own commands, module calls granted and refused, full screen
+// through the injected script, bytes written and read back). It also starts one plain download, which
+// the shell saves into the user's download folder.
+(function () {
+  'use strict';
+  var bridge = window.__RAVIK__;
+  if (!bridge) return;
+  var cache = { baseDir: bridge.path.BaseDirectory.Cache };
+  var report = { origin: location.origin, events: [], calls: {}, errors: [], fullscreenChanges: 0, loaded: false };
+  var file = 'probe-' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2) + '.json';
+  var writing = Promise.resolve();
+
+  function save() {
+    var bytes = new TextEncoder().encode(JSON.stringify(report));
+    writing = writing.then(function () {
+      return bridge.fs.writeFile(file, bytes, cache);
+    });
+  }
+  function record(name, promise) {
+    return promise.then(
+      function (value) {
+        report.calls[name] = { value: value };
+      },
+      function (error) {
+        report.calls[name] = { error: error, type: typeof error };
+      }
+    );
+  }
+  // Resolves with whether `condition` came true within `limit` milliseconds.
+  function becomes(condition, limit) {
+    var deadline = Date.now() + limit;
+    return new Promise(function (resolve) {
+      (function poll() {
+        if (condition()) resolve(true);
+        else if (Date.now() > deadline) resolve(false);
+        else setTimeout(poll, 50);
+      })();
+    });
+  }
+  function plainDownload() {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob(['probe ' + location.origin], { type: 'application/octet-stream' }));
+    link.download = 'probe-download.stl';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+  function fullscreenRoundTrip() {
+    var root = document.documentElement;
+    return root.requestFullscreen().then(function () {
+      var entered = document.fullscreenElement === root;
+      return document.exitFullscreen().then(function () {
+        return [entered, document.fullscreenElement === null];
+      });
+    });
+  }
+
+  window.addEventListener('error', function (event) {
+    report.errors.push(String(event.message));
+  });
+  window.addEventListener('unhandledrejection', function (event) {
+    report.errors.push('unhandled rejection: ' + String(event.reason));
+  });
+  bridge.event.listen('quvo:open-file', function (event) {
+    report.events.push(event.payload);
+    save();
+  });
+  document.addEventListener('fullscreenchange', function () {
+    report.fullscreenChanges += 1;
+  });
+  window.addEventListener('load', function () {
+    var starts = Number(localStorage.getItem('probe-starts') || 0) + 1;
+    localStorage.setItem('probe-starts', String(starts));
+    report.starts = starts;
+    // The injected script arrives with the finished load, a moment after this event; the page's own
+    // start-up builds its layout once its locale profile has been read.
+    Promise.all([
+      becomes(function () {
+        return Object.prototype.hasOwnProperty.call(document.documentElement, 'requestFullscreen');
+      }, 20000),
+      becomes(function () {
+        return document.querySelector('#app[data-quvo3d-tab] > .app') !== null;
+      }, 20000),
+    ])
+      .then(function (arrived) {
+        report.title = document.title;
+        report.injected = arrived[0];
+        report.pageStarted = arrived[1];
+        return Promise.all([
+          record('cacheDir', bridge.path.cacheDir()),
+          record('splitScreen', bridge.core.invoke('android_toggle_split_screen')),
+          record('unknownCommand', bridge.core.invoke('no_such_command')),
+          record('updaterCheck', bridge.updater.check()),
+          record('setSize', bridge.core.invoke('plugin:window|set_size', {})),
+          record('fullscreen', fullscreenRoundTrip()),
+          record('outsideRead', bridge.fs.readFile('/etc/hostname')),
+          record('bytes', bridge.fs.writeFile('probe-bytes.bin', new Uint8Array([0, 1, 254, 255]), cache)
+            .then(function () {
+              return bridge.fs.readFile('probe-bytes.bin', cache);
+            })
+            .then(function (bytes) {
+              return Array.from(bytes);
+            })),
+        ]);
+      })
+      .then(function () {
+        report.loaded = true;
+        save();
+        if (location.origin === 'ravik://localhost') plainDownload();
+      });
+  });
+})();

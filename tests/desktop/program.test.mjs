@@ -1,0 +1,88 @@
+// The desktop program under Xvfb, in a home of its own: it starts with the page of the asset table in
+// "main", the page's calls go through the bridge and back (granted, refused, own commands, bytes,
+// full screen), a plain download lands in the download folder, a ".zarni" of the command line
+// reaches the page of "main" as an event, later launches (with and without a display) hand their
+// file to the running program and end with 0, each file reaching a document window of the plain
+// origin, and local storage outlives a restart.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { testOutputPath } from '../support/page.mjs';
+import { DesktopUser, IDENTIFIER, PROBE_PROGRAM, PROGRAM, startDisplay, waitFor } from '../support/desktop.mjs';
+
+test('the program, its later launches and its restart', async (t) => {
+  const display = await startDisplay();
+  const user = new DesktopUser();
+  const running = [];
+  t.after(async () => {
+    await Promise.all(running.map((program) => program.stop()));
+    await display.close();
+    user.remove();
+  });
+  const launch = (...args) => {
+    const program = user.launch(...args);
+    running.push(program);
+    return program;
+  };
+
+  const projectA = user.writeFile('a.zarni', '{"name":"Würfel","objects":[]}');
+  const first = launch(PROBE_PROGRAM, [projectA, user.writeFile('other.zarni', '{}')], { display: display.display });
+  const main = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.events.length > 0, 'the page of main');
+  await display.screenshot(testOutputPath('desktop-main.png'));
+
+  assert.equal(main.title, 'ZARNI3D');
+  assert.equal(main.pageStarted, true, 'the page of the asset table started');
+  assert.equal(main.injected, true, 'the injected script ran');
+  assert.deepEqual(main.errors, []);
+  assert.deepEqual(main.events, [{ name: 'a.zarni', text: '{"name":"Würfel","objects":[]}' }]);
+  assert.deepEqual(main.calls, {
+    cacheDir: { value: user.cacheDir },
+    splitScreen: { value: false },
+    unknownCommand: { error: 'command no_such_command not found', type: 'string' },
+    updaterCheck: { error: 'Command plugin:updater|check not allowed by ACL', type: 'string' },
+    setSize: { error: 'Command plugin:window|set_size not allowed by ACL', type: 'string' },
+    outsideRead: { error: 'path not allowed: /etc/hostname', type: 'string' },
+    bytes: { value: [0, 1, 254, 255] },
+    fullscreen: { value: [true, true] },
+  });
+  assert.equal(main.fullscreenChanges, 2);
+  assert.equal(main.starts, 1);
+  const download = path.join(user.home, 'Downloads', 'probe-download.stl');
+  await waitFor(() => fs.existsSync(download) && fs.readFileSync(download, 'utf8') === 'probe ravik://localhost',
+    { what: 'the plain download' });
+
+  const projectB = user.writeFile('b.zarni', '{"objects":[1]}');
+  const second = user.launch(PROGRAM, [projectB], { display: display.display });
+  assert.deepEqual(await second.exited, { code: 0, signal: null });
+  assert.equal(second.stderr, '');
+  const doc0 = await user.waitForReport((r) => r.events.some((e) => e.name === 'b.zarni'), 'the file of doc-0');
+  assert.equal(doc0.origin, 'ravik://plain.localhost');
+  assert.deepEqual(doc0.events, [{ name: 'b.zarni', text: '{"objects":[1]}' }]);
+
+  // Without a display, and with a path relative to its own working folder.
+  user.writeFile('c.zarni', '{"objects":[2]}');
+  const third = user.launch(PROGRAM, ['notes.txt', 'c.zarni'], { cwd: user.root });
+  assert.deepEqual(await third.exited, { code: 0, signal: null });
+  assert.equal(third.stderr, '');
+  const doc1 = await user.waitForReport((r) => r.events.some((e) => e.name === 'c.zarni'), 'the file of doc-1');
+  assert.equal(doc1.origin, 'ravik://plain.localhost');
+  assert.equal(doc1.starts, 2, 'document windows share the storage of the plain origin');
+
+  // Nothing else reaches standard error: the update check, which ran meanwhile against a feed out of
+  // reach here, ends silently.
+  assert.equal(first.stderr, [
+    `UI_openfile: ${projectA} -> Fenster main`,
+    `UI_openfile: ${projectB} -> Fenster doc-0`,
+    `UI_openfile: ${path.join(user.root, 'c.zarni')} -> Fenster doc-1`,
+    '',
+  ].join('\n'));
+
+  assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  assert.equal(fs.existsSync(path.join(user.runtime, `${IDENTIFIER}.sock`)), false);
+
+  const again = launch(PROBE_PROGRAM, [], { display: display.display });
+  const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 2, 'main again');
+  assert.deepEqual(restarted.events, []);
+  assert.deepEqual(await again.stop(), { code: 0, signal: null });
+});

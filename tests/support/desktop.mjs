@@ -1,0 +1,132 @@
+// Desktop tests: the program under an X server of the test's own, in a home and runtime folder of the
+// test's own. `startDisplay` starts Xvfb on a display number that the server picks itself
+// (-displayfd), so tests running side by side never share one. `DesktopUser` holds the folders and
+// launches the program there; the probe build's pages report what they see into probe files in
+// the application's cache folder (tests/desktop/probe/probe.js).
+import { spawn, execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { REPO_DIR } from './page.mjs';
+
+export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
+export const PROGRAM = path.join(BUILD_DIR, 'quvo3d');
+export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
+export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
+
+// Polls `probe` until it returns a value that is not undefined, false or null.
+export async function waitFor(probe, { timeout = 60000, interval = 100, what = 'the condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined && value !== false && value !== null) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+export async function startDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1440x900x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  server.stderr.on('data', (chunk) => (log += chunk));
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}: ${log}`)));
+  });
+  const run = promisify(execFile);
+  return {
+    display: `:${number}`,
+    // A screenshot of the whole screen, taken once something more than a plain background shows
+    // (a page paints a moment after it has loaded).
+    async screenshot(file) {
+      await waitFor(async () => {
+        await run('import', ['-display', `:${number}`, '-window', 'root', file]);
+        const { stdout } = await run('convert', [file, '-format', '%k', 'info:']);
+        return Number(stdout) > 16;
+      }, { timeout: 20000, interval: 250, what: 'the screen to show more than a background' });
+    },
+    async close() {
+      server.kill();
+      await new Promise((resolve) => server.once('exit', resolve));
+    },
+  };
+}
+
+// A launched program: its output so far, and its end.
+class Launched {
+  constructor(child) {
+    this.child = child;
+    this.stdout = '';
+    this.stderr = '';
+    child.stdout.on('data', (chunk) => (this.stdout += chunk));
+    child.stderr.on('data', (chunk) => (this.stderr += chunk));
+    this.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  }
+  // Ends the program as the desktop session would, and waits for it.
+  async stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill('SIGTERM');
+    return this.exited;
+  }
+}
+
+export class DesktopUser {
+  constructor() {
+    this.root = fs.mkdtempSync(path.join(os.tmpdir(), 'quvo3d-desktop-'));
+    this.home = path.join(this.root, 'home');
+    this.runtime = path.join(this.root, 'run');
+    fs.mkdirSync(this.home);
+    fs.mkdirSync(this.runtime, { mode: 0o700 });
+    this.cacheDir = path.join(this.home, '.cache', IDENTIFIER);
+  }
+
+  // The environment of a launch: this user's folders, the display if any, nothing of the caller's
+  // desktop session.
+  env(display) {
+    const env = { ...process.env, HOME: this.home, XDG_RUNTIME_DIR: this.runtime, NO_AT_BRIDGE: '1' };
+    for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'XDG_CACHE_HOME', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME',
+      'DBUS_SESSION_BUS_ADDRESS', 'XAUTHORITY']) delete env[name];
+    if (display) env.DISPLAY = display;
+    return env;
+  }
+
+  launch(program, args, { display, cwd = this.root } = {}) {
+    return new Launched(spawn(program, args, { cwd, env: this.env(display), stdio: ['ignore', 'pipe', 'pipe'] }));
+  }
+
+  writeFile(name, text) {
+    const file = path.join(this.root, name);
+    fs.writeFileSync(file, text);
+    return file;
+  }
+
+  // The reports of the probe build's pages so far.
+  reports() {
+    if (!fs.existsSync(this.cacheDir)) return [];
+    return fs.readdirSync(this.cacheDir)
+      .filter((name) => /^probe-.*\.json$/.test(name))
+      .flatMap((name) => {
+        try {
+          return [JSON.parse(fs.readFileSync(path.join(this.cacheDir, name), 'utf8'))];
+        } catch {
+          // Being written just now.
+          return [];
+        }
+      });
+  }
+
+  // The first finished report that `match` accepts.
+  waitForReport(match, what) {
+    return waitFor(() => this.reports().find((report) => report.loaded && match(report)), { what });
+  }
+
+  remove() {
+    fs.rmSync(this.root, { recursive: true, force: true });
+  }
+}
