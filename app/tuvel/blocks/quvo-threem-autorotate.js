@@ -3,8 +3,8 @@
 // user's drag does not fight the rotation.
 //
 // Starting and stopping are silent: a click or tap on the view stops the rotation without touching
-// the options button or the fragment, so the next page start rotates again. Only the toggle, the
-// explicit setter and the applier change the button's text and the key.
+// the options button or the fragment, which keeps saying what the next page start does. Only the
+// toggle, the explicit setter and the applier change the button's text and the key.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var threem = (QUVO3D.threem = QUVO3D.threem || {});
