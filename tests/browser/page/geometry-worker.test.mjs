@@ -113,7 +113,10 @@ test('a worker built from the page\'s blocks computes views, outlines, STL buffe
   const result = await generateEverything();
   assert.deepEqual(result.workers, ['blob:']);
   assertEverythingComputed(result);
-  assert.deepEqual(result.said.filter((line) => /^(error|warning):/.test(line) && !line.includes('Object not found')), []);
+  // SwiftShader's notes on reading back the 3D view's canvas are the browser's, not the page's.
+  const pageWarnings = result.said.filter((line) => /^(error|warning):/.test(line) && !line.includes('Object not found') &&
+    !line.includes('GL Driver Message'));
+  assert.deepEqual(pageWarnings, []);
 });
 
 test('with an optional script missing the worker still starts', async () => {

@@ -2,7 +2,8 @@
 // into the full layout, asks for the views of the template's visible objects (unless an engine
 // addon is registered, whatever its status), opens a project named in the fragment or falls back
 // to the template with one message; and the shell's list menu, rename and desktop test as a user
-// meets them. A screenshot of the started page is kept with the test output.
+// meets them. After a normal boot the template's visible objects arrive in the 3D view. A screenshot
+// of the started page is kept with the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -97,6 +98,30 @@ test('the page boots into the full layout without console errors and asks for th
   assert.deepEqual(page.alerts, []);
   assert.deepEqual(page.errors, []);
   await page.screenshot({ path: testOutputPath('startup-page.png') });
+  await page.context().close();
+});
+
+test('after a normal boot the template\'s visible objects reach the 3D view, each as one mesh in the scene', async () => {
+  const page = await startPage();
+  // The geometry worker computes the template's objects one after another; under a busy machine that
+  // takes a while.
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size >= count, VISIBLE_TEMPLATE_OBJECTS, { timeout: 240000, polling: 250 });
+  const seen = await page.evaluate(() => {
+    const meshes = QUVO3D.threem.getObjectMap();
+    const scene = QUVO3D.threem.getScene();
+    return {
+      shown: [...meshes.keys()].sort(),
+      visible: window.QUVO3DtemplateJson.objects.filter((object) => object.visible !== false).map((object) => object.vid).sort(),
+      inScene: [...meshes.values()].filter((mesh) => mesh.parent === scene && mesh.userData.uid).length,
+      triangles: [...meshes.values()].every((mesh) => mesh.geometry.index.count > 0),
+    };
+  });
+  assert.equal(seen.shown.length, VISIBLE_TEMPLATE_OBJECTS);
+  assert.deepEqual(seen.shown, seen.visible);
+  assert.equal(seen.inScene, VISIBLE_TEMPLATE_OBJECTS);
+  assert.equal(seen.triangles, true);
+  assert.deepEqual(page.errors, []);
+  await page.screenshot({ path: testOutputPath('startup-template-in-view.png') });
   await page.context().close();
 });
 

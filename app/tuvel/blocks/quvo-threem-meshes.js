@@ -1,0 +1,136 @@
+// The mesh registry of the 3D view: `addCSGObject` installs the coloured mesh that the generation
+// queue (or the geometry engine) made for an object, replacing the one before; `removeObject`,
+// `markDead`, `getObject`, `setObjectVisibility`, `clear` and `setErrorState` complete it.
+//
+// Results arrive whenever a worker answers, often late: one for an object that was deleted, is not
+// part of the open document any more, or is being dragged is dropped without a message. A mesh's
+// geometry and materials are disposed the moment it leaves the registry or is replaced, so GPU
+// memory does not grow with regenerations. The incoming materials are replaced by view materials;
+// what they are made from (colour, opacity, opacity groups) stays in the mesh's userData, so that a
+// change of theme or render mode can build them again.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var threem = (QUVO3D.threem = QUVO3D.threem || {});
+var THREE = window.THREE;
+var view = threem._view;
+var palette = threem._palette;
+
+var PREVIEW_VID = threem._PREVIEW_VID;
+var QUARTER_TURN = Math.PI / 2;
+
+function currentDocument() {
+  if (!QUVO3D.tabs) return null;
+  var ctx = QUVO3D.currentCtx;
+  var tab = QUVO3D.tabs[(ctx && ctx.tabid) || 'tab1'];
+  return tab && tab.file ? tab.file : null;
+}
+
+function holdsObject(file, vid) {
+  var objects = file && Array.isArray(file.objects) ? file.objects : [];
+  return objects.some(function (object) { return object && object.vid === vid; });
+}
+
+function accepts(vid) {
+  if (threem._optional('_dragMove', 'isDragging', vid) === true || view.dead.has(vid)) return false;
+  return vid === PREVIEW_VID || holdsObject(currentDocument(), vid);
+}
+
+function discard(mesh) {
+  view.scene.remove(mesh);
+  if (mesh.geometry) mesh.geometry.dispose();
+  threem._materials.materialList(mesh).forEach(function (material) { material.dispose(); });
+}
+
+// What the view materials are built from: the base colour and opacity, and for a vertex-coloured
+// mesh with several materials the opacity of each group.
+function recordLook(mesh, opacity) {
+  var colors = mesh.geometry && mesh.geometry.getAttribute('color');
+  var incoming = threem._materials.materialList(mesh);
+  var color = palette.DEFAULT_MODEL_COLOR;
+  var alpha = opacity === undefined ? 1 : opacity;
+  if (colors) {
+    if (colors.count > 0) color = new THREE.Color(colors.getX(0), colors.getY(0), colors.getZ(0)).getHex();
+  } else if (incoming[0]) {
+    if (incoming[0].color) color = incoming[0].color.getHex();
+    if (typeof incoming[0].opacity === 'number') alpha = incoming[0].opacity;
+  }
+  mesh.userData.originalColor = color;
+  mesh.userData.originalOpacity = alpha;
+  if (colors && incoming.length > 1) {
+    mesh.userData.originalGroupOpacities = incoming.map(function (material) { return material.opacity; });
+  }
+}
+
+// The preview shows the preview's chosen colour instead of the vertex colours.
+function paintPreview(mesh) {
+  var color = palette.hexColorNumber(mesh.userData.previewColor);
+  if (color === null) return;
+  var washed = palette.washColor(view.theme, color);
+  threem._materials.materialList(mesh).forEach(function (material) {
+    material.color.setHex(washed);
+    material.vertexColors = false;
+    material.needsUpdate = true;
+  });
+}
+
+threem.addCSGObject = function (vid, meshes, opacity) {
+  if (!view.scene || !accepts(vid)) return;
+  var previous = view.meshes.get(vid);
+  if (previous) {
+    discard(previous);
+    view.meshes.delete(vid);
+    threem._depth.meshesChanged();
+  }
+  var mesh = meshes && meshes.colorMesh;
+  if (!mesh) return;
+  mesh.userData.uid = vid;
+  recordLook(mesh, opacity);
+  var incoming = threem._materials.materialList(mesh);
+  mesh.material = threem._materials.materialsFor(mesh);
+  incoming.forEach(function (material) { material.dispose(); });
+  view.scene.add(mesh);
+  mesh.rotation.set(-QUARTER_TURN, 0, -QUARTER_TURN);
+  view.meshes.set(vid, mesh);
+  threem._materials.retint(mesh);
+  threem._depth.meshesChanged();
+  threem._optional('_autoFit', 'meshArrived');
+  if (mesh.userData.previewColor) paintPreview(mesh);
+};
+
+threem.removeObject = function (vid) {
+  var mesh = view.meshes.get(vid);
+  if (!mesh) return;
+  discard(mesh);
+  view.meshes.delete(vid);
+  if (view.priorityVid === vid) view.priorityVid = null;
+  threem._depth.meshesChanged();
+};
+
+threem.markDead = function (vid) {
+  if (vid) view.dead.add(vid);
+};
+
+threem.getObject = function (vid) {
+  return view.meshes.get(vid);
+};
+
+threem.setObjectVisibility = function (vid, visible) {
+  var mesh = view.meshes.get(vid);
+  if (mesh) mesh.visible = !!visible;
+};
+
+threem.clear = function () {
+  view.meshes.forEach(discard);
+  view.meshes.clear();
+  view.selectedVid = null;
+  view.priorityVid = null;
+  threem._depth.reset();
+  view.dead.clear();
+  QUVO3D.utils.callIfFunction('QUVO3D.async.viewQueue.clear');
+  threem._optional('_autoFit', 'cancel');
+  QUVO3D.utils.callIfFunction(threem.updateMoveUi);
+};
+
+threem.setErrorState = function (vid, error) {
+  console.error('Error for object ' + vid + ':', error);
+};

@@ -1,0 +1,198 @@
+// The 3D view `QUVO3D.threem`: a three.js scene in `#three-container` with a perspective camera
+// steered by the orbit controls, the ground, the lights and one view mesh per shown object. This
+// file holds the view's shared state, `initialize`, the animation-frame loop, resizing, pausing
+// and the accessors; the parts of this element add the colour tables (palette), the image matcaps,
+// the materials per render mode, the depth offsets of coinciding surfaces, the mesh registry, the
+// ground, lights and themes (scenery) and the camera's auto-rotation.
+//
+// Documents are Z-up millimetres, the scene is Y-up: every view mesh is turned by (-90°, 0°, -90°)
+// in X, Y, Z order, so a model point (x, y, z) stands at world (y, z, x).
+//
+// The loop re-requests itself before any work, so it runs for the page's life; while the 2D editor
+// covers the view it is paused and only keeps its request alive. Depth offsets are applied once per
+// frame, just before drawing, however many meshes arrived or other changes asked for them since.
+//
+// Picking, focus and auto-fit (`_picking`, `_autoFit`) and the drag-move overlay (`_dragMove`) are
+// parts that may join this element; the view calls them through `_optional` and works without them:
+//   _picking.install()        at initialize: pointer bookkeeping and the picking listeners
+//   _autoFit.cancel()         a user camera move or `clear` drops a pending fit
+//   _autoFit.meshArrived()    after every installed mesh
+//   _dragMove.install()       at initialize: key tracking, pointer handlers and the overlay
+//   _dragMove.isDragging(vid) true while that object is being dragged (its results are dropped)
+//
+// Members starting with "_" are shared between the parts of this element and are no interface for
+// other modules. Page only; needs three.js and its orbit controls.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var threem = (QUVO3D.threem = QUVO3D.threem || {});
+var THREE = window.THREE;
+var call = QUVO3D.utils.callIfFunction;
+
+var FIELD_OF_VIEW = 75;
+var NEAR_PLANE = 2;
+var FAR_PLANE = 20000;
+var CAMERA_START = [-60, 100, -50];
+var MAX_PIXEL_RATIO = 2;
+var FOCUS_MS = 500;
+var FLY_MS = 1500;
+
+// The state of the one view. Vectors of the animations are three.js vectors set by whoever starts
+// them; times come from `now`.
+var view = (threem._view = {
+  container: null,
+  scene: null,
+  camera: null,
+  renderer: null,
+  controls: null,
+  // vid → mesh in insertion order, "_preview_" for the preview mesh.
+  meshes: new Map(),
+  // Vids whose late results are dropped, until `clear`.
+  dead: new Set(),
+  selectedVid: null,
+  priorityVid: null,
+  paused: false,
+  focus: { active: false, start: null, end: null, startTime: 0, duration: FOCUS_MS },
+  fly: { active: false, startPos: null, endPos: null, startTarget: null, endTarget: null, startTime: 0, duration: FLY_MS },
+  autoRotating: false,
+  autoRotateStep: 0.000625,
+  theme: 'light',
+  renderMode: 'matcapauto',
+  gridVisible: true,
+  lightRotation: { mode: 'circular', speed: 0.005, phase: 0 },
+  // {grid, frame, plate} and {hemisphere, rotating: [ten lights]}, made by initialize.
+  ground: null,
+  lights: null,
+  now: function () { return window.performance.now(); },
+});
+
+// The uid of the preview mesh, which needs no object of the document.
+threem._PREVIEW_VID = '_preview_';
+
+threem._optional = function (partName, member) {
+  var part = threem[partName];
+  if (!part) return null;
+  return call.apply(null, [part[member]].concat(Array.prototype.slice.call(arguments, 2)));
+};
+
+// Shows a value in one of the options menu's selects, when the menu is there.
+threem._selectValue = function (id, value) {
+  var select = document.getElementById(id);
+  if (select) select.value = value;
+};
+
+function sizeOf(container) {
+  return { width: container.clientWidth, height: container.clientHeight };
+}
+
+// Without WebGL the page goes on without a 3D view rather than stopping its start-up.
+function createRenderer(size) {
+  try {
+    var renderer = new THREE.WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'high-performance' });
+    renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO));
+    renderer.setSize(size.width, size.height);
+    renderer.toneMapping = THREE.NoToneMapping;
+    renderer.toneMappingExposure = 0.5;
+    return renderer;
+  } catch (error) {
+    console.error('The 3D view needs WebGL, which this browser does not offer:', error);
+    return null;
+  }
+}
+
+function createControls() {
+  var controls = new THREE.OrbitControls(view.camera, view.renderer.domElement);
+  controls.enableDamping = true;
+  controls.dampingFactor = 0.05;
+  controls.zoomSpeed = 2;
+  controls.screenSpacePanning = false;
+  controls.minDistance = 5;
+  controls.maxDistance = 5000;
+  controls.addEventListener('start', function () {
+    threem._optional('_autoFit', 'cancel');
+    view.fly.active = false;
+  });
+  return controls;
+}
+
+// Eased progress 0..1 of an animation; it ends once its time is up.
+function progress(animation, time) {
+  var t = Math.min((time - animation.startTime) / animation.duration, 1);
+  if (t >= 1) animation.active = false;
+  return 1 - Math.pow(1 - t, 3);
+}
+
+function animate(time) {
+  var focus = view.focus;
+  if (focus.active) view.controls.target.lerpVectors(focus.start, focus.end, progress(focus, time));
+  var fly = view.fly;
+  if (fly.active) {
+    var e = progress(fly, time);
+    view.camera.position.lerpVectors(fly.startPos, fly.endPos, e);
+    view.controls.target.lerpVectors(fly.startTarget, fly.endTarget, e);
+  }
+}
+
+var VERTICAL = new THREE.Vector3(0, 1, 0);
+
+function turnCamera() {
+  if (!view.autoRotating) return;
+  var target = view.controls.target;
+  var offset = view.camera.position.clone().sub(target).applyAxisAngle(VERTICAL, view.autoRotateStep);
+  view.camera.position.copy(target).add(offset);
+}
+
+function frame() {
+  window.requestAnimationFrame(frame);
+  if (view.paused) return;
+  view.controls.update();
+  animate(view.now());
+  threem._scenery.rotateLights();
+  turnCamera();
+  threem._depth.applyIfPending();
+  view.renderer.render(view.scene, view.camera);
+}
+
+// Once per page; a second call would build a second scene and is refused.
+threem.initialize = function (container) {
+  if (view.container || !container) return;
+  var size = sizeOf(container);
+  var renderer = createRenderer(size);
+  if (!renderer) return;
+  view.container = container;
+  view.scene = new THREE.Scene();
+  view.scene.background = new THREE.Color(0xffffff);
+  view.camera = new THREE.PerspectiveCamera(FIELD_OF_VIEW, size.height > 0 ? size.width / size.height : 1, NEAR_PLANE, FAR_PLANE);
+  view.camera.position.set(CAMERA_START[0], CAMERA_START[1], CAMERA_START[2]);
+  view.camera.lookAt(0, 0, 0);
+  view.renderer = renderer;
+  container.appendChild(renderer.domElement);
+  threem._materials.loadImageMatcaps();
+  view.controls = createControls();
+  renderer.domElement.addEventListener('click', function () { threem.stopCameraAutoRotate(); });
+  threem._scenery.buildGround();
+  threem._scenery.buildLights();
+  threem._optional('_picking', 'install');
+  threem._optional('_dragMove', 'install');
+  window.addEventListener('resize', threem.handleResize);
+  window.requestAnimationFrame(frame);
+};
+
+// A container without size (hidden behind the 2D editor) is left alone; the next real resize
+// corrects the camera.
+threem.handleResize = function () {
+  if (!view.container) return;
+  var size = sizeOf(view.container);
+  if (size.width === 0 || size.height === 0) return;
+  view.camera.aspect = size.width / size.height;
+  view.camera.updateProjectionMatrix();
+  view.renderer.setSize(size.width, size.height);
+};
+
+threem.pause = function () { view.paused = true; };
+threem.resume = function () { view.paused = false; };
+
+threem.getContainer = function () { return view.container; };
+threem.getScene = function () { return view.scene; };
+threem.getCamera = function () { return view.camera; };
+threem.getRenderer = function () { return view.renderer; };
+threem.getObjectMap = function () { return view.meshes; };
