@@ -2,6 +2,7 @@
 // and text, weld included), the 3MF model text, and the page module's binary STL writer and closure
 // analysis. Prints the median of five runs of each.
 import Module from 'manifold-3d';
+import { report } from './timing.mjs';
 
 import { importStl } from '../engine/stl/stlImport.js';
 import { modelXmlOfSolid } from '../engine/threemf/singleObjectXml.js';
@@ -16,21 +17,10 @@ const mesh = sphere.getMesh();
 const binary = helpers.meshGLToSTL(mesh);
 const text = new TextEncoder().encode(helpers.meshGLToSTLASCII(mesh));
 
-function median(name, run) {
-  const times = [];
-  for (let i = 0; i < 5; i++) {
-    const start = performance.now();
-    run();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  console.log(`${name}: ${times[2].toFixed(1)} ms`);
-}
-
 console.log(`sphere: ${mesh.triVerts.length / 3} triangles, ${mesh.vertProperties.length / 3} vertices`);
-median('STL import, binary', () => importStl(wasm, binary).solid.delete());
-median('STL import, text', () => importStl(wasm, text).solid.delete());
-median('3MF model text', () => modelXmlOfSolid(sphere, 'sphere'));
-median('binary STL writer', () => helpers.meshGLToSTL(mesh));
-median('closure analysis', () => helpers.analyzeMeshClosure(mesh));
+report('STL import, binary', 5, () => importStl(wasm, binary).solid.delete());
+report('STL import, text', 5, () => importStl(wasm, text).solid.delete());
+report('3MF model text', 5, () => modelXmlOfSolid(sphere, 'sphere'));
+report('binary STL writer', 5, () => helpers.meshGLToSTL(mesh));
+report('closure analysis', 5, () => helpers.analyzeMeshClosure(mesh));
 sphere.delete();

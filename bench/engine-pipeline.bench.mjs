@@ -10,24 +10,13 @@
 //
 // and the ratios engine ×3 / page, engine ×1 / page and engine ×1 / raw.
 import { loadBlocksHere } from '../tests/support/page.mjs';
+import { medianTime } from './timing.mjs';
 import { loadEngine } from '../tests/support/engine.mjs';
 
 const RESOLUTION = 32;
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
 const engine = await loadEngine({ print: () => {} });
-
-function median(runs, fn) {
-  fn();
-  const times = [];
-  for (let i = 0; i < runs; i++) {
-    const start = performance.now();
-    fn();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
 
 function engineBuild(document, vid, segments) {
   const pipeline = new engine.QuvoPipeline();
@@ -149,21 +138,22 @@ const fixtures = [
   },
 ];
 
+// Five measured runs after one that warms the library's caches.
+const median = (fn) => medianTime(5, fn, { warmUp: true });
 const format = (ms) => (ms === null ? 'n/a (no such type)' : `${ms.toFixed(1)} ms`);
 const ratio = (a, b) => (a === null || b === null ? 'n/a' : (a / b).toPrecision(2));
 
 for (const fixture of fixtures) {
   const document = { objects: fixture.objects, attachments: [] };
-  const runs = 5;
-  const triple = median(runs, engineBuild(document, fixture.vid, 3 * RESOLUTION));
-  const single = median(runs, engineBuild(document, fixture.vid, RESOLUTION));
+  const triple = median(engineBuild(document, fixture.vid, 3 * RESOLUTION));
+  const single = median(engineBuild(document, fixture.vid, RESOLUTION));
   // The page's evaluator warns about the types it has no branch for (and builds nothing).
   const warn = console.warn;
   console.warn = () => {};
   const pageSolid = QUVO3D.csgOps(document, fixture.vid, RESOLUTION);
   console.warn = warn;
-  const page = pageSolid && pageSolid.polygons.length > 0 ? median(runs, () => QUVO3D.csgOps(document, fixture.vid, RESOLUTION)) : null;
-  const direct = median(runs, raw((own) => fixture.raw(own, RESOLUTION)));
+  const page = pageSolid && pageSolid.polygons.length > 0 ? median(() => QUVO3D.csgOps(document, fixture.vid, RESOLUTION)) : null;
+  const direct = median(raw((own) => fixture.raw(own, RESOLUTION)));
   console.log(`${fixture.name} (resolution ${RESOLUTION}): engine ×3 ${format(triple)}, engine ×1 ${format(single)}, page ${format(page)}, raw ${format(direct)}; ` +
     `engine ×3 / page ${ratio(triple, page)}, engine ×1 / page ${ratio(single, page)}, engine ×1 / raw ${ratio(single, direct)}`);
 }

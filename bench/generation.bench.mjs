@@ -3,7 +3,8 @@
 // fixture document of known types until then), one edit of the first object shown until its new
 // view, a burst of 20 edits of that object until its last view, the whole-document STL export at 64 segments, and reading a
 // binary STL of 100,000 triangles. The 3D view is a stand-in that only notes the arrival of meshes.
-import { openBrowser } from '../tests/support/browser.mjs';
+import { leaveOutStartupViews, openBrowser } from '../tests/support/browser.mjs';
+import { reportTimes } from './timing.mjs';
 
 const FIXTURE = {
   name: 'Benchmark',
@@ -41,19 +42,10 @@ function stlOf100kTriangles() {
   return bytes.toString('base64');
 }
 
-function report(name, runs, times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  console.log(`${name}: median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms over ${runs} runs`);
-}
-
 const session = await openBrowser();
 try {
   const page = await session.newPage();
-  // A registered engine addon makes the page's start-up leave its first views out, so nothing else
-  // runs in the queue while it is measured.
-  await page.addInitScript(() => {
-    window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the benchmark' } };
-  });
+  await page.addInitScript(leaveOutStartupViews);
   await page.goto(session.url + 'index.html');
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);
   // The recording view, the download stand-in, and the choice of document.
@@ -98,7 +90,7 @@ try {
     }
     return times;
   });
-  report(`generateAll to the last view, fresh worker (${documentName.split(' (')[0]})`, 5, generateAll);
+  reportTimes(`generateAll to the last view, fresh worker (${documentName.split(' (')[0]})`, generateAll);
 
   const oneEdit = await page.evaluate(async () => {
     window.benchTarget = benchDocument.objects.find((o) => o.visible !== false && o.type !== 'parameter');
@@ -114,7 +106,7 @@ try {
     }
     return times;
   });
-  report('one edit to its new view', 10, oneEdit);
+  reportTimes('one edit to its new view', oneEdit);
 
   const burst = await page.evaluate(async () => {
     const target = benchTarget;
@@ -131,7 +123,7 @@ try {
     }
     return times;
   });
-  report('a burst of 20 edits of one object to its last view', 5, burst);
+  reportTimes('a burst of 20 edits of one object to its last view', burst);
 
   const exportAll = await page.evaluate(async () => {
     const times = [];
@@ -144,7 +136,7 @@ try {
     }
     return times;
   });
-  report('"_all_" STL export at 64 segments', 5, exportAll);
+  reportTimes('"_all_" STL export at 64 segments', exportAll);
 
   const parse = await page.evaluate((base64) => {
     const times = [];
@@ -157,7 +149,7 @@ try {
     if (polygons !== 100000) throw new Error(`read ${polygons} triangles`);
     return times;
   }, stlOf100kTriangles());
-  report('reading a binary STL of 100,000 triangles (base64) in the page', 5, parse);
+  reportTimes('reading a binary STL of 100,000 triangles (base64) in the page', parse);
   if (page.errors.length > 0) console.log('page errors:', page.errors.join('\n'));
 } finally {
   await session.close();

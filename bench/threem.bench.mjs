@@ -10,13 +10,12 @@
 //
 // The objects are small cubes on a square grid; every fourth one is larger and overlaps its
 // neighbours, so the depth offsets have groups to work on.
-import { openBrowser } from '../tests/support/browser.mjs';
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+import { leaveOutStartupViews, openBrowser } from '../tests/support/browser.mjs';
+import { medianOf } from './timing.mjs';
 
 // Runs are {wall, meshes, render} in ms.
 function report(name, runs, counted = 'runs') {
-  const ms = (key) => median(runs.map((run) => run[key])).toFixed(1);
+  const ms = (key) => medianOf(runs.map((run) => run[key])).toFixed(1);
   console.log(`${name}: median ${ms('wall')} ms (meshes ${ms('meshes')} ms, render ${ms('render')} ms) over ${runs.length} ${counted}`);
 }
 
@@ -106,10 +105,7 @@ function installBench() {
 const session = await openBrowser();
 try {
   const page = await session.newPage();
-  // A registered engine addon keeps start-up from generating the template: the view is the bench's.
-  await page.addInitScript(() => {
-    window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the benchmark' } };
-  });
+  await page.addInitScript(leaveOutStartupViews);
   await page.goto(session.url + 'index.html');
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.threem && QUVO3D.threem.getScene() && QUVO3D.threem.isMatcapReady());
   await page.evaluate(installBench);

@@ -17,6 +17,12 @@ export async function waitForStart(page) {
   await page.waitForFunction(() => document.querySelector('#app[data-quvo3d-tab] > .app') !== null);
 }
 
+// An init script for pages whose start-up must not build its first views: a registered engine addon
+// leaves them to itself, so the queue is idle and a test's or benchmark's fixtures are alone.
+export function leaveOutStartupViews() {
+  window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in' } };
+}
+
 // Starts the server and the browser; `close` ends both. `rootDir` defaults to the assembled page.
 export async function openBrowser({ rootDir = PAGE_DIR } = {}) {
   const server = await startServer(rootDir);

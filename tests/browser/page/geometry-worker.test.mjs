@@ -4,7 +4,7 @@
 // page computes everything itself. The 3D view is a recording stand-in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser } from '../../support/browser.mjs';
 
 let session;
 before(async () => {
@@ -34,11 +34,6 @@ const DOCUMENT = {
   attachments: [{ vid: 'stl', filetype: 'model/stl', filename: 't.stl', content: triangleStl() }],
 };
 
-// A registered engine addon makes the page's start-up leave the first views to it: so no request of
-// the start document is under way when a test begins.
-function leaveOutStartupViews() {
-  window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the tests' } };
-}
 
 // Opens the page, lets `prepare` change it before the queue makes its first worker, and runs the
 // queue over the document: every view, the outlines, the STL buffers and an STL and a 3MF export.

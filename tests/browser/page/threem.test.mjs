@@ -6,17 +6,12 @@
 // scene in each theme kept with the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => session && session.close());
-
-// A registered engine addon makes start-up leave out its own views: the tests' fixtures are alone.
-function leaveOutStartupViews() {
-  window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in for the tests' } };
-}
 
 // Holds back the matcap images until the test releases them (with their own data or another).
 function holdMatcapImages() {
