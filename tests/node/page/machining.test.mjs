@@ -1,5 +1,5 @@
-// Plates, lathe parts and threads, run from the assembled page: the metric table and thread
-// specification, the thread solid (exact length, one closed surface, the volume of its profile),
+// Plates, lathe parts and threads, run from the assembled page: the metric table and the thread
+// dimensions, the thread solid (exact length, one closed surface, the volume of its profile),
 // plate volumes with holes, pockets and chamfers, how deep each kind of cut goes from each kind of
 // face, stacked plates, lathe parts (also profiles reaching across the axis).
 import { test } from 'node:test';
@@ -39,7 +39,7 @@ function openEdges(solid) {
   return [...edges].filter(([edge, count]) => edges.get(edge.split('|').reverse().join('|')) !== count).length;
 }
 
-test('thread specifications come from the metric table or from the fields', async (t) => {
+test('thread dimensions come from the metric table or from the fields', async (t) => {
   assert.deepEqual(Object.keys(QUVO3D.THREAD_ISO_M), ['M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20']);
   const cases = [
     { size: { standard: 'M8', diameter: 3, screw: 0.2 }, spec: { diameter: 8, pitch: 1.25 } },
