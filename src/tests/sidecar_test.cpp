@@ -133,8 +133,9 @@ TEST(RunTool, ATimeOutKillsTheToolsWholeGroup) {
   const fs::path pid_file = dir / "helper.pid";
   const fs::path tool = make_tool(dir, "sleep 100 & echo $! > '" + pid_file.string() + "'; sleep 100");
   RunnerLimits limits;
-  limits.time_limit = 1s;
-  EXPECT_EQ(run_tool(tool, "build", "{}", limits).error(), "maniquvo-cli Timeout: build nach 1 s abgebrochen");
+  // Long enough for a loaded machine to start the helper and note its number.
+  limits.time_limit = 2s;
+  EXPECT_EQ(run_tool(tool, "build", "{}", limits).error(), "maniquvo-cli Timeout: build nach 2 s abgebrochen");
   const pid_t helper = std::stoi(ravik::testing::read_file(pid_file));
   // The helper was killed; its parent is gone, so the system reaps it shortly.
   bool gone = false;
