@@ -57,7 +57,7 @@ function preprocessing() {
 
 function prepare(documentValue) {
   var prep = preprocessing();
-  var working = prep ? prep.preprocess(documentValue) : documentValue;
+  var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
   return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
 }
 
