@@ -143,6 +143,15 @@ test('a view: the decoded mesh reaches the 3D view with the object\'s colour, th
   }
 });
 
+test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
+  const { window } = await nativeWindow();
+  const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];
+  for (const [text, color, opacity] of cases) {
+    const documentValue = { objects: [{ vid: 'x', color: text === undefined ? undefined : { color: text } }] };
+    assert.deepEqual(plain(window.QUVO3D.engineResults.objectViewColor(documentValue, 'x')), { color, opacity }, String(text));
+  }
+});
+
 test('generate skips hidden objects and hands the preview\'s download and every failure to the page', async (t) => {
   const cases = [
     { name: 'hidden object', vid: 'hidden', aim: 'threem', own: [], done: [], runs: 0 },
