@@ -25,9 +25,15 @@
 //                                                this program's additions, a large module)
 //   <script data-addon="NAME"></script>         app/tuvel/addons/NAME/init.js, wrapped like a core
 //                                                block; only between the addon markers
+//   <script id="ID" data-addon-file="NAME/FILE.js"></script>
+//                                                another script of an addon, app/tuvel/addons/NAME/
+//                                                FILE.js, wrapped like a core block; only between
+//                                                the addon markers, for addon code that loads and
+//                                                is tested apart from the addon's init.js
 // The build fails with a message naming the fault when an id or a marker is missing or doubled, a
-// referenced file is missing, a block file is not used, an addon stands outside the markers, or an
-// inlined text would end its element early ("</script" or "</style").
+// referenced file is missing, a block file is not used, an addon or addon file stands outside the
+// markers or names a path outside its addon's folder, or an inlined text would end its element early
+// ("</script" or "</style").
 //
 // Usage: node tools/assemble-page.mjs --src app/tuvel --modules node_modules --out build/app/tuvel
 //        [--generated build/generated/blocks]
@@ -55,6 +61,9 @@ function wrapCommonJsLibrary(source, exportNames) {
     'var __root = typeof globalThis !== "undefined" ? globalThis : (typeof window !== "undefined" ? window : self);\n' +
     source.replace(/\s+$/, '') + '\n' + assignments + '\n})();\n';
 }
+
+// NAME/FILE.js or NAME/SUB/FILE.js: relative, below one addon's folder.
+const ADDON_FILE = /^[A-Za-z0-9_-]+(\/[A-Za-z0-9_.-]+)+\.js$/;
 
 const PLACEHOLDER = /<(script|style)\b([^>]*)>\s*<\/\1>/g;
 const ATTRIBUTE = /([a-zA-Z_:][-a-zA-Z0-9_:.]*)(?:\s*=\s*"([^"]*)")?/g;
@@ -99,6 +108,7 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
   const seenIds = new Set();
   const usedBlocks = new Set();
   const seenAddons = new Set();
+  const inlinedAddonFiles = new Set();
 
   const page = skeleton.replace(PLACEHOLDER, (whole, tag, attributeText, offset) => {
     const attributes = parseAttributes(attributeText);
@@ -107,7 +117,7 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       if (seenIds.has(id)) throw new PageAssemblyError(`element id "${id}" occurs twice in the page skeleton`);
       seenIds.add(id);
     }
-    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon)(="[^"]*")?(?=\s|$)/g, '')}>`;
+    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon|addon-file)(="[^"]*")?(?=\s|$)/g, '')}>`;
     const close = `</${tag}>`;
     let body;
 
@@ -119,6 +129,18 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       if (seenAddons.has(name)) throw new PageAssemblyError(`addon ${name} is inlined twice`);
       seenAddons.add(name);
       body = wrapBlock(readRequired(path.join(srcDir, 'addons', name, 'init.js'), `addon ${name}`));
+    } else if (tag === 'script' && 'data-addon-file' in attributes) {
+      const file = attributes['data-addon-file'];
+      if (!(offset > addonStart && offset < addonEnd)) {
+        throw new PageAssemblyError(`addon file ${file} stands outside the addon region`);
+      }
+      if (!id) throw new PageAssemblyError(`addon file ${file} without an id`);
+      if (!ADDON_FILE.test(file) || file.split('/').some((segment) => segment === '..' || segment === '.')) {
+        throw new PageAssemblyError(`addon file "${file}" is not a script path inside an addon's folder`);
+      }
+      if (inlinedAddonFiles.has(file)) throw new PageAssemblyError(`addon file ${file} is inlined twice`);
+      inlinedAddonFiles.add(file);
+      body = wrapBlock(readRequired(path.join(srcDir, 'addons', file), `addon file "${id}"`));
     } else if (tag === 'script' && attributes['data-block'] === 'generated') {
       if (!id) throw new PageAssemblyError('a generated block without an id');
       if (!generatedDir) throw new PageAssemblyError(`generated block "${id}" needs --generated`);
@@ -159,7 +181,7 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       }
     }
   }
-  return { page, addons: [...seenAddons] };
+  return { page, addons: [...seenAddons], addonFiles: [...inlinedAddonFiles] };
 }
 
 function copyTree(from, to, skip) {
@@ -177,14 +199,17 @@ function copyTree(from, to, skip) {
 }
 
 // Writes index.html and the addons' other files (everything below addons/ except the inlined
-// init.js scripts) into the output folder.
+// scripts) into the output folder.
 export function writePage({ srcDir, modulesDir, generatedDir, outDir }) {
-  const { page, addons } = assemblePage({ srcDir, modulesDir, generatedDir });
+  const { page, addons, addonFiles } = assemblePage({ srcDir, modulesDir, generatedDir });
   fs.mkdirSync(outDir, { recursive: true });
   fs.writeFileSync(path.join(outDir, 'index.html'), page);
   const addonsDir = path.join(srcDir, 'addons');
   if (fs.existsSync(addonsDir)) {
-    const inlined = new Set(addons.map((name) => path.join(addonsDir, name, 'init.js')));
+    const inlined = new Set([
+      ...addons.map((name) => path.join(addonsDir, name, 'init.js')),
+      ...addonFiles.map((file) => path.join(addonsDir, file)),
+    ]);
     copyTree(addonsDir, path.join(outDir, 'addons'), (file) => inlined.has(file));
   }
 }

@@ -3,10 +3,10 @@
 // rises with the grey values, `heightmapToCylinderCSG` a cylinder about the Z axis whose radius
 // follows them. White is high, black low, unless the object asks to invert.
 //
-// The image is first averaged down to a grid of at most 200 × 200 cells, optionally smoothed, and
-// then refined once by bilinear samples at half-cell steps, which rounds the steps between cells.
-// The image's top row ends up at the far side of the plate (y = depth) and at the top of the
-// cylinder.
+// The image is first averaged down to a grid of at most 200 × 200 cells (`_cellGrid`, which the
+// engine addon's request preparation shares), optionally smoothed, and then refined once by
+// bilinear samples at half-cell steps, which rounds the steps between cells. The image's top row
+// ends up at the far side of the plate (y = depth) and at the top of the cylinder.
 //
 // Part of the "engrave" element; runs in the page and in the geometry worker.
 
@@ -199,6 +199,7 @@ function heightmapToCylinderCSG(png, object, file, num) {
 
 engrave.heightmapToCSG = heightmapToCSG;
 engrave.heightmapToCylinderCSG = heightmapToCylinderCSG;
+engrave._cellGrid = cellGrid;
 engrave._bilerp = bilerp;
 engrave._blur3 = blur3;
 engrave._upsample2 = upsample2;

@@ -103,6 +103,23 @@ test('writes index.html and the addons\' other files, not their inlined scripts'
   assert.ok(!fs.existsSync(path.join(outDir, 'addons/ONE/init.js')));
 });
 
+test('inlines an addon\'s other scripts in the addon region and leaves them out of the copied files', () => {
+  const { root, srcDir, modulesDir } = fixture({
+    skeleton: `${START}<script id="one-extra" data-addon-file="ONE/lib/extra.js"></script><script data-addon="ONE"></script>${END}`,
+    addons: { 'ONE/init.js': 'const own = 1; self.order.push("init");', 'ONE/lib/extra.js': 'const own = 2; self.order.push("extra");', 'ONE/data.json': '{}' },
+  });
+  const { page } = assemblePage({ srcDir, modulesDir });
+  assert.doesNotMatch(page, /data-addon/);
+  const context = vm.createContext({ order: [] });
+  context.self = context;
+  for (const m of page.matchAll(/<script[^>]*>([\s\S]*?)<\/script>/g)) vm.runInContext(m[1], context);
+  assert.deepEqual([...context.order], ['extra', 'init']);
+  const outDir = path.join(root, 'out');
+  writePage({ srcDir, modulesDir, outDir });
+  assert.ok(fs.existsSync(path.join(outDir, 'addons/ONE/data.json')));
+  assert.ok(!fs.existsSync(path.join(outDir, 'addons/ONE/lib/extra.js')));
+});
+
 const FAULTS = [
   { name: 'missing start marker', skeleton: `<script id="a" data-block></script>${END}`, blocks: { a: '1;' }, message: /addon-start.*0 times/ },
   { name: 'doubled end marker', skeleton: `${START}${END}${END}`, message: /addon-end.*2 times/ },
@@ -119,6 +136,12 @@ const FAULTS = [
   { name: 'part that is also an element', skeleton: `<script id="a" data-block data-parts="b"></script><script id="b" data-block></script>${START}${END}`, blocks: { a: '1;', b: '1;' }, message: /blocks\/b\.js is used twice/ },
   { name: 'addon outside the region', skeleton: `<script data-addon="ONE"></script>${START}${END}`, addons: { 'ONE/init.js': '1;' }, message: /outside the addon region/ },
   { name: 'generated block without a folder', skeleton: `<script id="made" data-block="generated"></script>${START}${END}`, message: /"made" needs --generated/ },
+  { name: 'addon file outside the region', skeleton: `<script id="x" data-addon-file="ONE/x.js"></script>${START}${END}`, addons: { 'ONE/x.js': '1;' }, message: /addon file ONE\/x\.js stands outside/ },
+  { name: 'addon file without an id', skeleton: `${START}<script data-addon-file="ONE/x.js"></script>${END}`, addons: { 'ONE/x.js': '1;' }, message: /ONE\/x\.js without an id/ },
+  { name: 'addon file leaving its folder', skeleton: `${START}<script id="x" data-addon-file="ONE/../blocks/a.js"></script>${END}`, blocks: { a: '1;' }, message: /not a script path inside an addon's folder/ },
+  { name: 'addon file without a folder', skeleton: `${START}<script id="x" data-addon-file="x.js"></script>${END}`, message: /not a script path inside an addon's folder/ },
+  { name: 'addon file inlined twice', skeleton: `${START}<script id="x" data-addon-file="ONE/x.js"></script><script id="y" data-addon-file="ONE/x.js"></script>${END}`, addons: { 'ONE/x.js': '1;' }, message: /ONE\/x\.js is inlined twice/ },
+  { name: 'missing addon file', skeleton: `${START}<script id="x" data-addon-file="ONE/x.js"></script>${END}`, message: /addon file "x".*missing/ },
   { name: 'addon inlined twice', skeleton: `${START}<script data-addon="ONE"></script><script data-addon="ONE"></script>${END}`, addons: { 'ONE/init.js': '1;' }, message: /ONE is inlined twice/ },
 ];
 

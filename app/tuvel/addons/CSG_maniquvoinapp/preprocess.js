@@ -1,0 +1,370 @@
+// Request preparation of the geometry engine addon `CSG_maniquvoinapp`, `QUVO3D.enginePreprocess`.
+// Before a project document goes to the geometry engine, `preprocessDocument` adds what the engine
+// does not compute itself, made by the page's own evaluator: the averaged grey grid of each relief
+// object (`_heightmap`, `_heightmapWidth`, `_heightmapHeight`) and the outline rings of each text and
+// SVG object (`_polygons`). The same is done in every nested project reachable through "quvo"
+// attachments. `needsSourceColors` is the rule that decides whether a view asks the engine for
+// per-vertex colours.
+//
+// The keys are transient: whenever some object will get one, the work is done on a JSON copy, so the
+// open document stays as it is. A document that cannot be copied (one that holds itself through its
+// nested projects) is worked on in place. No failure here stops the request: a relief without a
+// usable picture, or a text whose outline fails, goes to the engine without its key. Nothing is kept
+// between calls.
+//
+// What it uses of the page (the engraving module, the parameter solver, the project's reference
+// keys) is looked up at call time, so the file loads and runs on its own.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var LOG = '[CSG_maniquvoinapp] ';
+var RELIEF_TYPES = ['bumpmesh', 'bumpmeshCylinder'];
+var OUTLINE_TYPES = ['text', 'svg'];
+var NESTED_PROJECT_TYPE = 'quvo';
+var SAME_POINT = 1e-9;
+var GRID = { fallback: 100, min: 2, max: 200 };
+var MIN_SEGMENTS = 3;
+var DEFAULT_SEGMENTS = 32;
+// The line names the namespace and the module; the namespace always exists here, since this file
+// creates it.
+var ENGRAVE_MISSING = LOG + 'preprocessEngraving: QUVO3D.engrave=defined.engrave=MISSING';
+
+function objectsOf(documentValue) {
+  return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
+}
+
+function attachmentsOf(documentValue) {
+  return documentValue && Array.isArray(documentValue.attachments) ? documentValue.attachments : [];
+}
+
+function isVid(value) {
+  return typeof value === 'string' && value !== '';
+}
+
+function findObject(documentValue, vid) {
+  var objects = objectsOf(documentValue);
+  for (var i = 0; i < objects.length; i++) {
+    if (objects[i] && objects[i].vid === vid) return objects[i];
+  }
+  return null;
+}
+
+function nestedProject(attachment) {
+  var content = attachment && attachment.filetype === NESTED_PROJECT_TYPE ? attachment.content : null;
+  return content && typeof content === 'object' ? content : null;
+}
+
+// The document and every nested project reachable from it, depth first, each document object once
+// (also when several attachments hold the same one, or a project holds itself).
+function projectDocuments(documentValue) {
+  var found = [];
+  (function walk(current) {
+    if (found.indexOf(current) !== -1) return;
+    found.push(current);
+    attachmentsOf(current).forEach(function (attachment) {
+      var nested = nestedProject(attachment);
+      if (nested) walk(nested);
+    });
+  })(documentValue);
+  return found;
+}
+
+function hasType(object, types) {
+  return Boolean(object) && types.indexOf(object.type) !== -1;
+}
+
+function willGetTransientKeys(documentValue) {
+  return projectDocuments(documentValue).some(function (current) {
+    return objectsOf(current).some(function (object) {
+      return hasType(object, RELIEF_TYPES) || hasType(object, OUTLINE_TYPES);
+    });
+  });
+}
+
+function sizeOf(object) {
+  return object.size && typeof object.size === 'object' ? object.size : {};
+}
+
+// The number rule: a number as it is; an expression ("=" first, blanks around ignored) solved by the
+// parameter solver and its answer read with parseFloat; other texts read with parseFloat. Anything
+// else, a failing solver and what does not read as a number give null. The solver takes only texts
+// that begin with "=", so an expression reaches it trimmed.
+function readNumber(value, documentValue) {
+  if (typeof value === 'number') return isNaN(value) ? null : value;
+  if (typeof value !== 'string') return null;
+  var answer = value;
+  if (value.trim().charAt(0) === '=') {
+    try {
+      answer = QUVO3D.parameter(documentValue, value.trim());
+    } catch (error) {
+      return null;
+    }
+  }
+  var number = parseFloat(answer);
+  return isNaN(number) ? null : number;
+}
+
+// The relief settings also read values that are neither number nor text with parseFloat.
+function reliefNumber(value, documentValue) {
+  if (typeof value === 'number' || typeof value === 'string') return readNumber(value, documentValue);
+  var number = parseFloat(value);
+  return isNaN(number) ? null : number;
+}
+
+// The outline conversions compute with what their rule gives and replace only a 0 by their
+// defaults, so there what is no number is 0.
+function conversionNumberRule(documentValue) {
+  return function (value) {
+    var number = readNumber(value, documentValue);
+    return number === null ? 0 : number;
+  };
+}
+
+function firstAttachment(documentValue, vid, fileType) {
+  if (!isVid(vid)) return null;
+  var attachments = attachmentsOf(documentValue);
+  for (var i = 0; i < attachments.length; i++) {
+    if (attachments[i] && attachments[i].vid === vid && attachments[i].filetype === fileType) return attachments[i];
+  }
+  return null;
+}
+
+// The picture's grey values {bytes, width, height}, or null when it has none that fill the picture.
+function greyMap(picture, engrave) {
+  var width = Math.floor(Number(picture.grayWidth));
+  var height = Math.floor(Number(picture.grayHeight));
+  if (typeof picture.grayBase64 !== 'string' || !(width > 0) || !(height > 0)) return null;
+  var bytes;
+  try {
+    bytes = engrave._base64ToUint8Array(picture.grayBase64);
+  } catch (error) {
+    return null;
+  }
+  return bytes.length >= width * height ? { bytes: bytes, width: width, height: height } : null;
+}
+
+function clamp(value, low, high) {
+  return Math.max(low, Math.min(high, value));
+}
+
+// The cell counts of a relief: a whole grid of 2..200 cells per side, at most one cell per pixel,
+// and around a cylinder at least one column per segment.
+function reliefCells(object, documentValue, map) {
+  var size = sizeOf(object);
+  var grid = reliefNumber(size.grid, documentValue);
+  // A fractional grid would give fractional cell counts, which no grid has.
+  grid = Math.floor(clamp(grid === null || grid === 0 ? GRID.fallback : grid, GRID.min, GRID.max));
+  var columns = Math.max(2, Math.min(grid, map.width));
+  var rows = Math.max(2, Math.min(grid, map.height));
+  if (object.type === 'bumpmeshCylinder') {
+    var segments = reliefNumber(size.segments, documentValue);
+    if (segments === null || !isFinite(segments) || segments < MIN_SEGMENTS) segments = DEFAULT_SEGMENTS;
+    if (segments > columns) columns = Math.floor(segments);
+  }
+  return { columns: columns, rows: rows, invert: String(size.invert) === 'on' };
+}
+
+function addHeightmap(object, documentValue, engrave) {
+  var picture = firstAttachment(documentValue, object.imageVid, 'image/png');
+  var map = picture ? greyMap(picture, engrave) : null;
+  if (!map) return;
+  var cells = reliefCells(object, documentValue, map);
+  var grid = engrave._cellGrid(map, cells.columns, cells.rows, cells.invert);
+  object._heightmap = Array.from(grid, Math.trunc);
+  object._heightmapWidth = cells.columns;
+  object._heightmapHeight = cells.rows;
+}
+
+// The grey grids come from the engraving module's own cell averaging, so the engine's reliefs match
+// the page's; without that module no relief gets one.
+function buildHeightmaps(documentValue) {
+  var engrave = QUVO3D.engrave;
+  if (!engrave || typeof engrave._cellGrid !== 'function') return;
+  projectDocuments(documentValue).forEach(function (current) {
+    objectsOf(current).forEach(function (object) {
+      if (hasType(object, RELIEF_TYPES)) addHeightmap(object, current, engrave);
+    });
+  });
+}
+
+function samePoint(a, b) {
+  return Math.abs(a[0] - b[0]) <= SAME_POINT && Math.abs(a[1] - b[1]) <= SAME_POINT;
+}
+
+function debugDrawing(rings) {
+  if (rings.length === 0) return '<svg/>';
+  var points = [].concat.apply([], rings);
+  var xs = points.map(function (point) { return point[0]; });
+  var ys = points.map(function (point) { return point[1]; });
+  var minX = Math.min.apply(null, xs);
+  var minY = Math.min.apply(null, ys);
+  var box = [minX, minY, Math.max.apply(null, xs) - minX, Math.max.apply(null, ys) - minY];
+  var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
+  rings.forEach(function (ring) {
+    var path = 'M ' + ring[0][0] + ' ' + ring[0][1];
+    for (var i = 1; i < ring.length; i++) path += ' L ' + ring[i][0] + ' ' + ring[i][1];
+    text += '<path d="' + path + ' Z" fill="none" stroke="red" stroke-width="0.1"/>\n';
+  });
+  return text + '</svg>';
+}
+
+// The outline's sides chained into rings of [x, y] points, each ring without its closing point.
+// Each step takes the first free side that starts where the ring ends; rings of fewer than four
+// collected points (a lone side, a side and its way back) are dropped.
+function cagToPolygons(outline) {
+  var sides = (outline && Array.isArray(outline.sides) ? outline.sides : []).map(function (side) {
+    return [[side.vertex0.pos.x, side.vertex0.pos.y], [side.vertex1.pos.x, side.vertex1.pos.y]];
+  });
+  var taken = sides.map(function () { return false; });
+  var rings = [];
+  sides.forEach(function (side, first) {
+    if (taken[first]) return;
+    taken[first] = true;
+    var ring = [side[0], side[1]];
+    for (;;) {
+      var end = ring[ring.length - 1];
+      var next = -1;
+      for (var k = 0; k < sides.length && next === -1; k++) {
+        if (!taken[k] && samePoint(sides[k][0], end)) next = k;
+      }
+      if (next === -1) break;
+      taken[next] = true;
+      ring.push(sides[next][1]);
+    }
+    if (ring.length < 4) return;
+    if (samePoint(ring[ring.length - 1], ring[0])) ring.pop();
+    rings.push(ring.map(function (point) { return [point[0], point[1]]; }));
+  });
+  console.info(LOG + 'cagToPolygons: ' + rings.length + ' polygons aus ' + sides.length + ' sides');
+  console.info(LOG + 'text input SVG:\n' + debugDrawing(rings));
+  return rings;
+}
+
+function textContentOf(object) {
+  return object.text && typeof object.text === 'object' ? object.text.content : undefined;
+}
+
+function addOutline(object, documentValue, engrave) {
+  var vid = object.vid;
+  var type = object.type;
+  console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
+    ' fontVid="' + (object.fontVid === undefined || object.fontVid === null ? '' : object.fontVid) + '"' +
+    ' content="' + textContentOf(object) + '"');
+  var outline = null;
+  try {
+    var convert = type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
+    outline = convert(object, documentValue, conversionNumberRule(documentValue));
+  } catch (error) {
+    console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
+  }
+  if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) {
+    console.warn(LOG + 'engrave: no sides for vid=' + vid + ' (type=' + type + ', text.content="' + textContentOf(object) + '")');
+    return;
+  }
+  var rings = cagToPolygons(outline);
+  object._polygons = rings;
+  console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + rings.length + ' polygons' +
+    (rings.length > 0 ? ', first has ' + rings[0].length + ' pts' : ''));
+}
+
+function preprocessEngraving(documentValue) {
+  var engrave = QUVO3D.engrave;
+  if (!engrave) {
+    console.warn(ENGRAVE_MISSING);
+    return;
+  }
+  projectDocuments(documentValue).forEach(function (current) {
+    var objects = objectsOf(current);
+    var candidates = objects.filter(function (object) { return hasType(object, OUTLINE_TYPES); });
+    console.info(LOG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg');
+    candidates.forEach(function (object) { addOutline(object, current, engrave); });
+  });
+}
+
+// The working document for one engine request: a copy carrying the transient keys, or the document
+// itself when nothing is to be added or it cannot be copied.
+function preprocessDocument(documentValue) {
+  var working = documentValue;
+  if (willGetTransientKeys(documentValue)) {
+    try {
+      working = JSON.parse(JSON.stringify(documentValue));
+    } catch (error) {
+      working = documentValue;
+    }
+  }
+  buildHeightmaps(working);
+  preprocessEngraving(working);
+  return working;
+}
+
+// A colour that shows: "#" and six hex digits, or eight whose last two (the alpha) are above 0.
+function hasVisibleColor(object) {
+  var color = object.color && typeof object.color === 'object' ? object.color.color : undefined;
+  if (typeof color !== 'string') return false;
+  var digits = color.replace('#', '');
+  if (digits.length === 6) digits += 'ff';
+  if (digits.length !== 8) return false;
+  var alpha = digits.slice(6);
+  return /^[0-9a-fA-F]{2}$/.test(alpha) && parseInt(alpha, 16) > 0;
+}
+
+// The objects an object is made of, each as {object, document}: its references within its own
+// document, then the visible objects of the nested projects its `attachmentVid` names.
+function referencedObjects(documentValue, object) {
+  var project = QUVO3D.project;
+  var vids = [];
+  project.LIST_REFERENCE_KEYS.forEach(function (key) {
+    if (Array.isArray(object[key])) vids.push.apply(vids, object[key]);
+  });
+  vids.push(object.outershell);
+  if (Array.isArray(object[project.INNERCUT_KEY])) vids.push.apply(vids, object[project.INNERCUT_KEY].map(project.innercutVid));
+  var found = [];
+  vids.forEach(function (vid) {
+    var member = isVid(vid) ? findObject(documentValue, vid) : null;
+    if (member) found.push({ object: member, document: documentValue });
+  });
+  if (isVid(object.attachmentVid)) {
+    attachmentsOf(documentValue).forEach(function (attachment) {
+      var nested = attachment && attachment.vid === object.attachmentVid ? nestedProject(attachment) : null;
+      objectsOf(nested).forEach(function (member) {
+        if (member && isVid(member.vid) && member.visible !== false) found.push({ object: member, document: nested });
+      });
+    });
+  }
+  return found;
+}
+
+// A view needs per-vertex colours when, among the objects it is made of (itself included), one
+// without a visible colour has a member with one: the engine then shows the member's colour there.
+// Such a pair always lies along a single reference, so one pass over the reachable objects suffices.
+function needsSourceColors(documentValue, vid) {
+  if (vid === '_all_') return false;
+  var target = findObject(documentValue, vid);
+  if (!target) return false;
+  var documentOf = new Map([[target, documentValue]]);
+  var queue = [target];
+  for (var i = 0; i < queue.length; i++) {
+    var object = queue[i];
+    var colorless = !hasVisibleColor(object);
+    var members = referencedObjects(documentOf.get(object), object);
+    for (var m = 0; m < members.length; m++) {
+      var member = members[m].object;
+      if (colorless && hasVisibleColor(member)) return true;
+      if (!documentOf.has(member)) {
+        documentOf.set(member, members[m].document);
+        queue.push(member);
+      }
+    }
+  }
+  return false;
+}
+
+QUVO3D.enginePreprocess = {
+  preprocessDocument: preprocessDocument,
+  buildHeightmaps: buildHeightmaps,
+  preprocessEngraving: preprocessEngraving,
+  cagToPolygons: cagToPolygons,
+  readNumber: readNumber,
+  referencedObjects: referencedObjects,
+  needsSourceColors: needsSourceColors,
+};
