@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
   const ToolOutcome outcome =
       quvo::maniquvo_cli::run_tool_script(folder / "maniquvo-classic.js", folder / "maniquvo.wasm", op, payload);
   if (outcome.exit_code != 0) return fail(outcome.exit_code, outcome.text);
-  if (!write_all(stdout, outcome.text + "\n")) return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));
+  if (!write_all(stdout, outcome.text) || !write_all(stdout, "\n")) {
+    return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));
+  }
   write_all(stderr, outcome.report);
   return 0;
 }

@@ -107,8 +107,8 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
   }
   jsc_value_object_set_property(global.get(), "console", console.get());
 
-  Owned<JSCValue> loaded(jsc_context_evaluate_with_source_uri(cx, script->data(), gssize(script->size()),
-                                                              "maniquvo-classic.js", 1));
+  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, script->data(), gssize(script->size()),
+                                                                 "maniquvo-classic.js", 1));
   if (auto error = take_exception(cx)) return failure("Engine-Skript fehlerhaft: " + *error);
   Owned<JSCValue> factory(jsc_value_object_get_property(global.get(), "Maniquvo"));
   Owned<JSCValue> tool(jsc_value_object_get_property(global.get(), "ManiquvoTool"));

@@ -1,10 +1,12 @@
 // The geometry tool's operations (engine/cli/operations.js) under Node, on the real engine module:
-// the answers of every operation, that each leaves no engine object alive, the wrong requests, and
-// the whole run (`runTool`) with its loading, its answer and its two kinds of failure.
+// the answers of every operation, that each leaves no engine object alive, the wrong requests, the
+// whole run (`runTool`) with its loading, its answer and its two kinds of failure, and the base64
+// form of the mesh arrays.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import { ToolError, runOperation, runTool } from '../../../engine/cli/operations.js';
+import { decodeBase64, encodeBase64 } from '../../../engine/pipeline/base64.js';
 import { assertClose, engineFactory, engineWasm, loadEngine, trackHandles } from '../../support/engine.mjs';
 import {
   CUBE_VOLUME, CYLINDER_VOLUME, buildPayload, buildXmlPayload, countOf, crossSectionPayload, meshFacts, multiXmlPayload,
@@ -151,3 +153,13 @@ function errorOf(fn) {
   }
   throw new Error('no error');
 }
+
+test('base64 of the mesh arrays is the padded standard form at every length', () => {
+  // Lengths around the padding cases and across the slices the encoder joins.
+  for (const length of [0, 1, 2, 3, 4, 5, 6143, 6144, 6145, 20000]) {
+    const bytes = Uint8Array.from({ length }, (_, i) => (i * 151 + 7) & 255);
+    const text = encodeBase64(bytes);
+    assert.equal(text, Buffer.from(bytes).toString('base64'), `${length} bytes`);
+    assert.deepEqual(decodeBase64(text), bytes, `${length} bytes back`);
+  }
+});
