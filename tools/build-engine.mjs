@@ -17,7 +17,9 @@
 //   --classic FILE  the same as a classic script that defines the global `Maniquvo`, for hosts
 //                   without a module loader (JavaScriptCore); such a host instantiates the
 //                   WebAssembly itself through `instantiateWasm` and offers a `console` (the
-//                   library's loader takes its log functions from it when it starts)
+//                   library's loader takes its log functions from it when it starts). It also
+//                   carries the geometry tool's operations (engine/cli/operations.js) as the
+//                   global `ManiquvoTool`, the tool's one entry.
 //
 // Usage: node tools/build-engine.mjs --engine engine --library node_modules/manifold-3d
 //        --out build/app/tuvel/addons/CSG_maniquvoinapp/js [--classic build/engine/maniquvo-classic.js]
@@ -29,6 +31,7 @@ import { fileURLToPath } from 'node:url';
 export class EngineBuildError extends Error {}
 
 const ENTRY = 'interface/install.js';
+const TOOL_ENTRY = 'cli/operations.js';
 const IMPORT = /^import \{([^}]+)\} from '([^']+)';$/gm;
 const EXPORT_DECLARATION = /^export (?:async )?(?:function\*?|class|const|let) ([A-Za-z_$][\w$]*)/gm;
 
@@ -53,8 +56,8 @@ function parseSource(file, text) {
   return { imports, exports, body: body.replace(/^export /gm, '') };
 }
 
-// The sources reachable from the entry, each after the sources it imports.
-function orderedSources(engineDir) {
+// The sources reachable from the entries, each after the sources it imports.
+function orderedSources(engineDir, entries) {
   const order = [];
   const state = new Map();
   const visit = (file, from) => {
@@ -67,13 +70,14 @@ function orderedSources(engineDir) {
     state.set(file, 'done');
     order.push({ file, ...source });
   };
-  visit(path.join(engineDir, ENTRY));
+  for (const entry of entries) visit(path.join(engineDir, entry));
   return order;
 }
 
-// The joined engine sources as one expression whose value is the entry's export record.
-export function joinEngine(engineDir) {
-  const sources = orderedSources(engineDir);
+// The joined engine sources as one expression whose value is the list of the entries' export
+// records; sources that several entries import are joined once.
+export function joinEngine(engineDir, entries = [ENTRY]) {
+  const sources = orderedSources(engineDir, entries);
   const scopeName = new Map(sources.map((source, i) => [source.file, `engine${i}`]));
   const parts = sources.map((source) => {
     const exported = new Set(source.exports);
@@ -91,7 +95,8 @@ export function joinEngine(engineDir) {
     });
     return `// ${path.relative(engineDir, source.file)}\nconst ${scopeName.get(source.file)} = (() => {\n${reads.join('')}${source.body.trim()}\nreturn { ${[...exported].join(', ')} };\n})();\n`;
   });
-  return `(() => {\n${parts.join('\n')}return ${scopeName.get(sources.at(-1).file)};\n})()`;
+  const records = entries.map((entry) => scopeName.get(path.join(engineDir, entry)));
+  return `(() => {\n${parts.join('\n')}return [${records.join(', ')}];\n})()`;
 }
 
 const FACTORY = `async function Maniquvo(options = {}) {
@@ -120,16 +125,16 @@ const HEADER = '// The geometry engine module, made by tools/build-engine.mjs fr
   '// Manifold library (npm manifold-3d, Apache License 2.0). Do not edit.\n';
 
 export function moduleText(engineDir, libraryDir) {
-  return `${HEADER}${libraryText(libraryDir)}\nconst quvoEngine = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`;
+  return `${HEADER}${libraryText(libraryDir)}\nconst [quvoEngine] = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`;
 }
 
 // The classic script: no `import.meta`, so the loader's own address falls back to the current
 // script's (or a placeholder, for hosts that hand over the WebAssembly themselves).
 export function classicText(engineDir, libraryDir) {
   const library = libraryText(libraryDir).replaceAll('import.meta.url', 'scriptUrl');
-  return `${HEADER}var Maniquvo = (function () {\n"use strict";\n` +
+  return `${HEADER}var { Maniquvo, ManiquvoTool } = (function () {\n"use strict";\n` +
     'var scriptUrl = (typeof document !== "undefined" && document.currentScript && document.currentScript.src) || "file:///maniquvo.js";\n' +
-    `${library}\nconst quvoEngine = ${joinEngine(engineDir)};\n\nreturn ${FACTORY};\n})();\n`;
+    `${library}\nconst [quvoEngine, ManiquvoTool] = ${joinEngine(engineDir, [ENTRY, TOOL_ENTRY])};\n\n${FACTORY}\n\nreturn { Maniquvo, ManiquvoTool };\n})();\n`;
 }
 
 function write(file, text) {

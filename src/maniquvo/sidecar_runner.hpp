@@ -3,7 +3,7 @@
 // output as text, or a German failure text.
 //
 // The tool is "resources/maniquvo-cli" below the shell's resource directory or, in development and
-// test builds only, below the source tree. It runs in a process group of its own. Its output pipes are
+// test builds only, below the build tree. It runs in a process group of its own. Its output pipes are
 // drained while the payload is written, so a tool that answers before it has read everything cannot
 // block; the time limit counts from the start of the process and covers the write. On a time-out, an
 // over-long output, a failed write or poll, or when the program shuts down, the whole group is killed;

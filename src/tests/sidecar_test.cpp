@@ -180,7 +180,12 @@ class SidecarCommands : public quvo::testing::ProgramTest {
 };
 
 TEST_F(SidecarCommands, ProbeRunsTheToolWithAnEmptyObject) {
+#ifdef QUVO_DEVELOPMENT_DIR
+  // Without a tool below the resource directory a development build runs the one it built.
+  EXPECT_EQ(ravik::json::parse(call("maniquvo_probe").value().get<std::string>())["ok"], true);
+#else
   EXPECT_EQ(text(call("maniquvo_probe")), "error: maniquvo-cli nicht gefunden (App-Ressource fehlt)");
+#endif
   make_tool(tools, R"(printf '%s|' "$1"; cat; echo)");
   EXPECT_EQ(call("maniquvo_probe", {{"ignored", true}}).value(), "probe|{}\n");
   make_tool(tools, R"(cat >/dev/null; printf '{"ok":false}')");

@@ -1,5 +1,6 @@
 // The engine build step: sources joined in import order, each in a scope of its own so that
-// private names of two files never meet, imports renamed as written, and the faults that stop the
+// private names of two files never meet, imports renamed as written, entries that share sources,
+// and the faults that stop the
 // build with a message naming the file.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -25,8 +26,21 @@ test('joined sources keep their private names apart and see what they import', (
     'interface/install.js': "import { one } from '../a/one.js';\nimport { two } from '../b/two.js';\nexport function installEngine() {\n  return [one(), two()];\n}\n",
   });
   const joined = joinEngine(dir);
-  assert.deepEqual(new Function(`return ${joined};`)().installEngine(), [1, 3]);
+  const [entry] = new Function(`return ${joined};`)();
+  assert.deepEqual(entry.installEngine(), [1, 3]);
   assert.equal(joined.match(/\/\/ a\/one\.js/g).length, 1, 'a file imported twice is joined once');
+  fs.rmSync(dir, { recursive: true });
+});
+
+test('a second entry shares the sources both import', () => {
+  const dir = engineFolder({
+    'a/counter.js': 'let count = 0;\nexport function next() {\n  return ++count;\n}\n',
+    'interface/install.js': "import { next } from '../a/counter.js';\nexport const installEngine = () => next();\n",
+    'cli/operations.js': "import { next } from '../a/counter.js';\nexport const runTool = () => next();\n",
+  });
+  const joined = joinEngine(dir, ['interface/install.js', 'cli/operations.js']);
+  const [engine, tool] = new Function(`return ${joined};`)();
+  assert.deepEqual([engine.installEngine(), tool.runTool(), engine.installEngine()], [1, 2, 3]);
   fs.rmSync(dir, { recursive: true });
 });
 

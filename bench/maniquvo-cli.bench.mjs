@@ -1,0 +1,62 @@
+// One "build" of a moderate document (a 100 × 100 plate less a 6 × 6 grid of holes, beside an M8
+// thread, the whole document at 96 segments) three ways, each the median of five runs:
+//
+//   tool process   the built maniquvo-cli, started once per request as the program does it:
+//                  JavaScriptCore start, engine load, build, base64 answer
+//   Node process   a fresh Node process doing the same through the same operations
+//   Node, loaded   the same operation inside this process, on an engine loaded once
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import { runOperation } from '../engine/cli/operations.js';
+import { loadEngine } from '../tests/support/engine.mjs';
+import { TOOL } from '../tests/node/cli/requests.mjs';
+import { medianOf, medianTime, reportTimes } from './timing.mjs';
+
+const RUNS = 5;
+const document = {
+  objects: [
+    { vid: 'plate', type: 'cube', size: { x: 100, y: 100, z: 5 }, visible: false },
+    { vid: 'hole', type: 'cylinder', size: { diameter: 4, height: 7 }, move: { x: 5, y: 5, z: -1 }, visible: false },
+    { vid: 'holes', type: 'rectangularGrid', baseObjects: ['hole'], grid: { rows: 6, columns: 6, x: 15, y: 15 }, visible: false },
+    { vid: 'cut', type: 'subtract', baseObjects: ['plate'], subtractObjects: ['holes'] },
+    { vid: 'bolt', type: 'thread', size: { standard: 'M8', height: 20 }, move: { x: 120, y: 50 } },
+  ],
+  attachments: [],
+};
+const payload = JSON.stringify({ jsonStr: JSON.stringify(document), vid: '_all_', segments: 96, wantColors: false });
+
+// The wall times of RUNS runs of the process and its last answer.
+function processTimes(command, args) {
+  const times = [];
+  let output = '';
+  for (let i = 0; i < RUNS; i++) {
+    const start = performance.now();
+    const run = spawnSync(command, args, { input: payload, maxBuffer: 1 << 30 });
+    times.push(performance.now() - start);
+    if (run.status !== 0) throw new Error(`${command} failed: ${run.stderr}`);
+    output = run.stdout.toString();
+  }
+  return { times, answer: JSON.parse(output) };
+}
+
+const tool = processTimes(TOOL, ['build']);
+console.log(`document: ${tool.answer.numTri} triangles, answer of ${Math.round((tool.answer.vp.length + tool.answer.tv.length) / 1024)} KB base64`);
+reportTimes('tool process (JavaScriptCore)', tool.times);
+
+const operations = pathToFileURL(path.resolve('engine/cli/operations.js')).href;
+const support = pathToFileURL(path.resolve('tests/support/engine.mjs')).href;
+const nodeScript = `
+  import { runOperation } from '${operations}';
+  import { loadEngine } from '${support}';
+  import fs from 'node:fs';
+  const engine = await loadEngine({ print: () => {} });
+  process.stdout.write(runOperation(engine, 'build', fs.readFileSync(0, 'utf8')) + '\\n');`;
+const node = processTimes(process.execPath, ['--input-type=module', '-e', nodeScript]);
+reportTimes('Node process', node.times);
+
+const engine = await loadEngine({ print: () => {} });
+const loaded = medianTime(RUNS, () => runOperation(engine, 'build', payload), { warmUp: true });
+console.log(`Node, engine loaded: median ${loaded.toFixed(1)} ms over ${RUNS} runs`);
+console.log(`tool process / Node process: ${(medianOf(tool.times) / medianOf(node.times)).toFixed(2)}`);

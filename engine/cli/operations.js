@@ -1,0 +1,197 @@
+// The operations of the geometry tool "maniquvo-cli": one request, the operation name and the
+// payload's JSON text, in; one JSON answer text out. The tool's native host only loads the classic
+// script and the WebAssembly and calls `runTool`; everything it answers is decided here, over the
+// engine module's own interface (the names `setup()` installs), so that the tool means what the
+// page's WebAssembly road means:
+//
+//   probe          {"ok": true, "operations": [...]} once the engine has loaded and set up
+//   build          the solid of one object or of "_all_" as base64 mesh arrays
+//   build_xml      the 3MF model text of one object, built with its colours like the page's export
+//   multi_xml      the 3MF model text of several parts
+//   cross_section  the rings of a flat object's outline, every ring as the engine gives it
+//
+// A model without triangles is the "xml" "", which the page reports itself. Every engine object
+// made for an answer is freed before the answer is given. A request that cannot be served ends with
+// a `ToolError`: its exit code tells a wrong request (2) from a failure of the engine (1), and its
+// message is the one line the host prints.
+
+import { encodeBase64 } from '../pipeline/base64.js';
+
+export class ToolError extends Error {
+  constructor(message, exitCode) {
+    super(message);
+    this.name = 'ToolError';
+    this.exitCode = exitCode;
+  }
+}
+
+const WRONG_REQUEST = 2;
+const ENGINE_FAILURE = 1;
+
+const wrongRequest = (message) => new ToolError(message, WRONG_REQUEST);
+
+const TYPE_WORDS = { string: 'Text', number: 'Zahl', boolean: 'Wahrheitswert', array: 'Liste' };
+
+// A member of the payload of the given type; a missing one is `fallback` where there is one.
+function member(payload, name, type, fallback) {
+  const value = payload[name];
+  if (value === undefined && fallback !== undefined) return fallback;
+  const fits = type === 'array' ? Array.isArray(value) : typeof value === type && (type !== 'number' || Number.isFinite(value));
+  if (!fits) throw wrongRequest(`Eingabe: "${name}" fehlt oder ist kein(e) ${TYPE_WORDS[type]}`);
+  return value;
+}
+
+// A pipeline with the payload's segment count and colour switch, freed after fn.
+function withPipeline(engine, segments, wantColors, fn) {
+  const pipeline = new engine.QuvoPipeline();
+  try {
+    pipeline.setDefaultCircularSegments(segments);
+    pipeline.setWantColors(wantColors);
+    return fn(pipeline);
+  } finally {
+    pipeline.delete();
+  }
+}
+
+// The solid of the payload's object, freed after fn.
+function withSolid(engine, payload, wantColors, fn) {
+  const json = member(payload, 'jsonStr', 'string');
+  const vid = member(payload, 'vid', 'string');
+  const segments = member(payload, 'segments', 'number');
+  return withPipeline(engine, segments, wantColors, (pipeline) => {
+    const solid = pipeline.build(json, vid);
+    try {
+      return fn(solid);
+    } finally {
+      solid.delete();
+    }
+  });
+}
+
+// The bytes of a typed array as they lie in memory: little-endian on every host the tool runs on.
+const bytesOf = (array) => new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
+
+function build(engine, payload) {
+  const wantColors = member(payload, 'wantColors', 'boolean', false);
+  return withSolid(engine, payload, wantColors, (solid) => {
+    if (solid.isEmpty()) return { empty: true };
+    const mesh = solid.getMesh();
+    return {
+      empty: false,
+      numTri: mesh.triVerts.length / 3,
+      numProp: mesh.numProp,
+      vp: encodeBase64(bytesOf(mesh.vertProperties)),
+      tv: encodeBase64(bytesOf(mesh.triVerts)),
+      flipWinding: solid.volume() < 0,
+    };
+  });
+}
+
+function buildXml(engine, payload) {
+  const name = member(payload, 'name', 'string', 'model');
+  return { xml: withSolid(engine, payload, true, (solid) => engine._quvoModelXML(solid, name)) };
+}
+
+function multiXml(engine, payload) {
+  const json = member(payload, 'partsJson', 'string');
+  const parts = member(payload, 'parts', 'array');
+  return { xml: engine._quvoMultiObjectXML(json, parts) };
+}
+
+// The outline's rings as flat coordinate lists; each list of the engine's answer is freed once read.
+function ringsOf(engine, outline) {
+  const lists = engine._crossSectionToPolygons(outline);
+  try {
+    const rings = [];
+    for (let i = 0; i < lists.size(); i++) {
+      const list = lists.get(i);
+      try {
+        const ring = [];
+        for (let j = 0; j < list.size(); j++) ring.push(list.get(j));
+        rings.push(ring);
+      } finally {
+        list.delete();
+      }
+    }
+    return rings;
+  } finally {
+    lists.delete();
+  }
+}
+
+function crossSection(engine, payload) {
+  const json = member(payload, 'jsonStr', 'string');
+  const vid = member(payload, 'vid', 'string');
+  const segments = member(payload, 'segments', 'number');
+  return withPipeline(engine, segments, false, (pipeline) => {
+    const outline = pipeline.resolve2DCrossSection(json, vid);
+    try {
+      return outline.isEmpty() ? { empty: true, rings: [] } : { empty: false, rings: ringsOf(engine, outline) };
+    } finally {
+      outline.delete();
+    }
+  });
+}
+
+const ENGINE_OPERATIONS = { build, build_xml: buildXml, multi_xml: multiXml, cross_section: crossSection };
+
+const probe = () => ({ ok: true, operations: Object.keys(ENGINE_OPERATIONS) });
+
+const OPERATIONS = { probe, ...ENGINE_OPERATIONS };
+
+// The operation's function and the parsed payload, checked before the engine is loaded.
+export function parseRequest(op, payloadText) {
+  if (!Object.hasOwn(OPERATIONS, op)) throw wrongRequest(`unbekannte Operation "${op}"`);
+  let payload;
+  try {
+    payload = JSON.parse(payloadText);
+  } catch (error) {
+    throw wrongRequest(`Eingabe ist kein gueltiges JSON: ${error.message}`);
+  }
+  if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) throw wrongRequest('Eingabe ist kein JSON-Objekt');
+  return { operation: OPERATIONS[op], payload };
+}
+
+const answerText = (engine, { operation, payload }) => JSON.stringify(operation(engine, payload));
+
+// The answer text of one request on a set-up engine module.
+export function runOperation(engine, op, payloadText) {
+  return answerText(engine, parseRequest(op, payloadText));
+}
+
+// The engine module from the factory of the classic script, with the WebAssembly compiled and
+// instantiated synchronously: hosts outside a browser (JavaScriptCore) settle no asynchronous
+// compilation.
+export async function loadEngine(Maniquvo, wasmBytes, print) {
+  const engine = await Maniquvo({
+    print,
+    printErr: print,
+    instantiateWasm(imports, receive) {
+      const module = new WebAssembly.Module(wasmBytes);
+      receive(new WebAssembly.Instance(module, imports), module);
+      return {};
+    },
+  });
+  engine.setup();
+  return engine;
+}
+
+const failureText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
+
+// The whole run of the tool. `host` gives `print(line)` for the engine's report lines, `answer(text)`
+// and `fail(exitCode, message)`; exactly one of the last two is called.
+export async function runTool(Maniquvo, wasmBytes, op, payloadText, host) {
+  try {
+    const request = parseRequest(op, payloadText);
+    let engine;
+    try {
+      engine = await loadEngine(Maniquvo, wasmBytes, host.print);
+    } catch (error) {
+      throw new ToolError(`Engine konnte nicht geladen werden: ${failureText(error)}`, ENGINE_FAILURE);
+    }
+    host.answer(answerText(engine, request));
+  } catch (error) {
+    if (error instanceof ToolError) host.fail(error.exitCode, error.message);
+    else host.fail(ENGINE_FAILURE, `Engine-Fehler bei ${op}: ${failureText(error)}`);
+  }
+}

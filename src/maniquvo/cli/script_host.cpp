@@ -1,0 +1,145 @@
+// JavaScriptCore side of the geometry tool. The WebAssembly bytes are wrapped, not copied, into an
+// ArrayBuffer that lives as long as the context. `runTool` is asynchronous only in form: the script
+// instantiates the WebAssembly synchronously, so its promise jobs all run before the call returns
+// (JavaScriptCore drains them when the outermost call leaves the engine), and by then the script
+// has called `answer` or `fail`.
+#include "script_host.hpp"
+
+#include <jsc/jsc.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quvo::maniquvo_cli {
+namespace {
+namespace fs = std::filesystem;
+
+struct Unref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Unref>;
+
+std::string take_text(char* text) {
+  std::string copy = text ? text : "";
+  g_free(text);
+  return copy;
+}
+
+std::optional<std::vector<char>> read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// What the script hands back through the host functions.
+struct Replies {
+  std::optional<ToolOutcome> outcome;
+  std::string report;
+};
+
+// The arguments of a variadic call as one line, joined by blanks, as a console writes them.
+std::string line_of(GPtrArray* args) {
+  std::string line;
+  for (guint i = 0; i < args->len; ++i) {
+    if (i > 0) line += ' ';
+    line += take_text(jsc_value_to_string(static_cast<JSCValue*>(g_ptr_array_index(args, i))));
+  }
+  return line;
+}
+
+void on_print(GPtrArray* args, gpointer replies) {
+  auto& report = static_cast<Replies*>(replies)->report;
+  report += line_of(args);
+  report += '\n';
+}
+
+void on_answer(const char* text, gpointer replies) {
+  auto& outcome = static_cast<Replies*>(replies)->outcome;
+  if (!outcome) outcome = ToolOutcome{0, text ? text : "", {}};
+}
+
+void on_fail(int exit_code, const char* message, gpointer replies) {
+  auto& outcome = static_cast<Replies*>(replies)->outcome;
+  if (!outcome) outcome = ToolOutcome{exit_code == 0 ? 1 : exit_code, message ? message : "", {}};
+}
+
+void set_function(JSCValue* object, const char* name, JSCValue* function) {
+  jsc_value_object_set_property(object, name, function);
+  g_object_unref(function);
+}
+
+// The message of the context's pending exception, which is cleared; none when there is none.
+std::optional<std::string> take_exception(JSCContext* context) {
+  JSCException* exception = jsc_context_get_exception(context);
+  if (!exception) return std::nullopt;
+  std::string message = jsc_exception_get_message(exception) ? jsc_exception_get_message(exception) : "";
+  jsc_context_clear_exception(context);
+  return message;
+}
+
+ToolOutcome failure(std::string message) { return ToolOutcome{1, std::move(message), {}}; }
+
+}  // namespace
+
+ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_file, std::string_view op,
+                            std::string_view payload) {
+  const auto script = read_bytes(script_file);
+  if (!script) return failure("Engine-Skript nicht lesbar: " + script_file.string());
+  auto wasm = read_bytes(wasm_file);
+  if (!wasm) return failure("Engine-WebAssembly nicht lesbar: " + wasm_file.string());
+
+  Replies replies;
+  Owned<JSCContext> context(jsc_context_new());
+  JSCContext* cx = context.get();
+  Owned<JSCValue> global(jsc_context_get_global_object(cx));
+
+  // The library's loader takes its log functions from the console; everything logged is a report line.
+  Owned<JSCValue> console(jsc_value_new_object(cx, nullptr, nullptr));
+  for (const char* name : {"log", "info", "warn", "error", "debug"}) {
+    set_function(console.get(), name,
+                 jsc_value_new_function_variadic(cx, name, G_CALLBACK(on_print), &replies, nullptr, G_TYPE_NONE));
+  }
+  jsc_value_object_set_property(global.get(), "console", console.get());
+
+  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, script->data(), gssize(script->size()),
+                                                                 "maniquvo-classic.js", 1));
+  if (auto error = take_exception(cx)) return failure("Engine-Skript fehlerhaft: " + *error);
+  Owned<JSCValue> factory(jsc_value_object_get_property(global.get(), "Maniquvo"));
+  Owned<JSCValue> tool(jsc_value_object_get_property(global.get(), "ManiquvoTool"));
+  if (!jsc_value_is_function(factory.get()) || !jsc_value_is_object(tool.get())) {
+    return failure("Engine-Skript ohne Maniquvo und ManiquvoTool: " + script_file.string());
+  }
+
+  Owned<JSCValue> host(jsc_value_new_object(cx, nullptr, nullptr));
+  set_function(host.get(), "print",
+               jsc_value_new_function_variadic(cx, "print", G_CALLBACK(on_print), &replies, nullptr, G_TYPE_NONE));
+  set_function(host.get(), "answer",
+               jsc_value_new_function(cx, "answer", G_CALLBACK(on_answer), &replies, nullptr, G_TYPE_NONE, 1,
+                                      G_TYPE_STRING));
+  set_function(host.get(), "fail",
+               jsc_value_new_function(cx, "fail", G_CALLBACK(on_fail), &replies, nullptr, G_TYPE_NONE, 2, G_TYPE_INT,
+                                      G_TYPE_STRING));
+
+  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, wasm->data(), wasm->size(), nullptr, nullptr));
+  const std::string op_text(op);
+  GBytes* payload_bytes = g_bytes_new(payload.data(), payload.size());
+  Owned<JSCValue> payload_value(jsc_value_new_string_from_bytes(cx, payload_bytes));
+  g_bytes_unref(payload_bytes);
+
+  Owned<JSCValue> promise(jsc_value_object_invoke_method(tool.get(), "runTool", JSC_TYPE_VALUE, factory.get(),
+                                                         JSC_TYPE_VALUE, wasm_buffer.get(), G_TYPE_STRING,
+                                                         op_text.c_str(), JSC_TYPE_VALUE, payload_value.get(),
+                                                         JSC_TYPE_VALUE, host.get(), G_TYPE_NONE));
+  if (auto error = take_exception(cx)) return failure("Engine-Fehler: " + *error);
+  ToolOutcome outcome = replies.outcome ? *replies.outcome : failure("Engine hat nicht geantwortet");
+  outcome.report = std::move(replies.report);
+  return outcome;
+}
+
+}  // namespace quvo::maniquvo_cli

@@ -1,0 +1,148 @@
+// The built geometry tool maniquvo-cli as the runner starts it: one argument, the payload on
+// standard input, one JSON text on standard output with exit code 0, or one line on standard error
+// with a non-zero exit code. Covers every operation on the fixture document, text beyond ASCII and a
+// large payload, the engine's report lines, and the failures of the request and of the tool's files.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { assertClose } from '../../support/engine.mjs';
+import {
+  CLASSIC_SCRIPT, CUBE_VOLUME, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
+  meshFacts, multiXmlPayload,
+} from './requests.mjs';
+
+// { code, stdout, stderr } of one run; `args` are the tool's arguments, `input` its standard input.
+function runTool(args, input, tool = TOOL) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (chunk) => out.push(chunk));
+    child.stderr.on('data', (chunk) => err.push(chunk));
+    child.on('error', reject);
+    child.on('close', (code) => resolve({ code, stdout: Buffer.concat(out).toString('utf8'), stderr: Buffer.concat(err).toString('utf8') }));
+    child.stdin.on('error', () => {});
+    child.stdin.end(input);
+  });
+}
+
+// The parsed answer of a run that must succeed; its output is exactly one JSON text and a line feed.
+async function answer(op, payload) {
+  const { code, stdout, stderr } = await runTool([op], payload);
+  assert.equal(code, 0, `${op} failed: ${stderr}`);
+  assert.ok(stdout.endsWith('}\n') && stdout.indexOf('\n') === stdout.length - 1, `${op}: one line of JSON`);
+  return JSON.parse(stdout);
+}
+
+test('probe answers ok and the operations', async () => {
+  assert.deepEqual(await answer('probe', '{}'), { ok: true, operations: ['build', 'build_xml', 'multi_xml', 'cross_section'] });
+});
+
+test('build answers the meshes of the objects and of the whole document', async () => {
+  const cases = [
+    ['cube', false, { numTri: 12, numProp: 3, volume: CUBE_VOLUME, colours: [] }],
+    ['cyl', false, { numTri: 28, numProp: 3, volume: CYLINDER_VOLUME, colours: [] }],
+    ['_all_', false, { numTri: 40, numProp: 3, volume: CUBE_VOLUME + CYLINDER_VOLUME, colours: [] }],
+    ['cube', true, { numTri: 12, numProp: 6, volume: CUBE_VOLUME, colours: ['1,0,0'] }],
+    ['cyl', true, { numTri: 28, numProp: 6, volume: CYLINDER_VOLUME, colours: ['0,1,0'] }],
+  ];
+  const results = await Promise.all(cases.map(([vid, wantColors]) => answer('build', buildPayload(vid, wantColors))));
+  cases.forEach(([vid, wantColors, expected], i) => {
+    const name = `${vid}${wantColors ? ' with colours' : ''}`;
+    assert.equal(results[i].empty, false, name);
+    assert.equal(results[i].numTri, expected.numTri, name);
+    const { volume, ...facts } = meshFacts(results[i]);
+    assert.deepEqual(facts, { numTri: expected.numTri, numProp: expected.numProp, colours: expected.colours, flipWinding: false }, name);
+    assertClose(assert, volume, expected.volume, 1e-3, name);
+  });
+});
+
+test('an object without a solid answers empty', async () => {
+  assert.deepEqual(await answer('build', buildPayload('missing')), { empty: true });
+  assert.deepEqual(await answer('cross_section', crossSectionPayload('cube')), { empty: true, rings: [] });
+});
+
+test('build_xml and multi_xml answer model texts that hold the objects, names beyond ASCII intact', async () => {
+  const [single, multi] = await Promise.all([
+    answer('build_xml', buildXmlPayload('cyl', 'Würfel & Rolle')),
+    answer('multi_xml', multiXmlPayload([['cube', 'Würfel', '#ff0000'], ['cyl', 'Rolle', '']])),
+  ]);
+  assert.match(single.xml, /^<\?xml version="1.0" encoding="UTF-8"\?><model unit="millimeter"/);
+  assert.match(single.xml, /type="model" name="Würfel &amp; Rolle"/);
+  assert.equal(countOf(single.xml, /<triangle /g), 28);
+  assert.match(multi.xml, /name="Würfel"/);
+  assert.match(multi.xml, /name="Rolle"/);
+  assert.equal(countOf(multi.xml, /<object /g), 2);
+  assert.equal(countOf(multi.xml, /<triangle /g), 40);
+});
+
+test('cross_section answers the rings of a flat object', async () => {
+  const { empty, rings } = await answer('cross_section', crossSectionPayload('rect'));
+  assert.equal(empty, false);
+  assert.deepEqual(rings.map((ring) => ring.length), [8]);
+  assert.deepEqual([...rings[0]].sort((a, b) => a - b), [-100, -100, -60, -60, 0, 0, 20, 20]);
+});
+
+test('a payload of several megabytes is read whole', async () => {
+  const document = { ...JSON.parse(JSON_TEXT), attachments: [{ vid: 'big', filetype: 'text/plain', content: 'ä'.repeat(1_500_000) }] };
+  const result = await answer('build', JSON.stringify({ jsonStr: JSON.stringify(document), vid: 'cube', segments: 96, wantColors: false }));
+  assert.equal(result.numTri, 12);
+});
+
+test('the engine report lines go to standard error, the answer stays alone on standard output', async () => {
+  const document = { objects: [{ vid: 'p', type: 'polygons', attachmentVids: ['s'] }], attachments: [{ vid: 's', filetype: 'model/stl', content: 'AAAA' }] };
+  const { code, stdout, stderr } = await runTool(['build'], JSON.stringify({ jsonStr: JSON.stringify(document), vid: 'p', segments: 96, wantColors: false }));
+  assert.equal(code, 0);
+  assert.equal(stdout, '{"empty":true}\n');
+  assert.match(stderr, /^\[Maniquvo STL\] REJECTED: buffer too small \(3 bytes\)/);
+});
+
+test('wrong requests end with exit code 2 and one line on standard error', async () => {
+  const cases = [
+    [['build'], '{"jsonStr": ', /^maniquvo-cli: Eingabe ist kein gueltiges JSON: .+\n$/],
+    [['build'], '', /^maniquvo-cli: Eingabe ist kein gueltiges JSON: .+\n$/],
+    [['build'], '[]', /^maniquvo-cli: Eingabe ist kein JSON-Objekt\n$/],
+    [['build'], JSON.stringify({ vid: 'cube', segments: 96 }), /^maniquvo-cli: Eingabe: "jsonStr" fehlt oder ist kein\(e\) Text\n$/],
+    [['render'], '{}', /^maniquvo-cli: unbekannte Operation "render"\n$/],
+    [['build '], '{}', /^maniquvo-cli: unbekannte Operation "build "\n$/],
+    [[], '{}', /^maniquvo-cli: Aufruf: maniquvo-cli OPERATION, die Eingabe als JSON auf stdin\n$/],
+    [['build', 'extra'], '{}', /^maniquvo-cli: Aufruf: /],
+    [['build'], Buffer.from([0x7b, 0xff, 0x7d]), /^maniquvo-cli: Eingabe ist kein gueltiges UTF-8\n$/],
+  ];
+  const runs = await Promise.all(cases.map(([args, input]) => runTool(args, input)));
+  cases.forEach(([args, , stderr], i) => {
+    assert.equal(runs[i].code, 2, args.join(' '));
+    assert.equal(runs[i].stdout, '', args.join(' '));
+    assert.match(runs[i].stderr, stderr, args.join(' '));
+  });
+});
+
+test('missing or broken engine files beside the tool end with exit code 1', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'maniquvo-cli-'));
+  try {
+    const tool = path.join(dir, 'maniquvo-cli');
+    fs.copyFileSync(TOOL, tool);
+    fs.chmodSync(tool, 0o755);
+    const missingWasm = await runTool(['probe'], '{}', tool);
+    assert.equal(missingWasm.code, 1);
+    assert.equal(missingWasm.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
+
+    fs.writeFileSync(path.join(dir, 'maniquvo-classic.js'), 'var Maniquvo = (function () {');
+    fs.copyFileSync(path.join(path.dirname(TOOL), 'maniquvo.wasm'), path.join(dir, 'maniquvo.wasm'));
+    const broken = await runTool(['probe'], '{}', tool);
+    assert.equal(broken.code, 1);
+    assert.match(broken.stderr, /^maniquvo-cli: Engine-Skript fehlerhaft: .+\n$/);
+
+    fs.copyFileSync(CLASSIC_SCRIPT, path.join(dir, 'maniquvo-classic.js'));
+    fs.writeFileSync(path.join(dir, 'maniquvo.wasm'), 'no WebAssembly');
+    const badWasm = await runTool(['probe'], '{}', tool);
+    assert.equal(badWasm.code, 1);
+    assert.match(badWasm.stderr, /^maniquvo-cli: Engine konnte nicht geladen werden: .+\n$/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
