@@ -1,11 +1,14 @@
 // The engine addon's start and mode choice as a table of probe answers, and its native road against
 // a stubbed shell bridge: the payloads of the four tool operations in member order, the decoding
 // of base64 meshes into views, STL and 3MF downloads with their names, outlines from rings, STL
-// buffer lists, and every fall-back to the page's own generation.
+// buffer lists, and every fall-back to the page's own generation; last, the road against the
+// geometry tool's own operations.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
+import { loadEngine } from '../../support/engine.mjs';
+import { runOperation } from '../../../engine/cli/operations.js';
 import { DOCUMENT, blobBytes, buildAnswer, openAddonWindow, settle } from './addon-window.mjs';
 
 const TRIANGLE = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2]);
@@ -289,4 +292,20 @@ test('while the addon is not ready every replacement passes its call to the page
   assert.deepEqual(plain(window.calls.own), [['generate', 'a', 'threem', 32], ['generateCAGs', ['c'], 32], ['generateStlBuffers', ['a']]]);
   assert.deepEqual(plain(outlines), [[{ own: true }]]);
   assert.deepEqual(invoked, []);
+});
+
+test('against the geometry tool\'s own operations the native road shows, exports and outlines', async () => {
+  const engine = await loadEngine();
+  const { window } = await nativeWindow((op, payload) => runOperation(engine, op, JSON.stringify(payload)));
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, '_all_', '3mf', 64);
+  const outlines = await new Promise((resolve) => window.QUVO3D.async.generateCAGs(DOCUMENT, ['c'], resolve));
+  for (let waited = 0; window.calls.downloads.length === 0 && waited < 10000; waited += 50) await settle(50);
+  assert.deepEqual(window.calls.shown.map(({ uid, meshes }) => [uid, meshes.colorMesh.geometry.getAttribute('position').count]), [['a', 36]]);
+  assert.equal(outlines[0].cag.sides.length, 96);
+  assert.deepEqual(window.logs.filter(([level]) => level === 'error'), []);
+  const [download] = window.calls.downloads;
+  assert.equal(download.name, 'Mein/Projekt.3mf');
+  const model = await (await JSZip.loadAsync(await blobBytes(download.blob))).file('3D/3dmodel.model').async('string');
+  assert.equal((model.match(/<object /g) || []).length, 2, 'the cube and the circle\'s plate');
 });

@@ -40,11 +40,7 @@ var workerAddresses = { urlJs: null, urlWasm: null };
 var wasmEngine = null;
 
 function messageOf(error) {
-  return error && error.message ? error.message : error;
-}
-
-function results() {
-  return window.QUVO3D.engineResults;
+  return window.QUVO3D.engineResults.messageOf(error);
 }
 
 function assetAddress(file) {
@@ -235,7 +231,7 @@ function startWorker() {
 function failStart(error) {
   record.status = 'failed';
   try {
-    results().showEngineAlert(messageOf(error));
+    window.QUVO3D.engineResults.showEngineAlert(messageOf(error));
   } catch (alertError) {
     // Without the alert the console line below still tells what failed.
   }
