@@ -45,7 +45,7 @@ function stlOf100kTriangles() {
 const session = await openBrowser();
 try {
   const page = await session.newPage();
-  await page.addInitScript(leaveOutStartupViews);
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);
   // The recording view, the download stand-in, and the choice of document.

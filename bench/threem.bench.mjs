@@ -105,7 +105,7 @@ function installBench() {
 const session = await openBrowser();
 try {
   const page = await session.newPage();
-  await page.addInitScript(leaveOutStartupViews);
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.threem && QUVO3D.threem.getScene() && QUVO3D.threem.isMatcapReady());
   await page.evaluate(installBench);

@@ -17,10 +17,25 @@ export async function waitForStart(page) {
   await page.waitForFunction(() => document.querySelector('#app[data-quvo3d-tab] > .app') !== null);
 }
 
-// An init script for pages whose start-up must not build its first views: a registered engine addon
-// leaves them to itself, so the queue is idle and a test's or benchmark's fixtures are alone.
-export function leaveOutStartupViews() {
-  window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in' } };
+const ENGINE_ADDON_SCRIPT = /<!-- addon: CSG_maniquvoinapp\/init\.js -->\s*<script>[\s\S]*?<\/script>/;
+
+// The page's markup without the geometry engine addon's start, so that the page's own generation
+// stays in place; the addon's other scripts only define functions.
+export function withoutEngineAddon(html) {
+  if (!ENGINE_ADDON_SCRIPT.test(html)) throw new Error('the page holds no engine addon script to leave out');
+  return html.replace(ENGINE_ADDON_SCRIPT, '');
+}
+
+// For pages whose start-up must not build its first views and whose generation must stay the
+// page's own: the engine addon is left out of the served page, and a stand-in registration of an
+// engine addon makes start-up leave the first views to it, so the queue is idle and a test's or
+// benchmark's fixtures are alone. Call before the page's first navigation.
+export async function leaveOutStartupViews(page) {
+  await page.addInitScript(() => { window.QUVO3Daddons = { CSG_maniquvo: { status: 'stand-in' } }; });
+  await page.route(/\/index\.html$/, async (route) => {
+    const response = await route.fetch();
+    await route.fulfill({ response, body: withoutEngineAddon(await response.text()) });
+  });
 }
 
 // Starts the server and the browser; `close` ends both. `rootDir` defaults to the assembled page.

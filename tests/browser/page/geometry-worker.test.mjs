@@ -41,7 +41,7 @@ async function generateEverything(prepare) {
   const page = await session.newPage();
   const said = [];
   page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
-  await page.addInitScript(leaveOutStartupViews);
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   // Start-up opens its start document after the locale has loaded; the test's document comes after.
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);

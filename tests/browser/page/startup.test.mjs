@@ -1,12 +1,13 @@
 // Page start-up in Chromium, served as `make run` serves it: the page boots without console errors
-// into the full layout, asks for the views of the template's visible objects (unless an engine
-// addon is registered, whatever its status), opens a project named in the fragment or falls back
-// to the template with one message; and the shell's list menu, rename and desktop test as a user
-// meets them. After a normal boot the template's visible objects arrive in the 3D view. A screenshot
-// of the started page is kept with the test output.
+// into the full layout, leaves the first views to the geometry engine addon, which builds the
+// template's visible objects (without the addon start-up asks for them itself, and a registered
+// engine addon of any status stops that), opens a project named in the fragment or falls back to
+// the template with one message; and the shell's list menu, rename and desktop test as a user meets
+// them. After a normal boot the template's visible objects arrive in the 3D view through the
+// engine. A screenshot of the started page is kept with the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { openBrowser, waitForStart, withoutEngineAddon } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 
 const CONTRACT_IDS = ['app', 'elementList', 'three-container', 'mainmenu', 'appBrand', 'menubar', 'addmenu', 'addmenu-items',
@@ -39,8 +40,16 @@ function recordViews() {
   });
 }
 
-async function startPage({ fragment = '', registry, routes = {} } = {}) {
+async function startPage({ fragment = '', registry, routes = {}, withoutEngine = false } = {}) {
   const page = await session.newPage();
+  page.said = [];
+  page.on('console', (message) => page.said.push(message.text()));
+  if (withoutEngine) {
+    await page.route(session.url + 'index.html', async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: withoutEngineAddon(await response.text()) });
+    });
+  }
   page.alerts = [];
   page.on('dialog', (dialog) => { page.alerts.push(dialog.message()); dialog.accept(); });
   page.requests = [];
@@ -55,6 +64,16 @@ async function startPage({ fragment = '', registry, routes = {} } = {}) {
   return page;
 }
 
+const regenerated = (count) => `[CSG_maniquvoinapp] regeneriere ${count} Objekte im aktiven Tab mit Manifold-Engine`;
+
+// Waits until the page has said the line (console messages arrive a little after the page said them).
+async function said(page, line) {
+  for (let waited = 0; !page.said.includes(line); waited += 100) {
+    if (waited > 60000) assert.fail(`the page did not say "${line}" but ${JSON.stringify(page.said)}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 const opened = (page) => page.evaluate(() => ({
   name: document.getElementById('appBrand').textContent,
   vid: QUVO3D.tabs.tab1.file.vid,
@@ -64,7 +83,7 @@ const opened = (page) => page.evaluate(() => ({
   autoFits: window.autoFits,
 }));
 
-test('the page boots into the full layout without console errors and asks for the template\'s visible objects', async () => {
+test('the page boots into the full layout without console errors and the engine addon builds the template\'s visible objects', async () => {
   const page = await startPage();
   await page.waitForSelector('#langswitch-item', { state: 'attached' });
   const seen = await page.evaluate((ids) => ({
@@ -93,17 +112,18 @@ test('the page boots into the full layout without console errors and asks for th
   assert.equal(state.isTemplate, true);
   assert.equal(state.name, 'Neues Projekt');
   assert.equal(seen.visible.length, VISIBLE_TEMPLATE_OBJECTS);
-  assert.deepEqual(state.views, seen.visible.map((vid) => [vid, 32]));
-  assert.equal(state.autoFits, 1);
+  assert.deepEqual([state.views, state.autoFits], [[], 0], 'start-up leaves the first views to the engine addon');
+  await said(page, regenerated(VISIBLE_TEMPLATE_OBJECTS));
+  assert.deepEqual(await page.evaluate(() => [QUVO3Daddons.CSG_maniquvoinapp.status, QUVO3Daddons.CSG_maniquvoinapp.native]), ['ready', false]);
   assert.deepEqual(page.alerts, []);
   assert.deepEqual(page.errors, []);
   await page.screenshot({ path: testOutputPath('startup-page.png') });
   await page.context().close();
 });
 
-test('after a normal boot the template\'s visible objects reach the 3D view, each as one mesh in the scene', async () => {
+test('after a normal boot the template\'s visible objects reach the 3D view through the engine, each as one mesh in the scene', async () => {
   const page = await startPage();
-  // The geometry worker computes the template's objects one after another; under a busy machine that
+  // The engine worker builds the template's objects one after another; under a busy machine that
   // takes a while.
   await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size >= count, VISIBLE_TEMPLATE_OBJECTS, { timeout: 240000, polling: 250 });
   const seen = await page.evaluate(() => {
@@ -113,22 +133,32 @@ test('after a normal boot the template\'s visible objects reach the 3D view, eac
       shown: [...meshes.keys()].sort(),
       visible: window.QUVO3DtemplateJson.objects.filter((object) => object.visible !== false).map((object) => object.vid).sort(),
       inScene: [...meshes.values()].filter((mesh) => mesh.parent === scene && mesh.userData.uid).length,
-      triangles: [...meshes.values()].every((mesh) => mesh.geometry.index.count > 0),
+      triangles: [...meshes.values()].every((mesh) => mesh.geometry.getAttribute('position').count > 0),
+      worker: QUVO3Daddons.CSG_maniquvoinapp.worker instanceof Worker,
     };
   });
   assert.equal(seen.shown.length, VISIBLE_TEMPLATE_OBJECTS);
   assert.deepEqual(seen.shown, seen.visible);
   assert.equal(seen.inScene, VISIBLE_TEMPLATE_OBJECTS);
   assert.equal(seen.triangles, true);
+  assert.equal(seen.worker, true, 'the views came from the engine worker');
   assert.deepEqual(page.errors, []);
   await page.screenshot({ path: testOutputPath('startup-template-in-view.png') });
   await page.context().close();
 });
 
-test('an engine addon registered with any status stops the core\'s own first views', async (t) => {
+test('without the engine addon start-up asks for the template\'s visible objects; one registered with any status stops that', async (t) => {
+  await t.test('none', async () => {
+    const page = await startPage({ withoutEngine: true });
+    const state = await opened(page);
+    const visible = await page.evaluate(() => window.QUVO3DtemplateJson.objects.filter((object) => object.visible !== false).map((object) => object.vid));
+    assert.deepEqual([state.views, state.autoFits], [visible.map((vid) => [vid, 32]), 1]);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
   for (const status of ['failed', 'loading']) {
     await t.test(status, async () => {
-      const page = await startPage({ registry: { CSG_maniquvoinapp: { status, version: '1.0.0' } } });
+      const page = await startPage({ withoutEngine: true, registry: { CSG_maniquvoinapp: { status, version: '1.0.0' } } });
       const state = await opened(page);
       assert.deepEqual([state.views, state.autoFits], [[], 0]);
       assert.equal(state.isTemplate, true);
@@ -147,7 +177,7 @@ test('the fragment key url: a foreign address gives one message and the template
     { name: 'a missing file of the own origin', fragment: '#url=fehlt.zarni',
       alerts: ['Fehler beim Laden: HTTP 404\nFallback auf Template.'], template: true, hash: '' },
     { name: 'a project of the own origin', fragment: '#url=mein-teil.zarni', routes: { 'mein-teil.zarni': JSON.stringify(project) },
-      alerts: [], template: false, hash: '#url=mein-teil.zarni', opens: 'Mein Teil', views: [['a', 32]], noErrors: true },
+      alerts: [], template: false, hash: '#url=mein-teil.zarni', opens: 'Mein Teil', regenerated: 1, noErrors: true },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -157,8 +187,8 @@ test('the fragment key url: a foreign address gives one message and the template
       assert.equal(state.isTemplate, c.template);
       assert.equal(state.name, c.opens || 'Neues Projekt');
       assert.equal(state.hash, c.hash);
-      if (c.views) assert.deepEqual(state.views, c.views);
-      else assert.equal(state.views.length, VISIBLE_TEMPLATE_OBJECTS);
+      assert.deepEqual(state.views, []);
+      await said(page, regenerated(c.regenerated || VISIBLE_TEMPLATE_OBJECTS));
       assert.ok(!page.requests.some((address) => address.includes('elsewhere.example')), 'nothing is fetched from elsewhere');
       if (c.noErrors) assert.deepEqual(page.errors, []);
       await page.context().close();

@@ -81,7 +81,7 @@ async function openView({ fragment = '', holdImages = false } = {}) {
   const page = await session.newPage();
   page.said = [];
   page.on('console', (message) => page.said.push(`${message.type()}: ${message.text()}`));
-  await page.addInitScript(leaveOutStartupViews);
+  await leaveOutStartupViews(page);
   if (holdImages) await page.addInitScript(holdMatcapImages);
   await page.goto(session.url + 'index.html' + fragment);
   await waitForStart(page);

@@ -1,0 +1,105 @@
+// The native road of the geometry engine addon: each engine operation is one run of the external
+// geometry tool through the page command "maniquvo_run" ({op, payloadJson}), whose answer is one
+// JSON text. `QUVO3D.engineNative.create(invoke)` gives the engine part of the generation functions
+// (see engine-requests.js); `invoke` is the shell bridge's `core.invoke`.
+//
+// Payload members are written in a fixed order, which the tool may rely on: build {jsonStr, vid,
+// segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts},
+// cross_section {jsonStr, vid, segments}.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var LOG_PREFIX = '[CSG_maniquvoinapp]';
+
+function create(invoke) {
+  var results = QUVO3D.engineResults;
+  var requests = QUVO3D.engineRequests;
+
+  function runEngineOp(op, payload) {
+    return Promise.resolve()
+      .then(function () { return invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }); })
+      .then(function (text) { return JSON.parse(text); });
+  }
+
+  function build(request, vid, segments, wantColors) {
+    return runEngineOp('build', { jsonStr: request.json, vid: vid, segments: segments, wantColors: wantColors })
+      .then(results.decodeBuildResult);
+  }
+
+  function packagedXml(answer) {
+    if (!answer || typeof answer.xml !== 'string' || answer.xml === '') throw new Error('leeres 3MF-XML');
+    return results.zip3MF(answer.xml);
+  }
+
+  function generate(request, vid, aim, resolution, fallback) {
+    var segments = requests.segmentsFor(resolution);
+    if (aim === 'stl') {
+      build(request, vid, segments, false).then(function (result) {
+        if (results.hasTriangles(result)) {
+          results.downloadBlob(results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
+        }
+      }).catch(function (error) {
+        console.error(LOG_PREFIX + ' native stl error:', error);
+        fallback();
+      });
+      return undefined;
+    }
+    if (aim === '3mf' && vid === '_all_') {
+      var parts = requests.partEntries(request.document);
+      if (parts.length === 0) return fallback();
+      runEngineOp('multi_xml', { partsJson: request.json, parts: parts }).then(packagedXml).then(function (blob) {
+        results.downloadBlob(blob, request.name + '.3mf');
+      }).catch(function (error) {
+        console.error(LOG_PREFIX + ' native 3mf multi error:', error);
+      });
+      return undefined;
+    }
+    if (aim === '3mf') {
+      runEngineOp('build_xml', { jsonStr: request.json, vid: vid, segments: segments, name: request.name }).then(packagedXml)
+        .then(function (blob) {
+          results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
+        }).catch(function (error) {
+          console.error(LOG_PREFIX + ' native 3mf error:', error);
+        });
+      return undefined;
+    }
+    build(request, vid, segments, requests.wantsColors(request, vid)).then(function (result) {
+      requests.notifyDone(vid);
+      if (results.hasTriangles(result)) results.deliverView(result, request.document, vid);
+    }).catch(function (error) {
+      console.error(LOG_PREFIX + ' native build error:', error);
+      requests.notifyDone(vid);
+      fallback();
+    });
+    return undefined;
+  }
+
+  function outlines(request, vids, segments) {
+    return Promise.all(vids.map(function (vid) {
+      return runEngineOp('cross_section', { jsonStr: request.json, vid: vid, segments: segments }).then(function (answer) {
+        if (!answer || answer.empty === true || !Array.isArray(answer.rings)) return { vid: vid, cag: null };
+        var rings = answer.rings.map(results.ringPoints).filter(Boolean);
+        return { vid: vid, cag: results.ringsToOutline(rings) };
+      }).catch(function (error) {
+        console.warn(LOG_PREFIX + ' generateCAGs(' + vid + ') error:', error);
+        return { vid: vid, cag: null };
+      });
+    }));
+  }
+
+  function stlEntries(request, vids, segments) {
+    return vids.map(function (vid) {
+      return build(request, vid, segments, false).then(function (result) {
+        return results.hasTriangles(result) ? results.stlBytes(results.buildResultMesh(result)).buffer : null;
+      }).catch(function () {
+        return null;
+      }).then(function (buffer) {
+        return { vid: vid, stlBuffer: buffer, error: buffer ? null : 'empty' };
+      });
+    });
+  }
+
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries };
+}
+
+QUVO3D.engineNative = { create: create };

@@ -1,0 +1,173 @@
+// The frame of the geometry engine addon's three generation functions, shared by both engine
+// modes: `QUVO3D.engineRequests.replacements(kept, engine)` gives `generate`, `generateCAGs` and
+// `generateStlBuffers` with the signatures of the page's own (`kept`), which they call while the
+// addon is not ready and where the engine road gives up. The frame settles the arguments, skips
+// hidden objects, hands the preview's download to the page, pre-processes the document once per call
+// and reports lists in the order of the vids; `engine` (native or WASM) does the engine work:
+//
+//   engine.generate(request, vid, aim, resolution, fallback)
+//   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
+//   engine.stlEntries(request, vids, segments) -> one promise of {vid, stlBuffer, error} per vid
+//
+// A request is {document (the working copy), json, name (the model name)}.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var ADDON_NAME = 'CSG_maniquvoinapp';
+var LOG_PREFIX = '[' + ADDON_NAME + ']';
+var OUTLINE_RESOLUTION = 32;
+var DEFAULT_RESOLUTION = 64;
+var SEGMENTS_PER_RESOLUTION = 3;
+
+function isReady() {
+  var registry = window.QUVO3Daddons;
+  return !!registry && !!registry[ADDON_NAME] && registry[ADDON_NAME].status === 'ready';
+}
+
+function segmentsFor(resolution) {
+  return SEGMENTS_PER_RESOLUTION * (resolution || DEFAULT_RESOLUTION);
+}
+
+function objectsOf(documentValue) {
+  return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
+}
+
+function isHiddenTopLevel(documentValue, vid) {
+  return objectsOf(documentValue).some(function (object) { return object && object.vid === vid && object.visible === false; });
+}
+
+// The objects that are built on their own: visible, not parameters, with a vid.
+function buildableObjects(documentValue) {
+  return objectsOf(documentValue).filter(function (object) {
+    return object && object.visible !== false && object.type !== 'parameter' && typeof object.vid === 'string' && object.vid !== '';
+  });
+}
+
+// [vid, name, colour] per part of a whole-document 3MF.
+function partEntries(documentValue) {
+  return buildableObjects(documentValue).map(function (object) {
+    var color = object.color && typeof object.color.color === 'string' ? object.color.color : '';
+    return [object.vid, typeof object.name === 'string' && object.name !== '' ? object.name : object.vid, color];
+  });
+}
+
+function preprocessing() {
+  return QUVO3D.enginePreprocess || null;
+}
+
+function prepare(documentValue) {
+  var prep = preprocessing();
+  var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
+  return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+}
+
+// Whether a view build asks the engine for per-vertex colours; the whole document never does.
+function wantsColors(request, vid) {
+  var prep = preprocessing();
+  return vid !== '_all_' && !!prep && prep.needsSourceColors(request.document, vid) === true;
+}
+
+function callQuietly(fn, self, args) {
+  try {
+    return typeof fn === 'function' ? fn.apply(self, args) : undefined;
+  } catch (error) {
+    return undefined;
+  }
+}
+
+function notifyDone(vid) {
+  QUVO3D.utils.callIfFunction('QUVO3D.async.viewQueue.notifyDone', vid);
+}
+
+// Fills the list by position as the entries settle; progress and the end are reported once each.
+function collectStlEntries(vids, entryPromises, onProgress, onDone) {
+  var list = new Array(vids.length);
+  var done = 0;
+  entryPromises.forEach(function (promise, index) {
+    promise.then(function (entry) {
+      list[index] = entry;
+      done++;
+      callQuietly(onProgress, undefined, [entry.vid, done, vids.length]);
+      if (done === vids.length) callQuietly(onDone, undefined, [list]);
+    });
+  });
+}
+
+function replacements(kept, engine) {
+  function generate(documentValue, vid, aim, resolution) {
+    var self = this;
+    var args = arguments;
+    if (!isReady()) return kept.generate.apply(self, args);
+    if (isHiddenTopLevel(documentValue, vid)) return undefined;
+    if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
+    var fallback = function () { return callQuietly(kept.generate, self, args); };
+    try {
+      return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
+    } catch (error) {
+      console.error(LOG_PREFIX + ' generate error:', error);
+      return fallback();
+    }
+  }
+
+  function generateCAGs(documentValue, vids, resolution, callback) {
+    if (!isReady()) return kept.generateCAGs.apply(this, arguments);
+    if (typeof callback !== 'function' && typeof resolution === 'function') {
+      callback = resolution;
+      resolution = OUTLINE_RESOLUTION;
+    }
+    resolution = resolution || OUTLINE_RESOLUTION;
+    var deliver = function (list) { QUVO3D.utils.callIfFunction(callback, list); };
+    if (!Array.isArray(vids) || vids.length === 0) {
+      deliver([]);
+      return undefined;
+    }
+    var outlines;
+    try {
+      outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
+    } catch (error) {
+      console.error(LOG_PREFIX + ' generateCAGs error:', error);
+      try {
+        kept.generateCAGs.call(this, documentValue, vids, resolution, callback);
+      } catch (fallbackError) {
+        deliver([]);
+      }
+      return undefined;
+    }
+    if (outlines && typeof outlines.then === 'function') outlines.then(deliver);
+    else deliver(outlines);
+    return undefined;
+  }
+
+  function generateStlBuffers(documentValue, vids, resolution, onProgress, onDone) {
+    if (!isReady()) {
+      if (typeof kept.generateStlBuffers === 'function') return kept.generateStlBuffers.apply(this, arguments);
+      callQuietly(onDone, undefined, [[]]);
+      return undefined;
+    }
+    if (!Array.isArray(vids) || vids.length === 0) {
+      callQuietly(onDone, undefined, [[]]);
+      return undefined;
+    }
+    var entries;
+    try {
+      entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));
+    } catch (error) {
+      console.error(LOG_PREFIX + ' generateStlBuffers error:', error);
+      callQuietly(onDone, undefined, [[]]);
+      return undefined;
+    }
+    collectStlEntries(vids, entries, onProgress, onDone);
+    return undefined;
+  }
+
+  return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+}
+
+QUVO3D.engineRequests = {
+  replacements: replacements,
+  segmentsFor: segmentsFor,
+  partEntries: partEntries,
+  buildableObjects: buildableObjects,
+  wantsColors: wantsColors,
+  notifyDone: notifyDone,
+};

@@ -1,0 +1,336 @@
+// What the geometry engine addon makes of engine results, the same in both engine modes: decoded
+// meshes from the tool's base64 answers, view meshes for the 3D view and their delivery, binary STL
+// files, 3MF packages around the tool's model text, outlines from rings, downloads and their names,
+// and the addon's alert box. Namespace `QUVO3D.engineResults`.
+//
+// A decoded mesh is {numTri, numProp, vertProperties (Float32Array), triVerts (Uint32Array),
+// flipWinding}; an engine `MeshGL` has the same members, so one reader serves both. Meshes are read
+// with `numProp` values per vertex (position first), or 3 when that count is missing, below 3 or does
+// not divide the property array.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var ADDON_NAME = 'CSG_maniquvoinapp';
+var LOG_PREFIX = '[' + ADDON_NAME + ']';
+var DEFAULT_VIEW_COLOR = 0x3498db;
+var DEFAULT_PREVIEW_COLOR = '#3498db';
+var DOWNLOAD_CLEANUP_MS = 200;
+
+var CONTENT_TYPES =
+  '<?xml version="1.0" encoding="UTF-8"?>\n' +
+  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\n' +
+  '  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\n' +
+  '  <Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/>\n' +
+  '</Types>\n';
+var RELATIONSHIPS =
+  '<?xml version="1.0" encoding="UTF-8"?>\n' +
+  '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\n' +
+  '  <Relationship Target="/3D/3dmodel.model" Id="rel-1" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>\n' +
+  '</Relationships>\n';
+
+function messageOf(error) {
+  return error && error.message ? error.message : error;
+}
+
+function showEngineAlert(text) {
+  console.error(LOG_PREFIX, text);
+  var box = document.createElement('div');
+  box.textContent = 'CSG_maniquvo: ' + text;
+  box.setAttribute('role', 'alert');
+  box.title = 'Klicken zum Schliessen';
+  box.style.cssText = 'position:fixed;top:8px;right:8px;background:rgba(180,40,40,0.92);color:#fff;padding:6px 12px;' +
+    'border-radius:4px;font-family:sans-serif;font-size:12px;z-index:99999;cursor:pointer;box-shadow:0 2px 8px rgba(0,0,0,0.3)';
+  box.addEventListener('click', function () { box.remove(); });
+  document.body.appendChild(box);
+}
+
+// Standard base64 to bytes; a count that does not fill whole 32-bit values cannot be a mesh array.
+function wordBytes(base64) {
+  var text = atob(base64);
+  if (text.length % 4 !== 0) throw new Error('base64-Daten sind kein Vielfaches von 4 Bytes (' + text.length + ')');
+  var bytes = new Uint8Array(text.length);
+  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes.buffer;
+}
+
+function hasTriangles(result) {
+  return !!result && !result.empty && !!result.numTri;
+}
+
+function decodeBuildResult(result) {
+  if (!hasTriangles(result)) return result;
+  result.vertProperties = new Float32Array(wordBytes(result.vp));
+  result.triVerts = new Uint32Array(wordBytes(result.tv));
+  delete result.vp;
+  delete result.tv;
+  return result;
+}
+
+// The decoded mesh of an engine solid, its winding flipped when the solid turned inside out.
+function manifoldMesh(solid) {
+  var mesh = solid.getMesh();
+  return {
+    numTri: Math.floor(mesh.triVerts.length / 3),
+    numProp: mesh.numProp,
+    vertProperties: mesh.vertProperties,
+    triVerts: mesh.triVerts,
+    flipWinding: solid.volume() < 0,
+  };
+}
+
+function meshStride(mesh) {
+  var stride = typeof mesh.numProp === 'number' && mesh.numProp >= 3 ? mesh.numProp : 3;
+  return mesh.vertProperties.length % stride === 0 ? stride : 3;
+}
+
+// Calls visit(a, b, c) with the vertex indices of each triangle in drawing order.
+function forEachTriangle(mesh, visit) {
+  var corners = mesh.triVerts;
+  var count = Math.floor(corners.length / 3);
+  for (var t = 0; t < count; t++) {
+    if (mesh.flipWinding) visit(t, corners[3 * t], corners[3 * t + 2], corners[3 * t + 1]);
+    else visit(t, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]);
+  }
+  return count;
+}
+
+function stlBytes(mesh) {
+  var stride = meshStride(mesh);
+  var properties = mesh.vertProperties;
+  var count = Math.floor(mesh.triVerts.length / 3);
+  var bytes = new Uint8Array(84 + 50 * count);
+  var view = new DataView(bytes.buffer);
+  view.setUint32(80, count, true);
+  forEachTriangle(mesh, function (t, a, b, c) {
+    var p = [a, b, c].map(function (index) {
+      return [properties[index * stride], properties[index * stride + 1], properties[index * stride + 2]];
+    });
+    var u = [p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]];
+    var w = [p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]];
+    var normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
+    var length = Math.sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length > 0) normal = normal.map(function (value) { return value / length; });
+    else normal = [0, 0, 0];
+    var at = 84 + 50 * t;
+    [normal, p[0], p[1], p[2]].forEach(function (vector) {
+      vector.forEach(function (value) {
+        view.setFloat32(at, value, true);
+        at += 4;
+      });
+    });
+  });
+  return bytes;
+}
+
+function stlBlob(mesh) {
+  return new Blob([stlBytes(mesh)], { type: 'application/sla' });
+}
+
+// The mesh of a decoded tool answer to a request without colours: positions only.
+function buildResultMesh(result) {
+  return { numProp: 3, vertProperties: result.vertProperties, triVerts: result.triVerts, flipWinding: !!result.flipWinding };
+}
+
+function stlFromBuildResult(result) {
+  return stlBlob(buildResultMesh(result));
+}
+
+// The binary STL of an engine solid; a mesh that is not closed is exported all the same, after a
+// warning, since slicers often repair small gaps.
+function stlFromManifold(solid, helpers) {
+  var mesh = manifoldMesh(solid);
+  if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
+    try {
+      var closure = helpers.analyzeMeshClosure(mesh);
+      if (closure.boundaryEdges > 0 || closure.nonManifoldEdges > 0) {
+        showEngineAlert('STL evtl. nicht manifold (' + closure.boundaryEdges + ' offene Kanten, ' + closure.nonManifoldEdges +
+          ' T-Kanten) - Datei dennoch exportiert');
+      } else if (closure.degenerateTris > 0) {
+        console.warn(LOG_PREFIX + ' STL enthaelt ' + closure.degenerateTris + ' degenerierte Dreiecke (Nullflaeche).');
+      }
+    } catch (error) {
+      // The check only advises; the file is written without it.
+    }
+  }
+  return stlBlob(mesh);
+}
+
+// The 3MF package around a model text of the tool; the helper module makes the same three parts in
+// WASM mode, where it is loaded.
+function zip3MF(xml) {
+  if (typeof JSZip === 'undefined') return Promise.reject(new Error('JSZip nicht verfuegbar (im Browser via QUVO3D.html geladen).'));
+  if (!xml) return Promise.reject(new Error('No triangles to export'));
+  var zip = new JSZip();
+  zip.file('[Content_Types].xml', CONTENT_TYPES, { createFolders: false });
+  zip.file('_rels/.rels', RELATIONSHIPS, { createFolders: false });
+  zip.file('3D/3dmodel.model', xml, { createFolders: false });
+  return zip.generateAsync({ type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 9 } });
+}
+
+function downloadBlob(blob, fileName) {
+  var address = URL.createObjectURL(blob);
+  var anchor = document.createElement('a');
+  anchor.href = address;
+  anchor.download = fileName;
+  document.body.appendChild(anchor);
+  anchor.click();
+  setTimeout(function () {
+    try {
+      anchor.remove();
+    } catch (error) {
+      // Already gone with its parent: nothing to tidy.
+    }
+    URL.revokeObjectURL(address);
+  }, DOWNLOAD_CLEANUP_MS);
+}
+
+function objectsOf(documentValue) {
+  return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
+}
+
+function modelName(documentValue) {
+  return documentValue && typeof documentValue.name === 'string' && documentValue.name !== '' ? documentValue.name : 'model';
+}
+
+// A file name must not name a folder: "/" in object or project names becomes "_".
+function downloadBaseName(documentValue, vid) {
+  if (vid !== '_all_') {
+    var named = objectsOf(documentValue).find(function (object) {
+      return object && object.vid === vid && typeof object.name === 'string' && object.name !== '';
+    });
+    if (named) return named.name.replace(/\//g, '_');
+  }
+  return modelName(documentValue).replace(/\//g, '_');
+}
+
+function hexPair(text, at) {
+  var value = parseInt(text.substr(at, 2), 16);
+  return isNaN(value) ? 0 : value;
+}
+
+// {color (number), opacity} of the object's colour text, "#rrggbb" or "#rrggbbaa".
+function objectViewColor(documentValue, vid) {
+  var coloured = objectsOf(documentValue).find(function (object) {
+    return object && object.vid === vid && object.color && typeof object.color.color === 'string' && object.color.color !== '';
+  });
+  if (!coloured) return { color: DEFAULT_VIEW_COLOR, opacity: 1 };
+  var text = coloured.color.color.replace('#', '');
+  if (text.length === 6) text += 'ff';
+  return {
+    color: (hexPair(text, 0) << 16) | (hexPair(text, 2) << 8) | hexPair(text, 4),
+    opacity: text.length >= 8 ? hexPair(text, 6) / 255 : 1,
+  };
+}
+
+// {colorMesh, wireframe} over one flat-shaded, non-indexed geometry; model data are Z-up.
+function meshToViewMeshes(mesh, color, opacity) {
+  if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
+  var stride = meshStride(mesh);
+  var withColors = stride >= 6;
+  var properties = mesh.vertProperties;
+  var count = Math.floor(mesh.triVerts.length / 3);
+  var positions = new Float32Array(9 * count);
+  var colors = withColors ? new Float32Array(9 * count) : null;
+  forEachTriangle(mesh, function (t, a, b, c) {
+    [a, b, c].forEach(function (index, corner) {
+      for (var k = 0; k < 3; k++) {
+        positions[9 * t + 3 * corner + k] = properties[index * stride + k];
+        if (colors) colors[9 * t + 3 * corner + k] = properties[index * stride + 3 + k];
+      }
+    });
+  });
+  var geometry = new THREE.BufferGeometry();
+  geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+  if (colors) geometry.setAttribute('color', new THREE.BufferAttribute(colors, 3));
+  geometry.computeVertexNormals();
+
+  var shownOpacity = opacity === undefined ? 1 : opacity;
+  if (withColors && shownOpacity === 0) shownOpacity = 1;
+  var material = new THREE.MeshPhongMaterial({
+    color: withColors ? 0xffffff : (color === undefined ? DEFAULT_VIEW_COLOR : color),
+    vertexColors: withColors,
+    opacity: shownOpacity,
+    transparent: shownOpacity !== 1,
+    depthWrite: shownOpacity === 1,
+    shininess: 20,
+    specular: 0xcccccc,
+  });
+  var colorMesh = new THREE.Mesh(geometry, material);
+  colorMesh.rotation.set(-Math.PI / 2, 0, -Math.PI / 2);
+  var wireframe = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ color: 0x000000, wireframe: true }));
+  return { colorMesh: colorMesh, wireframe: wireframe };
+}
+
+// Shows a decoded mesh in the 3D view; the whole document is the preview's mesh.
+function deliverView(mesh, documentValue, vid) {
+  var shade = objectViewColor(documentValue, vid);
+  var meshes = meshToViewMeshes(mesh, shade.color, shade.opacity);
+  var view = QUVO3D.threem;
+  if (!view || typeof view.addCSGObject !== 'function') {
+    console.warn(LOG_PREFIX + ' QUVO3D.threem.addCSGObject nicht verfuegbar');
+    return;
+  }
+  if (vid === '_all_') {
+    var preview = QUVO3D.panel && QUVO3D.panel.preview;
+    meshes.colorMesh.userData.previewColor = (preview && preview.mostImportantColor) || DEFAULT_PREVIEW_COLOR;
+    view.addCSGObject('_preview_', meshes, 1);
+    return;
+  }
+  var opacity = shade.opacity;
+  if (opacity === 0 && meshes.colorMesh.geometry.getAttribute('color')) opacity = 1;
+  view.addCSGObject(vid, meshes, opacity);
+}
+
+// A flat ring x0, y0, x1, y1, ... as points, or null when it cannot enclose anything.
+function ringPoints(flat) {
+  if (!flat || flat.length < 6) return null;
+  var points = [];
+  for (var i = 0; i + 1 < flat.length; i += 2) points.push([flat[i], flat[i + 1]]);
+  return points.length >= 3 ? points : null;
+}
+
+function outlineVertex(point) {
+  return new CAG.Vertex(new CSG.Vector2D(point[0], point[1]));
+}
+
+function plainVertex(point) {
+  return { pos: { x: point[0], y: point[1] } };
+}
+
+// Rings of points as an outline: one side from each point to the next, closing each ring; every
+// ring keeps its orientation, so holes stay holes. Without the CSG library the outline is the plain
+// record of sides that its readers use.
+function ringsToOutline(rings) {
+  var withLibrary = typeof CAG !== 'undefined' && typeof CAG.fromSides === 'function' && typeof CSG !== 'undefined';
+  var vertex = withLibrary ? outlineVertex : plainVertex;
+  var sides = [];
+  rings.forEach(function (ring) {
+    ring.forEach(function (point, index) {
+      var next = ring[(index + 1) % ring.length];
+      if (!point || !next) return;
+      sides.push(withLibrary ? new CAG.Side(vertex(point), vertex(next)) : { vertex0: vertex(point), vertex1: vertex(next) });
+    });
+  });
+  return withLibrary ? CAG.fromSides(sides) : { sides: sides };
+}
+
+QUVO3D.engineResults = {
+  messageOf: messageOf,
+  showEngineAlert: showEngineAlert,
+  hasTriangles: hasTriangles,
+  decodeBuildResult: decodeBuildResult,
+  manifoldMesh: manifoldMesh,
+  stlBytes: stlBytes,
+  buildResultMesh: buildResultMesh,
+  stlFromBuildResult: stlFromBuildResult,
+  stlFromManifold: stlFromManifold,
+  zip3MF: zip3MF,
+  downloadBlob: downloadBlob,
+  modelName: modelName,
+  downloadBaseName: downloadBaseName,
+  objectViewColor: objectViewColor,
+  meshToViewMeshes: meshToViewMeshes,
+  deliverView: deliverView,
+  ringPoints: ringPoints,
+  ringsToOutline: ringsToOutline,
+};

@@ -1,0 +1,171 @@
+// The WebAssembly road of the geometry engine addon: views go to the engine worker while there is
+// one, and everything else (exports, outlines, views without a worker) runs on the page's own copy
+// of the engine module. `QUVO3D.engineWasm.create(record)` gives the engine part of the generation
+// functions (see engine-requests.js) plus `settleWorkerReply(message)` for the worker's build
+// replies; `record` is the addon record, which holds the module, the helper module and the worker.
+//
+// The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
+// what the last caller set, so each operation sets the one it needs. Worker requests are matched to
+// their replies by id; the requests of a worker that was dropped stay open, and the view queue's
+// stall guard releases their objects.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var LOG_PREFIX = '[CSG_maniquvoinapp]';
+
+function release(engineObject) {
+  if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
+}
+
+function create(record) {
+  var results = QUVO3D.engineResults;
+  var requests = QUVO3D.engineRequests;
+  var pipeline = null;
+  var pipelineSegments = 0;
+  var nextRequestId = 1;
+  var continuations = new Map();
+
+  function pagePipeline(segments) {
+    if (!pipeline || pipelineSegments !== segments) {
+      var made = new record.Module.QuvoPipeline();
+      made.setDefaultCircularSegments(segments);
+      release(pipeline);
+      pipeline = made;
+      pipelineSegments = segments;
+    }
+    return pipeline;
+  }
+
+  // Runs use(solid) on the solid of one build with the given colour switch and frees it after.
+  function withSolid(pipe, request, vid, wantColors, use) {
+    pipe.setWantColors(wantColors);
+    var solid = pipe.build(request.json, vid);
+    try {
+      return use(solid && !solid.isEmpty() ? solid : null);
+    } finally {
+      release(solid);
+    }
+  }
+
+  function viewInWorker(worker, request, vid, resolution, fallback) {
+    var id = nextRequestId++;
+    continuations.set(id, function (reply) {
+      requests.notifyDone(vid);
+      if (reply.error) {
+        console.error(LOG_PREFIX + ' worker build error:', reply.error);
+        fallback();
+        return;
+      }
+      if (reply.empty || !reply.meshGL) return;
+      try {
+        results.deliverView(reply.meshGL, request.document, vid);
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generate error:', error);
+        fallback();
+      }
+    });
+    try {
+      worker.postMessage({ op: 'build', id: id, jsonStr: request.json, vid: vid, resolution: resolution,
+        wantColors: requests.wantsColors(request, vid), aim: 'threem' });
+    } catch (error) {
+      continuations.delete(id);
+      throw error;
+    }
+  }
+
+  function generate(request, vid, aim, resolution, fallback) {
+    var pipe = pagePipeline(requests.segmentsFor(resolution));
+    var helpers = record.quvomanifold;
+    if (aim === 'stl') {
+      withSolid(pipe, request, vid, false, function (solid) {
+        if (solid) results.downloadBlob(results.stlFromManifold(solid, helpers), results.downloadBaseName(request.document, vid) + '.stl');
+      });
+      return undefined;
+    }
+    if (aim === '3mf' && vid === '_all_') {
+      var parts = requests.partEntries(request.document);
+      if (parts.length === 0) return fallback();
+      helpers.multiObject3MFBlob(record.Module, request.json, parts, request.name).then(function (blob) {
+        results.downloadBlob(blob, request.name + '.3mf');
+      }).catch(function (error) {
+        console.error(LOG_PREFIX + ' 3MF-Multi-Object-Fehler:', error);
+      });
+      return undefined;
+    }
+    if (aim === '3mf') {
+      var packaged;
+      try {
+        packaged = withSolid(pipe, request, vid, true, function (solid) {
+          if (!solid) return null;
+          if (!helpers || typeof helpers.manifoldTo3MFBlob !== 'function') throw new Error('quvomanifold.js Helper nicht geladen.');
+          // The model text is taken before the call returns, so the solid may be freed then.
+          return helpers.manifoldTo3MFBlob(record.Module, solid, request.name);
+        });
+      } finally {
+        pipe.setWantColors(false);
+      }
+      if (packaged) {
+        packaged.then(function (blob) {
+          results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
+        }).catch(function (error) {
+          console.error(LOG_PREFIX + ' 3MF-Export fehlgeschlagen:', error);
+        });
+      }
+      return undefined;
+    }
+    if (record.worker) {
+      viewInWorker(record.worker, request, vid, resolution, fallback);
+      return undefined;
+    }
+    withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid) {
+      if (solid) results.deliverView(results.manifoldMesh(solid), request.document, vid);
+    });
+    requests.notifyDone(vid);
+    return undefined;
+  }
+
+  function outlines(request, vids, segments) {
+    var pipe = pagePipeline(segments);
+    return vids.map(function (vid) {
+      var section = null;
+      try {
+        section = pipe.resolve2DCrossSection(request.json, vid);
+        if (!section || section.isEmpty()) return { vid: vid, cag: null };
+        return { vid: vid, cag: results.ringsToOutline(record.quvomanifold.crossSectionToPolygons(record.Module, section)) };
+      } catch (error) {
+        console.warn(LOG_PREFIX + ' generateCAGs(' + vid + ') error:', error);
+        return { vid: vid, cag: null };
+      } finally {
+        release(section);
+      }
+    });
+  }
+
+  function stlEntries(request, vids, segments) {
+    var pipe = pagePipeline(segments);
+    var built = vids.map(function (vid) {
+      try {
+        return withSolid(pipe, request, vid, false, function (solid) {
+          return solid ? { vid: vid, blob: results.stlFromManifold(solid, record.quvomanifold), error: null } : { vid: vid, blob: null, error: 'empty' };
+        });
+      } catch (error) {
+        return { vid: vid, blob: null, error: String(results.messageOf(error)) };
+      }
+    });
+    return built.map(function (entry) {
+      var bytes = entry.blob ? entry.blob.arrayBuffer().catch(function () { return null; }) : Promise.resolve(null);
+      return bytes.then(function (buffer) { return { vid: entry.vid, stlBuffer: buffer, error: entry.error }; });
+    });
+  }
+
+  function settleWorkerReply(reply) {
+    var continuation = continuations.get(reply.id);
+    if (!continuation) return;
+    continuations.delete(reply.id);
+    continuation(reply);
+  }
+
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply };
+}
+
+QUVO3D.engineWasm = { create: create };

@@ -1,0 +1,125 @@
+// The engine worker of the geometry engine addon's WASM mode: a classic Web Worker, started from a
+// Blob of `QUVO3D.engineWorker.source()`, that loads its own copy of the engine module and builds
+// meshes for the 3D view, so that view builds do not hold up the page. It knows nothing of the page:
+// requests carry the document as JSON text.
+//
+// Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, vid, resolution,
+// wantColors}. Messages out: {op "ready"} after a successful start; {op "init-error", error};
+// per build {op "build", id, vid} with `empty` true, with `meshGL` {numTri, numProp, vertProperties,
+// triVerts, flipWinding} (both arrays transferred), or with `error`. Builds that arrive while the
+// module loads wait and are answered, in order, before "ready"; after a failed start every build is
+// answered with the start's error. A build that fails gets its own error reply and leaves the worker
+// ready for the next one.
+//
+// The program is one function whose text becomes the worker's script, so it uses nothing from
+// around it; `scope` is the worker's global.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+function engineWorkerProgram(scope) {
+  var RESOLUTION_MULTIPLIER = 3;
+  var Module = null;
+  var initialized = false;
+  var initFailed = null;
+  var pendingBuilds = [];
+  var currentPipe = null;
+
+  function messageOf(error) {
+    return error && error.message ? error.message : String(error);
+  }
+
+  function release(engineObject) {
+    if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
+  }
+
+  function getPipe(resolution) {
+    var effective = (resolution || 64) * RESOLUTION_MULTIPLIER;
+    if (!currentPipe || currentPipe._segments !== effective) {
+      var made = new Module.QuvoPipeline();
+      made.setDefaultCircularSegments(effective);
+      made._segments = effective;
+      release(currentPipe);
+      currentPipe = made;
+    }
+    return currentPipe;
+  }
+
+  function buildReply(request) {
+    var pipe = getPipe(request.resolution);
+    pipe.setWantColors(request.wantColors === true);
+    var solid = pipe.build(request.jsonStr, request.vid);
+    try {
+      if (solid.isEmpty()) return { reply: { op: 'build', id: request.id, vid: request.vid, empty: true }, transfer: [] };
+      var mesh = solid.getMesh();
+      var transfer = [];
+      if (mesh.vertProperties) transfer.push(mesh.vertProperties.buffer);
+      if (mesh.triVerts) transfer.push(mesh.triVerts.buffer);
+      var meshGL = {
+        numTri: mesh.numTri,
+        numProp: mesh.numProp,
+        vertProperties: mesh.vertProperties,
+        triVerts: mesh.triVerts,
+        flipWinding: typeof solid.volume === 'function' && solid.volume() < 0,
+      };
+      return { reply: { op: 'build', id: request.id, vid: request.vid, meshGL: meshGL }, transfer: transfer };
+    } finally {
+      release(solid);
+    }
+  }
+
+  function processBuild(request) {
+    try {
+      var built = buildReply(request);
+      scope.postMessage(built.reply, built.transfer);
+    } catch (error) {
+      scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: messageOf(error) });
+    }
+  }
+
+  function answerWithStartError(request) {
+    scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: initFailed });
+  }
+
+  function start(message) {
+    var urlWasm = message.urlWasm;
+    return import(message.urlJs).then(function (loader) {
+      return scope.fetch(urlWasm).then(function (response) {
+        if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
+        return response.arrayBuffer();
+      }).then(function (bytes) {
+        return loader.default({
+          wasmBinary: bytes,
+          locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
+        });
+      });
+    }).then(function (loaded) {
+      Module = loaded;
+      if (typeof Module.setup === 'function') Module.setup();
+      initialized = true;
+      while (pendingBuilds.length > 0) processBuild(pendingBuilds.shift());
+      scope.postMessage({ op: 'ready' });
+    }).catch(function (error) {
+      initFailed = messageOf(error);
+      scope.postMessage({ op: 'init-error', error: initFailed });
+      while (pendingBuilds.length > 0) answerWithStartError(pendingBuilds.shift());
+    });
+  }
+
+  scope.addEventListener('message', function (event) {
+    var message = event.data || {};
+    if (message.op === 'init') {
+      start(message);
+    } else if (message.op === 'build') {
+      if (initFailed !== null) answerWithStartError(message);
+      else if (!initialized) pendingBuilds.push(message);
+      else processBuild(message);
+    }
+  });
+}
+
+QUVO3D.engineWorker = {
+  program: engineWorkerProgram,
+  source: function () {
+    return '"use strict";\n(' + engineWorkerProgram.toString() + ')(self);\n';
+  },
+};

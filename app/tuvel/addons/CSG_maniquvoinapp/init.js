@@ -1,0 +1,290 @@
+// The geometry engine addon "CSG_maniquvoinapp": moves the page's geometry work from its own
+// evaluator to the mesh-boolean engine. At start it asks the desktop shell whether the external
+// geometry tool answers ("maniquvo_probe"); then it fixes one mode for the page's life:
+//
+// - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js);
+// - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
+//   module is loaded into the page for exports and outlines and into the engine worker for views
+//   (engine-wasm.js, engine-worker.js).
+//
+// In both it replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, keeping
+// the page's own as fall-backs (engine-requests.js), and builds the views of the open document,
+// which the page's start-up leaves to a registered engine addon. A failed start marks the record
+// "failed", shows an alert and builds those views with the page's own generation.
+//
+// The record's `Module` is the page's engine module; in native mode its first read starts loading
+// the module for callers that want the engine in the page all the same.
+
+var ADDON_NAME = 'CSG_maniquvoinapp';
+var VERSION = '0.1.5';
+var LOG_PREFIX = '[' + ADDON_NAME + ']';
+var BASE_PATH = './addons/CSG_maniquvoinapp';
+var CORE_TICK_MS = 50;
+var CORE_MAX_TICKS = 601;
+var VIEW_RESOLUTION = 32;
+
+var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
+var record = {
+  status: 'loading',
+  version: VERSION,
+  native: false,
+  helpers: null,
+  quvomanifold: null,
+  worker: null,
+};
+registry[ADDON_NAME] = record;
+
+var moduleSlot = null;
+var engineModuleLoad = null;
+var workerAddresses = { urlJs: null, urlWasm: null };
+var wasmEngine = null;
+
+function messageOf(error) {
+  return window.QUVO3D.engineResults.messageOf(error);
+}
+
+function assetAddress(file) {
+  return new URL(BASE_PATH + '/js/' + file + '?v=' + VERSION, self.location.href).href;
+}
+
+// Classic scripts reach ES modules only through import().
+function importModule(address) {
+  return import(address);
+}
+
+function loadEngineModule() {
+  if (engineModuleLoad) return engineModuleLoad;
+  var urlJs = assetAddress('maniquvo.js');
+  var urlWasm = assetAddress('maniquvo.wasm');
+  engineModuleLoad = importModule(urlJs).then(function (loader) {
+    return fetch(urlWasm).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return loader.default({
+        wasmBinary: bytes,
+        locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
+      });
+    });
+  }).then(function (engine) {
+    if (typeof engine.setup === 'function') engine.setup();
+    return importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION).then(function (helpers) {
+      record.quvomanifold = helpers;
+      workerAddresses = { urlJs: urlJs, urlWasm: urlWasm };
+      return engine;
+    });
+  });
+  return engineModuleLoad;
+}
+
+Object.defineProperty(record, 'Module', {
+  configurable: true,
+  enumerable: false,
+  get: function () {
+    if (moduleSlot === null && record.native && !engineModuleLoad) {
+      loadEngineModule().then(function (engine) {
+        moduleSlot = engine;
+      }, function (error) {
+        console.info(LOG_PREFIX + ' lazy WASM-Laden (CSG_mixed-Module-Zugriff) fehlgeschlagen: ' + messageOf(error));
+      });
+    }
+    return moduleSlot;
+  },
+  set: function (value) {
+    moduleSlot = value;
+  },
+});
+
+// Resolves once the core's generation and the 3D library are there, or after about 30 s anyway.
+function waitForCore() {
+  return new Promise(function (resolve) {
+    var ticks = 0;
+    var timer = setInterval(function () {
+      ticks++;
+      var core = window.QUVO3D;
+      var ready = core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
+        typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
+      if (ready || ticks >= CORE_MAX_TICKS) {
+        clearInterval(timer);
+        resolve();
+      }
+    }, CORE_TICK_MS);
+  });
+}
+
+function checkCore() {
+  if (!window.QUVO3D || !window.QUVO3D.async) throw new Error('QUVO3D nicht initialisiert');
+  if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
+}
+
+function shellInvoke() {
+  var bridge = window.__RAVIK__;
+  return bridge && bridge.core && typeof bridge.core.invoke === 'function' ? bridge.core.invoke.bind(bridge.core) : null;
+}
+
+// The open tab's document, or null while start-up has not opened it.
+function openDocument() {
+  var tabs = window.QUVO3D && window.QUVO3D.tabs;
+  if (!tabs || typeof tabs !== 'object') return null;
+  var node = document.querySelector('[data-quvo3d-tab]');
+  var tabId = node && node.dataset.quvo3dTab;
+  var tab = tabId ? tabs[tabId] : null;
+  return tab && tab.file && Array.isArray(tab.file.objects) ? tab.file : null;
+}
+
+// The engine may be ready before start-up has opened the document; the views wait for it then,
+// as long as the core wait would.
+function whenDocumentOpen(run) {
+  var ticks = 0;
+  (function attempt() {
+    var documentValue = openDocument();
+    if (documentValue) {
+      run(documentValue);
+    } else if (ticks++ < CORE_MAX_TICKS) {
+      setTimeout(attempt, CORE_TICK_MS);
+    }
+  })();
+}
+
+// Calls generate(document, vid, "threem", 32) for each object built on its own; returns the number
+// of calls that did not throw.
+function requestViews(documentValue, onError) {
+  var count = 0;
+  window.QUVO3D.engineRequests.buildableObjects(documentValue).forEach(function (object) {
+    try {
+      window.QUVO3D.async.generate(documentValue, object.vid, 'threem', VIEW_RESOLUTION);
+      count++;
+    } catch (error) {
+      onError(object.vid, error);
+    }
+  });
+  return count;
+}
+
+function regenerateActiveTab() {
+  var core = window.QUVO3D;
+  if (typeof core.async.generate !== 'function') return;
+  whenDocumentOpen(function (documentValue) {
+    var count = requestViews(documentValue, function (vid, error) {
+      console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
+    });
+    core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
+    var preview = core.panel && core.panel.preview;
+    if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    if (count > 0) console.info(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
+  });
+}
+
+function installReplacements(engine) {
+  var queue = window.QUVO3D.async;
+  var kept = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
+  var replacements = window.QUVO3D.engineRequests.replacements(kept, engine);
+  queue.generate = replacements.generate;
+  queue.generateCAGs = replacements.generateCAGs;
+  queue.generateStlBuffers = replacements.generateStlBuffers;
+}
+
+function installNative(invoke) {
+  record.native = true;
+  record.status = 'ready';
+  installReplacements(window.QUVO3D.engineNative.create(invoke));
+  regenerateActiveTab();
+  console.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
+}
+
+function installWasm(engine) {
+  record.Module = engine;
+  record.status = 'ready';
+  installReplacements(wasmEngine);
+  regenerateActiveTab();
+  console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
+}
+
+function dropWorker(warning, detail) {
+  console.warn(LOG_PREFIX + ' ' + warning, detail);
+  record.worker = null;
+}
+
+// Replies are taken from the worker's creation on, so that a start failure reported before the
+// installation still drops the worker. The listener stays after the worker was dropped, so that
+// replies still on their way reach their requests.
+function startWorker() {
+  try {
+    var source = window.QUVO3D.engineWorker.source();
+    var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+    var worker = new Worker(address);
+    worker.addEventListener('error', function (event) {
+      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event);
+    });
+    worker.addEventListener('message', function (event) {
+      var message = event.data || {};
+      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error);
+      else if (message.op === 'build') wasmEngine.settleWorkerReply(message);
+    });
+    worker.postMessage({ op: 'init', urlJs: workerAddresses.urlJs, urlWasm: workerAddresses.urlWasm });
+    record.worker = worker;
+  } catch (error) {
+    console.warn(LOG_PREFIX + ' Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', error);
+  }
+}
+
+function failStart(error) {
+  record.status = 'failed';
+  try {
+    window.QUVO3D.engineResults.showEngineAlert(messageOf(error));
+  } catch (alertError) {
+    // Without the alert the console line below still tells what failed.
+  }
+  console.error(LOG_PREFIX + ' konnte nicht geladen werden:', error);
+  var core = window.QUVO3D;
+  if (!core || !core.async || typeof core.async.generate !== 'function' || !core.engineRequests) return;
+  whenDocumentOpen(function (documentValue) {
+    requestViews(documentValue, function () {});
+  });
+}
+
+// The native attempt: an invoke function when the tool answered ok, else null (WASM mode follows).
+function probeNative(invoke) {
+  return Promise.resolve()
+    .then(function () { return invoke('maniquvo_probe'); })
+    .then(function (answer) {
+      var probe = JSON.parse(answer);
+      if (!probe || typeof probe !== 'object' || !probe.ok) {
+        console.info(LOG_PREFIX + ' probe ohne ok - WASM-Fallback.');
+        return null;
+      }
+      return waitForCore().then(function () {
+        checkCore();
+        return invoke;
+      });
+    })
+    .catch(function (error) {
+      console.info(LOG_PREFIX + ' nativer Pfad nicht verfuegbar (' + messageOf(error) + ') - WASM-Fallback.');
+      return null;
+    });
+}
+
+function startWasm() {
+  return loadEngineModule().then(function (engine) {
+    wasmEngine = window.QUVO3D.engineWasm.create(record);
+    startWorker();
+    return waitForCore().then(function () {
+      checkCore();
+      installWasm(engine);
+    });
+  });
+}
+
+function start() {
+  var invoke = shellInvoke();
+  var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
+  return attempt.then(function (nativeInvoke) {
+    if (nativeInvoke) {
+      installNative(nativeInvoke);
+      return undefined;
+    }
+    return startWasm();
+  }).catch(failStart);
+}
+
+start();

@@ -1,0 +1,126 @@
+// The geometry engine addon in Chromium, in its WASM mode as a plain browser meets it: it loads the
+// engine into the page and into the engine worker and becomes ready; STL and 3MF exports and the
+// outlines of a flat object come from the engine; a worker that cannot start is dropped and the page
+// builds the views itself; an engine that cannot load leaves the page's own generation in place
+// with an alert.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => session && session.close());
+
+// Downloads are caught at the anchor's click, with the blob's bytes read at once (the addon revokes
+// its address soon after).
+function catchDownloads() {
+  window.downloads = [];
+  HTMLAnchorElement.prototype.click = function () {
+    const name = this.download;
+    window.downloads.push(fetch(this.href).then((response) => response.arrayBuffer())
+      .then((bytes) => ({ name, bytes: Array.from(new Uint8Array(bytes)) })));
+  };
+}
+
+async function startPage({ wasmAnswers } = {}) {
+  const page = await session.newPage();
+  page.said = [];
+  page.on('console', (message) => page.said.push(`${message.type()}: ${message.text()}`));
+  if (wasmAnswers) {
+    let fetched = 0;
+    await page.route('**/maniquvo.wasm?v=0.1.5', (route) => {
+      const status = wasmAnswers[fetched++];
+      return status === 200 ? route.continue() : route.fulfill({ status, body: 'nicht da' });
+    });
+  }
+  await page.addInitScript(catchDownloads);
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status !== 'loading', null, { timeout: 60000 });
+  return page;
+}
+
+const engineState = (page) => page.evaluate(() => {
+  const record = QUVO3Daddons.CSG_maniquvoinapp;
+  return { status: record.status, native: record.native, worker: record.worker instanceof Worker, module: !!record.Module,
+    helpers: typeof (record.quvomanifold && record.quvomanifold.analyzeMeshClosure) };
+});
+
+const FLAT = { vid: 'docF', name: 'Flach', objects: [
+  { vid: 'r', type: 'rectangle', size: { x: 40, y: 20 } },
+  { vid: 'cube', type: 'cube', size: 10, color: { color: '#00ff00' } },
+] };
+
+test('in a plain browser the addon runs the engine in the page and the worker: exports and outlines come from it', async () => {
+  const page = await startPage();
+  assert.deepEqual(await engineState(page), { status: 'ready', native: false, worker: true, module: true, helpers: 'function' });
+  assert.ok(page.said.includes('info: [CSG_maniquvoinapp] aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).'));
+  assert.ok(!page.said.some((line) => line.includes('nativer Pfad') || line.includes('probe ohne ok')), 'no probe without the shell');
+
+  const seen = await page.evaluate(async (flat) => {
+    QUVO3D.tabs.tab1 = { file: flat };
+    QUVO3D.async.generate(flat, '_all_', 'stl', 64);
+    QUVO3D.async.generate(flat, '_all_', '3mf', 64);
+    const outlines = [];
+    QUVO3D.async.generateCAGs(flat, ['r', 'cube'], (list) => outlines.push(list));
+    // The 3MF package is zipped after the call has returned.
+    while (window.downloads.length < 2) await new Promise((resolve) => setTimeout(resolve, 20));
+    const files = await Promise.all(window.downloads);
+    const stl = new DataView(new Uint8Array(files[0].bytes).buffer);
+    const zip = await JSZip.loadAsync(new Uint8Array(files[1].bytes));
+    const model = await zip.file('3D/3dmodel.model').async('string');
+    const [list] = outlines;
+    const xs = list[0].cag.sides.map((side) => side.vertex0.pos.x);
+    return {
+      names: files.map((file) => file.name),
+      stlTriangles: stl.getUint32(80, true),
+      stlSize: files[0].bytes.length,
+      parts: Object.keys(zip.files),
+      objects: (model.match(/<object /g) || []).length,
+      outlineVids: list.map((entry) => entry.vid),
+      outline: { isCag: list[0].cag instanceof CAG, sides: list[0].cag.sides.length, minX: Math.min(...xs), maxX: Math.max(...xs), area: list[0].cag.area() },
+      solidOutline: list[1].cag,
+    };
+  }, FLAT);
+  assert.deepEqual(seen.names, ['Flach.stl', 'Flach.3mf']);
+  assert.ok(seen.stlTriangles >= 12);
+  assert.equal(seen.stlSize, 84 + 50 * seen.stlTriangles);
+  assert.deepEqual(seen.parts, ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
+  assert.ok(seen.objects >= 2, 'one object per part');
+  assert.deepEqual(seen.outlineVids, ['r', 'cube']);
+  assert.deepEqual(seen.outline, { isCag: true, sides: 4, minX: 0, maxX: 40, area: 800 });
+  assert.equal(seen.solidOutline, null, 'a solid has no flat outline');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a worker that cannot start is dropped, and the page builds the views with its own engine copy', async () => {
+  const page = await startPage({ wasmAnswers: [200, 404] });
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.worker === null);
+  assert.deepEqual(await engineState(page), { status: 'ready', native: false, worker: false, module: true, helpers: 'function' });
+  assert.ok(page.said.some((line) => line.startsWith('warning: [CSG_maniquvoinapp] worker init fehlgeschlagen, threem faellt auf sync zurueck:') &&
+    line.endsWith('HTTP 404 fuer ' + session.url + 'addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5')));
+  const shown = await page.evaluate(() => {
+    const file = { vid: 'docW', name: 'W', objects: [{ vid: 'w', type: 'cube', size: 10, color: { color: '#ff0000' } }] };
+    QUVO3D.tabs.tab1 = { file };
+    QUVO3D.threem.clear();
+    QUVO3D.async.generate(file, 'w', 'threem', 32);
+    // Without a worker the build and its delivery happen before the call returns.
+    const mesh = QUVO3D.threem.getObjectMap().get('w');
+    return mesh ? mesh.geometry.getAttribute('position').count : 0;
+  });
+  assert.equal(shown, 36, 'a cube of 12 flat-shaded triangles');
+  await page.context().close();
+});
+
+test('an engine that cannot load marks the addon failed, alerts, and leaves the views to the page', async () => {
+  const page = await startPage({ wasmAnswers: [404] });
+  const address = session.url + 'addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5';
+  assert.equal((await engineState(page)).status, 'failed');
+  assert.equal(await page.locator('[role="alert"]').textContent(), 'CSG_maniquvo: HTTP 404 fuer ' + address);
+  // The page's own generation builds the template's visible objects.
+  await page.waitForFunction(() => QUVO3D.threem.getObjectMap().size > 0, null, { timeout: 120000 });
+  await page.locator('[role="alert"]').click();
+  assert.equal(await page.locator('[role="alert"]').count(), 0);
+  await page.context().close();
+});

@@ -1,0 +1,102 @@
+// The engine worker's program, run in Node as its Blob script runs in a browser worker: the script
+// text the page makes becomes a module over a stand-in worker global whose fetch serves the engine's
+// wasm, and the engine module is imported from a copy of the page's. Covers builds queued during the
+// start, the order of replies and "ready", segment counts and colours per request, empty solids, a
+// failed start, and messages it does not know.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { ENGINE_DIR, engineWasm } from '../../support/engine.mjs';
+import { openAddonWindow } from './addon-window.mjs';
+
+let folder;
+let runWorker;
+let urlJs;
+const urlWasm = 'https://app.local/addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5';
+
+before(async () => {
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'engine-worker-'));
+  fs.copyFileSync(path.join(ENGINE_DIR, 'maniquvo.js'), path.join(folder, 'maniquvo.mjs'));
+  urlJs = pathToFileURL(path.join(folder, 'maniquvo.mjs')).href;
+  const window = await openAddonWindow({ start: false });
+  const program = path.join(folder, 'worker.mjs');
+  fs.writeFileSync(program, 'export default function (self) {\n' + window.QUVO3D.engineWorker.source() + '}\n');
+  runWorker = (await import(pathToFileURL(program).href)).default;
+});
+after(() => fs.rmSync(folder, { recursive: true, force: true }));
+
+// A started worker: send(message) delivers a message, `replies` collects what it posts, and
+// until(test) waits for the replies to pass the test.
+function startWorker(wasmStatus = 200) {
+  const replies = [];
+  const listeners = [];
+  const scope = {
+    postMessage: (message) => replies.push(message),
+    addEventListener: (type, listener) => { if (type === 'message') listeners.push(listener); },
+    fetch: async (address) => (address === urlWasm && wasmStatus === 200
+      ? { ok: true, status: 200, arrayBuffer: async () => new Uint8Array(engineWasm()).buffer }
+      : { ok: false, status: wasmStatus }),
+  };
+  runWorker(scope);
+  return {
+    replies,
+    send: (message) => listeners.forEach((listener) => listener({ data: message })),
+    async until(done) {
+      for (let waited = 0; !done(replies); waited += 10) {
+        if (waited > 20000) assert.fail('no such replies: ' + JSON.stringify(replies));
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+    },
+  };
+}
+
+const DOCUMENT = JSON.stringify({ objects: [
+  { vid: 'cyl', type: 'cylinder', size: { diameter: 10, height: 5 }, color: { color: '#ff0000' } },
+  { vid: 'none', type: 'subtract', baseObjects: ['cyl'], subtractObjects: ['cyl'] },
+] });
+const build = (id, vid, extra = {}) => ({ op: 'build', id, jsonStr: DOCUMENT, vid, aim: 'threem', ...extra });
+
+test('builds sent during the start are answered in order once the module is loaded, before "ready"', async () => {
+  const worker = startWorker();
+  worker.send(build(1, 'cyl', { resolution: 32 }));
+  worker.send({ op: 'init', urlJs, urlWasm });
+  worker.send(build(2, 'cyl'));
+  worker.send(build(3, 'none', { resolution: 32 }));
+  worker.send({ op: 'what' });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  assert.deepEqual(worker.replies.map((reply) => [reply.op, reply.id, reply.vid]),
+    [['build', 1, 'cyl'], ['build', 2, 'cyl'], ['build', 3, 'none'], ['ready', undefined, undefined]], 'no reply to an unknown op');
+  const [first, second, third] = worker.replies;
+  // A cylinder of n segments has 4n - 4 triangles.
+  assert.deepEqual([first.meshGL.numTri, second.meshGL.numTri], [4 * 96 - 4, 4 * 192 - 4], 'resolution 32 is 96 segments, none is 192');
+  assert.equal(first.meshGL.numProp, 3, 'no colours unless asked for');
+  assert.ok(first.meshGL.vertProperties instanceof Float32Array && first.meshGL.triVerts instanceof Uint32Array);
+  assert.equal(first.meshGL.flipWinding, false);
+  assert.deepEqual(third, { op: 'build', id: 3, vid: 'none', empty: true });
+
+  worker.send(build(4, 'cyl', { resolution: 32, wantColors: true }));
+  worker.send({ op: 'build', id: 5, jsonStr: '{kaputt', vid: 'cyl' });
+  const [coloured, broken] = worker.replies.slice(4);
+  assert.equal(coloured.meshGL.numProp, 6);
+  assert.equal(coloured.meshGL.vertProperties[3], 1, 'the red of the cylinder');
+  assert.equal(broken.op, 'build');
+  assert.equal(broken.id, 5);
+  assert.ok(broken.empty === true || typeof broken.error === 'string', 'a bad document gives an answer, not silence');
+});
+
+test('a failed start answers the queued builds and every later one with its error', async () => {
+  const worker = startWorker(404);
+  worker.send({ op: 'init', urlJs, urlWasm });
+  worker.send(build(1, 'cyl'));
+  await worker.until((replies) => replies.length >= 2);
+  worker.send(build(2, 'cyl'));
+  const error = 'HTTP 404 fuer ' + urlWasm;
+  assert.deepEqual(worker.replies, [
+    { op: 'init-error', error },
+    { op: 'build', id: 1, vid: 'cyl', error },
+    { op: 'build', id: 2, vid: 'cyl', error },
+  ]);
+});

@@ -1,0 +1,311 @@
+// The engine addon's start and mode choice as a table of probe answers, and its native road against
+// a stubbed shell bridge: the payloads of the four tool operations in member order, the decoding
+// of base64 meshes into views, STL and 3MF downloads with their names, outlines from rings, STL
+// buffer lists, and every fall-back to the page's own generation; last, the road against the
+// geometry tool's own operations.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import JSZip from 'jszip';
+import { plain } from '../../support/page.mjs';
+import { loadEngine } from '../../support/engine.mjs';
+import { runOperation } from '../../../engine/cli/operations.js';
+import { DOCUMENT, blobBytes, buildAnswer, openAddonWindow, settle } from './addon-window.mjs';
+
+const TRIANGLE = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2]);
+
+// A bridge whose probe gives `probe` (a text, or an Error to reject with) and whose tool answers
+// through answer(op, payload); the calls are recorded as [command, op, payload].
+function bridge(probe, answer = () => TRIANGLE) {
+  const invoked = [];
+  const invoke = async (command, args) => {
+    if (command === 'maniquvo_probe') {
+      invoked.push([command]);
+      if (probe instanceof Error) throw probe.message;
+      return probe;
+    }
+    const payload = JSON.parse(args.payloadJson);
+    invoked.push([command, args.op, payload]);
+    const reply = answer(args.op, payload);
+    if (reply instanceof Error) throw reply.message;
+    return reply;
+  };
+  return { invoke, invoked };
+}
+
+const infoLines = (window) => window.logs.filter(([level]) => level === 'info').map(([, parts]) => parts.join(' '));
+
+async function nativeWindow(answer, options = {}) {
+  const shell = bridge('{"ok":true,"version":"1"}', answer);
+  const window = await openAddonWindow({ invoke: shell.invoke, ...options });
+  await settle(150);
+  assert.equal(window.QUVO3Daddons.CSG_maniquvoinapp.status, 'ready');
+  shell.invoked.length = 0;
+  for (const list of Object.values(window.calls)) list.length = 0;
+  window.calls.done.length = 0;
+  window.logs.length = 0;
+  return { window, invoked: shell.invoked };
+}
+
+test('the probe decides the mode once; every failure of the native attempt leads on to the WASM road', async (t) => {
+  const cases = [
+    { name: 'no shell bridge', probe: null, line: null },
+    { name: 'probe rejected', probe: new Error('maniquvo-cli nicht gefunden (App-Ressource fehlt)'),
+      line: '[CSG_maniquvoinapp] nativer Pfad nicht verfuegbar (maniquvo-cli nicht gefunden (App-Ressource fehlt)) - WASM-Fallback.' },
+    { name: 'ok false', probe: '{"ok":false}', line: '[CSG_maniquvoinapp] probe ohne ok - WASM-Fallback.' },
+    { name: 'no ok at all', probe: '{"version":"2"}', line: '[CSG_maniquvoinapp] probe ohne ok - WASM-Fallback.' },
+    { name: 'no JSON', probe: 'Fehler', line: /^\[CSG_maniquvoinapp\] nativer Pfad nicht verfuegbar \(Unexpected token .*\) - WASM-Fallback\.$/ },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const shell = c.probe === null ? null : bridge(c.probe);
+      const window = await openAddonWindow({ invoke: shell && shell.invoke });
+      const record = window.QUVO3Daddons.CSG_maniquvoinapp;
+      assert.deepEqual([record.status, record.version, record.native, record.worker, record.helpers], ['loading', '0.1.5', false, null, null]);
+      await settle(150);
+      const lines = infoLines(window);
+      if (c.line === null) assert.ok(!lines.some((line) => line.includes('nativer Pfad') || line.includes('probe')));
+      else if (c.line instanceof RegExp) assert.match(lines[0], c.line);
+      else assert.equal(lines[0], c.line);
+      if (shell) assert.deepEqual(shell.invoked, [['maniquvo_probe']], 'one probe, no tool run');
+      // jsdom has no module loader, so the WASM road fails here: the record says so, an alert
+      // tells the user, and the page's own generation builds the visible objects.
+      assert.equal(record.status, 'failed');
+      assert.equal(record.native, false);
+      const alert = window.document.querySelector('[role="alert"]');
+      assert.match(alert.textContent, /^CSG_maniquvo: /);
+      assert.equal(alert.title, 'Klicken zum Schliessen');
+      alert.click();
+      assert.equal(window.document.querySelector('[role="alert"]'), null, 'a click removes the box');
+      assert.deepEqual(window.calls.own, [['generate', 'a', 'threem', 32], ['generate', 'c', 'threem', 32]]);
+      assert.equal(window.QUVO3D.async.generate.name, 'generate', 'the page\'s own functions stay');
+    });
+  }
+});
+
+test('an ok probe installs native mode and builds the open tab\'s visible objects through the tool', async () => {
+  const shell = bridge('{"ok":true}');
+  const window = await openAddonWindow({ invoke: shell.invoke });
+  let refreshed = null;
+  window.QUVO3D.editor2d = { refresh(documentValue) { refreshed = documentValue; } };
+  await settle(150);
+  const record = window.QUVO3Daddons.CSG_maniquvoinapp;
+  assert.deepEqual([record.status, record.native, record.worker], ['ready', true, null]);
+  assert.deepEqual(shell.invoked.map(([command, op, payload]) => [command, op, payload && payload.vid]),
+    [['maniquvo_probe', undefined, undefined], ['maniquvo_run', 'build', 'a'], ['maniquvo_run', 'build', 'c']]);
+  assert.deepEqual(Object.keys(shell.invoked[1][2]), ['jsonStr', 'vid', 'segments', 'wantColors']);
+  assert.equal(shell.invoked[1][2].segments, 96);
+  assert.equal(JSON.parse(shell.invoked[1][2].jsonStr).objects[2].name, 'Länge', 'the document goes unsolved');
+  assert.equal(refreshed, window.QUVO3D.tabs.tab1.file);
+  assert.deepEqual(infoLines(window).slice(-2), ['[CSG_maniquvoinapp] regeneriere 2 Objekte im aktiven Tab mit Manifold-Engine',
+    '[CSG_maniquvoinapp] aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).']);
+  assert.deepEqual(window.calls.shown.map((shown) => shown.uid), ['a', 'c']);
+  assert.deepEqual(window.calls.own, []);
+});
+
+test('in native mode the first read of Module starts one module load and gives null', async () => {
+  const { window } = await nativeWindow();
+  const record = window.QUVO3Daddons.CSG_maniquvoinapp;
+  assert.equal(Object.keys(record).includes('Module'), false, 'the accessor is not enumerable');
+  assert.equal(record.Module, null);
+  await settle();
+  assert.equal(record.Module, null);
+  const lines = infoLines(window);
+  assert.equal(lines.length, 1, 'a second read starts no second load');
+  assert.match(lines[0], /^\[CSG_maniquvoinapp\] lazy WASM-Laden \(CSG_mixed-Module-Zugriff\) fehlgeschlagen: /);
+  assert.equal(record.status, 'ready');
+});
+
+test('a view: the decoded mesh reaches the 3D view with the object\'s colour, the queue is released', async (t) => {
+  const cases = [
+    { name: 'coloured object', vid: 'a', answer: TRIANGLE, uid: 'a', opacity: 128 / 255, positions: 9 },
+    { name: 'the whole document as the preview', vid: '_all_', answer: TRIANGLE, uid: '_preview_', opacity: 1, previewColor: '#112233', positions: 9 },
+    { name: 'flipped winding', vid: 'c', answer: buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2], { flipWinding: true }), uid: 'c', opacity: 1, positions: 9, flipped: true },
+    { name: 'an empty solid', vid: 'c', answer: '{"empty":true}' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { window, invoked } = await nativeWindow(() => c.answer);
+      window.QUVO3D.async.generate(DOCUMENT, c.vid, 'threem', 32);
+      await settle();
+      assert.equal(invoked[0][2].wantColors, false, 'no object here needs source colours');
+      assert.deepEqual(window.calls.done, [c.vid]);
+      if (!c.uid) {
+        assert.deepEqual(window.calls.shown, [], 'the view keeps what it showed');
+        return;
+      }
+      const [shown] = window.calls.shown;
+      assert.equal(shown.uid, c.uid);
+      assert.equal(shown.opacity, c.opacity);
+      const positions = shown.meshes.colorMesh.geometry.getAttribute('position').array;
+      assert.equal(positions.length, c.positions);
+      assert.deepEqual([...positions.slice(3, 6)], c.flipped ? [0, 10, 0] : [10, 0, 0]);
+      assert.equal(shown.meshes.colorMesh.userData.previewColor, c.previewColor);
+      assert.equal(shown.meshes.colorMesh.rotation.x, -Math.PI / 2);
+      assert.equal(shown.meshes.wireframe.geometry, shown.meshes.colorMesh.geometry);
+    });
+  }
+});
+
+test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
+  const { window } = await nativeWindow();
+  const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];
+  for (const [text, color, opacity] of cases) {
+    const documentValue = { objects: [{ vid: 'x', color: text === undefined ? undefined : { color: text } }] };
+    assert.deepEqual(plain(window.QUVO3D.engineResults.objectViewColor(documentValue, 'x')), { color, opacity }, String(text));
+  }
+});
+
+test('generate skips hidden objects and hands the preview\'s download and every failure to the page', async (t) => {
+  const cases = [
+    { name: 'hidden object', vid: 'hidden', aim: 'threem', own: [], done: [], runs: 0 },
+    { name: 'download aim', vid: '_all_', aim: 'download!Teil', own: [['generate', '_all_', 'download!Teil', 32]], done: [], runs: 0 },
+    { name: 'tool failed', vid: 'a', aim: 'threem', answer: new Error('Task-Fehler: kaputt'), own: [['generate', 'a', 'threem', 32]], done: ['a'], runs: 1,
+      error: '[CSG_maniquvoinapp] native build error: Task-Fehler: kaputt' },
+    { name: 'answer no JSON', vid: 'a', aim: 'threem', answer: 'x', own: [['generate', 'a', 'threem', 32]], done: ['a'], runs: 1, error: /native build error/ },
+    { name: 'bytes that are no mesh', vid: 'a', aim: 'threem', answer: JSON.stringify({ numTri: 1, numProp: 3, vp: 'AAA=', tv: 'AAAAAAAAAAAAAAAA' }),
+      own: [['generate', 'a', 'threem', 32]], done: ['a'], runs: 1, error: /native build error/ },
+    { name: 'stl failed', vid: 'a', aim: 'stl', answer: new Error('weg'), own: [['generate', 'a', 'stl', 32]], done: [], runs: 1,
+      error: '[CSG_maniquvoinapp] native stl error: weg' },
+    { name: '3mf without xml', vid: 'a', aim: '3mf', answer: '{"xml":""}', own: [], done: [], runs: 1,
+      error: '[CSG_maniquvoinapp] native 3mf error: leeres 3MF-XML' },
+    { name: '3mf of all without xml', vid: '_all_', aim: '3mf', answer: '{}', own: [], done: [], runs: 1,
+      error: '[CSG_maniquvoinapp] native 3mf multi error: leeres 3MF-XML' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { window, invoked } = await nativeWindow(() => c.answer);
+      window.QUVO3D.async.generate(DOCUMENT, c.vid, c.aim, 32);
+      await settle();
+      assert.deepEqual(window.calls.own, c.own);
+      assert.deepEqual(window.calls.done, c.done);
+      assert.equal(invoked.length, c.runs);
+      assert.deepEqual(window.calls.downloads, []);
+      const errors = window.logs.filter(([level]) => level === 'error').map(([, parts]) => parts.join(' '));
+      if (c.error instanceof RegExp) assert.match(errors[0], c.error);
+      else if (c.error) assert.equal(errors[0], c.error);
+      else assert.deepEqual(errors, []);
+    });
+  }
+});
+
+test('the whole document\'s 3MF without buildable objects goes to the page\'s own generation', async () => {
+  const { window, invoked } = await nativeWindow();
+  const flat = { name: 'X', objects: [{ vid: 'h', type: 'cube', visible: false }, { vid: 'p', type: 'parameter' }] };
+  window.QUVO3D.async.generate(flat, '_all_', '3mf', 64);
+  await settle();
+  assert.deepEqual([window.calls.own, invoked], [[['generate', '_all_', '3mf', 64]], []]);
+});
+
+test('an STL download: binary layout, normals, flipped winding and the object\'s name with "/" made "_"', async () => {
+  const answer = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0, 5, 5, 5], [0, 1, 2, 3, 3, 3], { flipWinding: true });
+  const { window, invoked } = await nativeWindow(() => answer);
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'stl', 64);
+  await settle();
+  assert.deepEqual(invoked[0][2].segments, 192);
+  assert.equal(invoked[0][2].wantColors, false);
+  const [download] = window.calls.downloads;
+  assert.equal(download.name, 'a_b.stl');
+  assert.equal(download.blob.type, 'application/sla');
+  const bytes = await blobBytes(download.blob);
+  const view = new DataView(bytes.buffer);
+  assert.equal(bytes.length, 84 + 2 * 50);
+  assert.ok(bytes.slice(0, 80).every((value) => value === 0), 'the header is all zero');
+  assert.equal(view.getUint32(80, true), 2);
+  const floats = (at, count) => Array.from({ length: count }, (_, i) => view.getFloat32(at + 4 * i, true));
+  assert.deepEqual(floats(84, 12), [0, 0, -1, 0, 0, 0, 0, 10, 0, 10, 0, 0], 'flipped: second and third corner swapped');
+  assert.deepEqual(floats(134, 3), [0, 0, 0], 'a triangle without area keeps the zero normal');
+  assert.equal(view.getUint16(132, true), 0);
+});
+
+test('3MF downloads: the tool\'s model text in a three-part package named after the document or object', async (t) => {
+  const cases = [
+    { name: 'whole document', vid: '_all_', op: 'multi_xml', keys: ['partsJson', 'parts'], file: 'Mein/Projekt.3mf',
+      parts: [['a', 'a/b', '#ff000080'], ['c', 'c', '']] },
+    { name: 'one object', vid: 'a', op: 'build_xml', keys: ['jsonStr', 'vid', 'segments', 'name'], file: 'a_b.3mf', modelName: 'Mein/Projekt' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { window, invoked } = await nativeWindow(() => JSON.stringify({ xml: '<model/>' }));
+      window.QUVO3D.async.generate(DOCUMENT, c.vid, '3mf', 64);
+      await settle(100);
+      const [[, op, payload]] = invoked;
+      assert.equal(op, c.op);
+      assert.deepEqual(Object.keys(payload), c.keys);
+      if (c.parts) assert.deepEqual(payload.parts, c.parts);
+      if (c.modelName) assert.deepEqual([payload.name, payload.segments], [c.modelName, 192]);
+      const [download] = window.calls.downloads;
+      assert.equal(download.name, c.file);
+      const zip = await JSZip.loadAsync(await blobBytes(download.blob));
+      assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
+      assert.equal(await zip.file('3D/3dmodel.model').async('string'), '<model/>');
+    });
+  }
+});
+
+test('generateCAGs: rings become outlines, short rings drop out, a failing vid gives null, in vid order', async () => {
+  const answers = {
+    c: { empty: false, rings: [[0, 0, 1, 0], [0, 0, 10, 0, 0, 10]] },
+    e: { empty: true },
+    bad: new Error('kaputt'),
+  };
+  const { window, invoked } = await nativeWindow((op, payload) => {
+    const answer = answers[payload.vid];
+    return answer instanceof Error ? answer : JSON.stringify(answer);
+  });
+  let delivered = null;
+  window.QUVO3D.async.generateCAGs(DOCUMENT, ['c', 'e', 'bad'], (list) => { delivered = list; });
+  assert.equal(delivered, null, 'native answers come after the call returned');
+  await settle();
+  assert.deepEqual(invoked.map(([, op, payload]) => [op, Object.keys(payload), payload.segments]),
+    Array(3).fill(['cross_section', ['jsonStr', 'vid', 'segments'], 96]));
+  assert.deepEqual(delivered.map((entry) => entry.vid).join(), 'c,e,bad');
+  const outline = delivered[0].cag;
+  assert.ok(outline instanceof window.CAG);
+  assert.deepEqual(plain(outline.sides.map((side) => [side.vertex0.pos.x, side.vertex0.pos.y, side.vertex1.pos.x, side.vertex1.pos.y])),
+    [[0, 0, 10, 0], [10, 0, 0, 10], [0, 10, 0, 0]]);
+  assert.deepEqual([delivered[1].cag, delivered[2].cag], [null, null]);
+  assert.deepEqual(window.logs.filter(([, parts]) => String(parts[0]).includes('generateCAGs(')).map(([level, parts]) => [level, parts.join(' ')]),
+    [['warn', '[CSG_maniquvoinapp] generateCAGs(bad) error: kaputt']]);
+});
+
+test('generateStlBuffers: one STL per vid in vid order with progress; a failed or empty vid is "empty"', async () => {
+  const { window } = await nativeWindow((op, payload) => (payload.vid === 'a' ? TRIANGLE : payload.vid === 'c' ? '{"empty":true}' : new Error('x')));
+  const progress = [];
+  const list = await new Promise((resolve) => {
+    window.QUVO3D.async.generateStlBuffers(DOCUMENT, ['a', 'c', 'bad'], undefined, (...args) => progress.push(args), resolve);
+  });
+  assert.deepEqual(plain(list.map((entry) => [entry.vid, entry.stlBuffer && entry.stlBuffer.byteLength, entry.error])),
+    [['a', 134, null], ['c', null, 'empty'], ['bad', null, 'empty']]);
+  assert.deepEqual(progress.map(([, done, total]) => [done, total]), [[1, 3], [2, 3], [3, 3]]);
+  const empty = await new Promise((resolve) => window.QUVO3D.async.generateStlBuffers(DOCUMENT, [], 64, null, resolve));
+  assert.deepEqual(plain(empty), []);
+});
+
+test('while the addon is not ready every replacement passes its call to the page\'s own function', async () => {
+  const { window, invoked } = await nativeWindow();
+  window.QUVO3Daddons.CSG_maniquvoinapp.status = 'loading';
+  const outlines = [];
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generateCAGs(DOCUMENT, ['c'], 32, (list) => outlines.push(list));
+  window.QUVO3D.async.generateStlBuffers(DOCUMENT, ['a'], 64);
+  await settle();
+  assert.deepEqual(plain(window.calls.own), [['generate', 'a', 'threem', 32], ['generateCAGs', ['c'], 32], ['generateStlBuffers', ['a']]]);
+  assert.deepEqual(plain(outlines), [[{ own: true }]]);
+  assert.deepEqual(invoked, []);
+});
+
+test('against the geometry tool\'s own operations the native road shows, exports and outlines', async () => {
+  const engine = await loadEngine();
+  const { window } = await nativeWindow((op, payload) => runOperation(engine, op, JSON.stringify(payload)));
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, '_all_', '3mf', 64);
+  const outlines = await new Promise((resolve) => window.QUVO3D.async.generateCAGs(DOCUMENT, ['c'], resolve));
+  for (let waited = 0; window.calls.downloads.length === 0 && waited < 10000; waited += 50) await settle(50);
+  assert.deepEqual(window.calls.shown.map(({ uid, meshes }) => [uid, meshes.colorMesh.geometry.getAttribute('position').count]), [['a', 36]]);
+  assert.equal(outlines[0].cag.sides.length, 96);
+  assert.deepEqual(window.logs.filter(([level]) => level === 'error'), []);
+  const [download] = window.calls.downloads;
+  assert.equal(download.name, 'Mein/Projekt.3mf');
+  const model = await (await JSZip.loadAsync(await blobBytes(download.blob))).file('3D/3dmodel.model').async('string');
+  assert.equal((model.match(/<object /g) || []).length, 2, 'the cube and the circle\'s plate');
+});

@@ -1,0 +1,108 @@
+// The engine addon's WASM road over the real engine module in Node: views built in the page or
+// posted to the engine worker and settled by its replies, an STL download, STL buffer lists, and
+// outlines of a flat object at the outline resolution.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import JSZip from 'jszip';
+import { plain } from '../../support/page.mjs';
+import { loadEngine } from '../../support/engine.mjs';
+import { importQuvomanifold } from '../engine/page-module.mjs';
+import { DOCUMENT, blobBytes, openAddonWindow, settle } from './addon-window.mjs';
+
+let engine;
+let helpers;
+before(async () => {
+  engine = await loadEngine();
+  helpers = await importQuvomanifold();
+  // The helper module runs in this realm and takes the page's zip library from its global.
+  globalThis.JSZip = JSZip;
+});
+
+// A window whose addon record is ready in WASM mode with the given worker (null: views in the page).
+async function wasmWindow(worker = null) {
+  const window = await openAddonWindow({ start: false });
+  const record = { status: 'ready', native: false, Module: engine, quvomanifold: helpers, worker };
+  window.QUVO3Daddons = { CSG_maniquvoinapp: record };
+  const wasm = window.QUVO3D.engineWasm.create(record);
+  Object.assign(window.QUVO3D.async, window.QUVO3D.engineRequests.replacements({ ...window.QUVO3D.async }, wasm));
+  return { window, wasm, record };
+}
+
+test('a view without a worker is built and shown before the call returns', async () => {
+  const { window } = await wasmWindow();
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  assert.deepEqual(window.calls.done, ['a']);
+  const [shown] = window.calls.shown;
+  assert.equal(shown.uid, 'a');
+  assert.equal(shown.opacity, 128 / 255);
+  assert.equal(shown.meshes.colorMesh.geometry.getAttribute('position').count, 36);
+  assert.equal(shown.meshes.colorMesh.geometry.getAttribute('color'), undefined, 'no colours asked for');
+  assert.equal(shown.meshes.colorMesh.material.color.getHex(), 0xff0000);
+});
+
+test('views go to the worker by id; each reply releases its object and shows, skips or falls back', async () => {
+  const posted = [];
+  const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, 'c', undefined, undefined);
+  window.QUVO3D.async.generate(DOCUMENT, '_all_', 'threem', 32);
+  assert.deepEqual(posted.map((message) => Object.keys(message)), Array(3).fill(['op', 'id', 'jsonStr', 'vid', 'resolution', 'wantColors', 'aim']));
+  assert.deepEqual(posted.map(({ op, id, vid, resolution, wantColors, aim }) => [op, id, vid, resolution, wantColors, aim]),
+    [['build', 1, 'a', 32, false, 'threem'], ['build', 2, 'c', undefined, false, 'threem'], ['build', 3, '_all_', 32, false, 'threem']]);
+  assert.deepEqual([window.calls.done, window.calls.shown], [[], []], 'nothing before the replies');
+
+  const mesh = { numTri: 1, numProp: 3, vertProperties: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]), triVerts: new Uint32Array([0, 1, 2]), flipWinding: false };
+  wasm.settleWorkerReply({ op: 'build', id: 2, vid: 'c', empty: true });
+  wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', error: 'kaputt' });
+  wasm.settleWorkerReply({ op: 'build', id: 3, vid: '_all_', meshGL: mesh });
+  wasm.settleWorkerReply({ op: 'build', id: 3, vid: '_all_', meshGL: mesh });
+  assert.deepEqual(window.calls.done, ['c', 'a', '_all_'], 'a reply settles its request once');
+  assert.deepEqual(plain(window.calls.own), [['generate', 'a', 'threem', 32]]);
+  assert.deepEqual(window.logs.filter(([level]) => level === 'error').map(([, parts]) => parts.join(' ')),
+    ['[CSG_maniquvoinapp] worker build error: kaputt']);
+  assert.deepEqual(window.calls.shown.map(({ uid, opacity, meshes }) => [uid, opacity, meshes.colorMesh.userData.previewColor]),
+    [['_preview_', 1, '#112233']]);
+});
+
+test('an STL download from the page\'s engine copy, named after the object', async () => {
+  const { window } = await wasmWindow();
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'stl', 64);
+  const [download] = window.calls.downloads;
+  assert.equal(download.name, 'a_b.stl');
+  const bytes = await blobBytes(download.blob);
+  assert.equal(new DataView(bytes.buffer).getUint32(80, true), 12);
+  assert.equal(bytes.length, 84 + 12 * 50);
+  assert.ok(!window.document.querySelector('[role="alert"]'), 'a closed cube gives no warning');
+});
+
+test('a one-object 3MF carries the engine\'s model of the object', async () => {
+  const { window } = await wasmWindow();
+  window.QUVO3D.async.generate(DOCUMENT, 'a', '3mf', 64);
+  await settle(100);
+  const [download] = window.calls.downloads;
+  assert.equal(download.name, 'a_b.3mf');
+  const zip = await JSZip.loadAsync(await blobBytes(download.blob));
+  assert.match(await zip.file('3D/3dmodel.model').async('string'), /<object /);
+});
+
+test('generateStlBuffers: bytes per built vid, "empty" for a vid that builds nothing, in vid order', async () => {
+  const { window } = await wasmWindow();
+  const progress = [];
+  const list = await new Promise((resolve) => {
+    window.QUVO3D.async.generateStlBuffers(DOCUMENT, ['a', 'nirgends'], 64, (vid, done, total) => progress.push([vid, done, total]), resolve);
+  });
+  assert.deepEqual(plain(list.map((entry) => [entry.vid, entry.stlBuffer && entry.stlBuffer.byteLength, entry.error])),
+    [['a', 84 + 12 * 50, null], ['nirgends', null, 'empty']]);
+  assert.deepEqual(progress.map(([, done, total]) => [done, total]), [[1, 2], [2, 2]]);
+});
+
+test('generateCAGs (document, vids, callback) answers before it returns, at 96 segments', async () => {
+  const { window } = await wasmWindow();
+  let delivered = null;
+  window.QUVO3D.async.generateCAGs(DOCUMENT, ['c', 'a'], (list) => { delivered = list; });
+  assert.ok(delivered, 'the callback ran before the call returned');
+  assert.equal(delivered[0].vid, 'c');
+  assert.ok(delivered[0].cag instanceof window.CAG);
+  assert.equal(delivered[0].cag.sides.length, 96, 'a circle of 3 × 32 segments');
+  assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
+});
