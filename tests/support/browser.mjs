@@ -66,12 +66,14 @@ export async function openBrowser({ rootDir = PAGE_DIR } = {}) {
   };
 }
 
-// The browser and one page on the assembled page's index.html, for test files whose tests share
-// that page: { session, page }, where `session.close()` ends both.
+// The browser and one page on the assembled page's index.html without its geometry work
+// (`leaveOutStartupViews`), for test files whose tests share that page: { session, page }, where
+// `session.close()` ends both.
 export async function openIndexPage(pageOptions) {
   const session = await openBrowser();
   try {
     const page = await session.newPage(pageOptions);
+    await leaveOutStartupViews(page);
     await page.goto(session.url + 'index.html');
     return { session, page };
   } catch (error) {

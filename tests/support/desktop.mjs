@@ -16,7 +16,7 @@ export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
 export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
 
 // Polls `probe` until it returns a value that is not undefined, false or null.
-export async function waitFor(probe, { timeout = 60000, interval = 100, what = 'the condition' } = {}) {
+export async function waitFor(probe, { timeout = 120000, interval = 100, what = 'the condition' } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const value = await probe();

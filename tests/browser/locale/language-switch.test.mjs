@@ -3,7 +3,7 @@
 // core entries of the main menu but keeps an addon's entry, and the choice survives a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
 
 let session;
 before(async () => {
@@ -11,9 +11,11 @@ before(async () => {
 });
 after(async () => session && session.close());
 
-// The page starts as it does for a user; an entry of another addon joins the main menu right after
-// the layout is built, the way addons that wrap `QUVO3D.ui.init` add theirs.
+// The page starts as it does for a user, but without the geometry work that this test does not look
+// at; an entry of another addon joins the main menu right after the layout is built, the way addons
+// that wrap `QUVO3D.ui.init` add theirs.
 async function openPage(page, fragment = '') {
+  if (!page.addsCacheEntry) await leaveOutStartupViews(page);
   if (!page.addsCacheEntry) await page.addInitScript(() => {
     document.addEventListener('DOMContentLoaded', () => {
       const keptInit = QUVO3D.ui.init;

@@ -3,7 +3,7 @@
 // fragment colours at start (only real colours) and replaces the fragment by its ten pairs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -13,6 +13,7 @@ async function openPage(fragment = '') {
   const page = await session.newPage({ viewport: { width: 1200, height: 800 } });
   page.requests = [];
   page.on('request', (request) => page.requests.push(request.url()));
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html' + fragment);
   await waitForStart(page);
   return page;

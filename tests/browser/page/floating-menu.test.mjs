@@ -2,7 +2,7 @@
 // viewport, and the clicks and keys that close it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser } from '../../support/browser.mjs';
 
 let session;
 let page;
@@ -10,6 +10,7 @@ let page;
 before(async () => {
   session = await openBrowser();
   page = await session.newPage({ viewport: { width: 800, height: 600 } });
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
 });
 after(async () => session && session.close());

@@ -4,7 +4,7 @@
 // the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, waitForStart } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 
 let session;
@@ -35,6 +35,7 @@ function fillObjectList() {
 
 async function openAt(width, height) {
   const page = await session.newPage({ viewport: { width, height } });
+  await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   await waitForStart(page);
   await page.evaluate(fillObjectList);

@@ -16,6 +16,23 @@
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
+// Loads one copy of the engine module: its loader by import() (classic scripts reach ES modules only
+// that way) and its wasm by `fetchBytes`, so the page and the worker start the engine alike. It is
+// also part of the worker's script, so it uses nothing from around it.
+function loadEngineModuleFrom(urlJs, urlWasm, fetchBytes) {
+  return import(urlJs).then(function (loader) {
+    return fetchBytes(urlWasm).then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return loader.default({
+        wasmBinary: bytes,
+        locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
+      });
+    });
+  });
+}
+
 function engineWorkerProgram(scope) {
   var RESOLUTION_MULTIPLIER = 3;
   var Module = null;
@@ -81,17 +98,8 @@ function engineWorkerProgram(scope) {
   }
 
   function start(message) {
-    var urlWasm = message.urlWasm;
-    return import(message.urlJs).then(function (loader) {
-      return scope.fetch(urlWasm).then(function (response) {
-        if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
-        return response.arrayBuffer();
-      }).then(function (bytes) {
-        return loader.default({
-          wasmBinary: bytes,
-          locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
-        });
-      });
+    return loadEngineModuleFrom(message.urlJs, message.urlWasm, function (address) {
+      return scope.fetch(address);
     }).then(function (loaded) {
       Module = loaded;
       if (typeof Module.setup === 'function') Module.setup();
@@ -119,7 +127,8 @@ function engineWorkerProgram(scope) {
 
 QUVO3D.engineWorker = {
   program: engineWorkerProgram,
+  loadEngineModuleFrom: loadEngineModuleFrom,
   source: function () {
-    return '"use strict";\n(' + engineWorkerProgram.toString() + ')(self);\n';
+    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n(' + engineWorkerProgram.toString() + ')(self);\n';
   },
 };

@@ -56,16 +56,8 @@ function loadEngineModule() {
   if (engineModuleLoad) return engineModuleLoad;
   var urlJs = assetAddress('maniquvo.js');
   var urlWasm = assetAddress('maniquvo.wasm');
-  engineModuleLoad = importModule(urlJs).then(function (loader) {
-    return fetch(urlWasm).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
-      return loader.default({
-        wasmBinary: bytes,
-        locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
-      });
-    });
+  engineModuleLoad = window.QUVO3D.engineWorker.loadEngineModuleFrom(urlJs, urlWasm, function (address) {
+    return fetch(address);
   }).then(function (engine) {
     if (typeof engine.setup === 'function') engine.setup();
     return importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION).then(function (helpers) {
