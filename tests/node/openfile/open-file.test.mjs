@@ -68,12 +68,13 @@ async function openPage({ answers = {}, userAgent, settings = {}, withBridge = t
 }
 
 // What the page's start-up does with its start document.
-function startUp(QUVO3D, appNode = null) {
+function startUp(window) {
+  const QUVO3D = window.QUVO3D;
   const delivered = [];
   QUVO3D.template.load((documentValue) => {
     delivered.push(documentValue);
     QUVO3D.tabs = { tab1: { file: JSON.parse(JSON.stringify(documentValue)) } };
-    QUVO3D.currentCtx = { tabid: 'tab1', tabnode: appNode };
+    QUVO3D.currentCtx = { tabid: 'tab1', tabnode: window.document.getElementById('app') };
   });
   return delivered;
 }
@@ -105,7 +106,7 @@ test('a file waiting at start becomes the start document, named after its file',
   assert.equal(record.version, '1.2.0');
   assert.equal(QUVO3D.template.load._openfileWrapped, true);
   await wait(20);
-  const delivered = startUp(QUVO3D);
+  const delivered = startUp(window);
   assert.deepEqual(plain(delivered), [{ objects: project.objects, name: 'Haus' }]);
   assert.equal(QUVO3D.template.quvo.name, 'Haus');
   assert.equal(QUVO3D.apps.QUVO3D.filebase.objects, QUVO3D.template.quvo.objects);
@@ -126,7 +127,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   bridge.emit('quvo:open-file', { name: 'gut.zarni', text: '{"name":"Gut","objects":[]}' });
   await wait(300);
   assert.equal(QUVO3D.tabs, undefined, 'nothing opens before the start-up');
-  const delivered = startUp(QUVO3D);
+  const delivered = startUp(window);
   assert.deepEqual(plain(delivered), [{ name: 'Gut', objects: [] }]);
   assert.deepEqual(window.alerts, ['„kaputt.zarni“ ist keine gültige ZARNI-Datei (keine Objektliste).']);
   assert.equal(seen.generated.length, 1);
@@ -134,7 +135,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
 
   const normal = await openPage();
   normal.bridge.emit('quvo:open-file', { name: 'a.zarni', text: 'nicht json' });
-  const normalStart = startUp(normal.QUVO3D);
+  const normalStart = startUp(normal.window);
   assert.deepEqual(plain(normalStart), [TEMPLATE]);
   assert.deepEqual(normal.window.alerts, ['„a.zarni“ ist keine gültige ZARNI-Datei (keine Objektliste).']);
   assert.equal(normal.seen.generated.length, 0, 'the normal start leaves the views to the page');
@@ -143,7 +144,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
 
 test('files arriving after the start replace the open project, or are refused with their alert', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
-  startUp(QUVO3D);
+  startUp(window);
   const cases = [
     { name: 'kaputt.zarni', text: '{"objects": [', alert: /^„kaputt\.zarni“ ist keine gültige ZARNI-Datei \(JSON-Fehler: .+\)\.$/ },
     { name: 'liste.zarni', text: '[1,2]', alert: /^„liste\.zarni“ ist keine gültige ZARNI-Datei \(keine Objektliste\)\.$/ },
@@ -220,7 +221,7 @@ test('Android: the file is read in chunks, decoded whole and becomes the start d
   await wait(50);
   assert.deepEqual(reads, [['/cache/in.zarni', 0, 786432], ['/cache/in.zarni', 786432, 213568]]);
   assert.ok(!bridge.calls.some((call) => call.command === 'quvo_take_opened_file'), 'no desktop polling');
-  const [delivered] = startUp(QUVO3D);
+  const [delivered] = startUp(window);
   // The mark is dropped, the character split at the border comes out whole, the bad byte replaced.
   assert.ok(delivered.name === 'a'.repeat(before) + '€\uFFFD' + 'b'.repeat(after), 'the text read');
   window.close();
@@ -234,7 +235,7 @@ test('Android: coming back asks twice, and only a confirmed file replaces the pr
     quvo_read_file_chunk: (args) => { reads.push(args); return Buffer.from('{"objects":[]}').toString('base64'); },
   };
   const { window, QUVO3D, bridge } = await openPage({ userAgent: 'Android', answers });
-  startUp(QUVO3D);
+  startUp(window);
   await wait(20);
   const takes = () => bridge.calls.filter((call) => call.command === 'quvo_android_take_opened_file').length;
   assert.equal(takes(), 1);
