@@ -1,9 +1,9 @@
 // The desktop program under Xvfb, in a home of its own: it starts with the page of the asset table in
 // "main", the page's calls go through the bridge and back (granted, refused, own commands, bytes,
 // full screen), a plain download lands in the download folder, a ".zarni" of the command line
-// reaches the page of "main" as an event, later launches (with and without a display) hand their
-// file to the running program and end with 0, each file reaching a document window of the plain
-// origin, and local storage outlives a restart.
+// opens as the start project of the page of "main", later launches (with and without a display) hand
+// their file to the running program and end with 0, each file opening in a document window of the
+// plain origin, and local storage outlives a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -28,14 +28,16 @@ test('the program, its later launches and its restart', async (t) => {
 
   const projectA = user.writeFile('a.zarni', '{"name":"Würfel","objects":[]}');
   const first = launch(PROBE_PROGRAM, [projectA, user.writeFile('other.zarni', '{}')], { display: display.display });
-  const main = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.events.length > 0, 'the page of main');
+  const main = await user.waitForReport((r) => r.origin === 'ravik://localhost', 'the page of main');
   await display.screenshot(testOutputPath('desktop-main.png'));
 
   assert.equal(main.title, 'ZARNI3D');
   assert.equal(main.pageStarted, true, 'the page of the asset table started');
   assert.equal(main.injected, true, 'the injected script ran');
   assert.deepEqual(main.errors, []);
-  assert.deepEqual(main.events, [{ name: 'a.zarni', text: '{"name":"Würfel","objects":[]}' }]);
+  assert.deepEqual(main.project, { name: 'Würfel', objects: 0, isStartDocument: true });
+  // The file is handed out once: by the event or by the open-file addon's own request.
+  assert.ok(main.events.every((e) => e.name === 'a.zarni'));
   assert.deepEqual(main.calls, {
     cacheDir: { value: user.cacheDir },
     splitScreen: { value: false },
@@ -52,20 +54,21 @@ test('the program, its later launches and its restart', async (t) => {
   await waitFor(() => fs.existsSync(download) && fs.readFileSync(download, 'utf8') === 'probe ravik://localhost',
     { what: 'the plain download' });
 
-  const projectB = user.writeFile('b.zarni', '{"objects":[1]}');
+  const projectB = user.writeFile('b.zarni', '{"objects":[]}');
   const second = user.launch(PROGRAM, [projectB], { display: display.display });
   assert.deepEqual(await second.exited, { code: 0, signal: null });
   assert.equal(second.stderr, '');
-  const doc0 = await user.waitForReport((r) => r.events.some((e) => e.name === 'b.zarni'), 'the file of doc-0');
+  const doc0 = await user.waitForReport((r) => r.project && r.project.name === 'b', 'the file of doc-0');
   assert.equal(doc0.origin, 'ravik://plain.localhost');
-  assert.deepEqual(doc0.events, [{ name: 'b.zarni', text: '{"objects":[1]}' }]);
+  assert.deepEqual(doc0.project, { name: 'b', objects: 0, isStartDocument: true });
+  assert.deepEqual(doc0.errors, []);
 
   // Without a display, and with a path relative to its own working folder.
-  user.writeFile('c.zarni', '{"objects":[2]}');
+  user.writeFile('c.zarni', '{"name":"C","objects":[]}');
   const third = user.launch(PROGRAM, ['notes.txt', 'c.zarni'], { cwd: user.root });
   assert.deepEqual(await third.exited, { code: 0, signal: null });
   assert.equal(third.stderr, '');
-  const doc1 = await user.waitForReport((r) => r.events.some((e) => e.name === 'c.zarni'), 'the file of doc-1');
+  const doc1 = await user.waitForReport((r) => r.project && r.project.name === 'C', 'the file of doc-1');
   assert.equal(doc1.origin, 'ravik://plain.localhost');
   assert.equal(doc1.starts, 2, 'document windows share the storage of the plain origin');
 
@@ -84,5 +87,6 @@ test('the program, its later launches and its restart', async (t) => {
   const again = launch(PROBE_PROGRAM, [], { display: display.display });
   const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 2, 'main again');
   assert.deepEqual(restarted.events, []);
+  assert.notEqual(restarted.project.name, 'Würfel', 'no file: the page starts as usual');
   assert.deepEqual(await again.stop(), { code: 0, signal: null });
 });

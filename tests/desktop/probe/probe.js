@@ -1,7 +1,8 @@
 // A page script for the desktop tests, run by the test build of the program after the bridge: it
 // reports what the page sees of the shell into a file of its own in the application's cache folder
 // (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
-// "quvo:open-file" events, a count of its starts kept in local storage, the page's uncaught errors,
+// "quvo:open-file" events, the project open once the page has started (its name, its object count,
+// whether it is the start document), a count of its starts kept in local storage, the page's uncaught errors,
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder.
@@ -88,6 +89,13 @@
     ])
       .then(function (arrived) {
         report.title = document.title;
+        var quvo = window.QUVO3D;
+        var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
+        report.project = open ? {
+          name: open.name,
+          objects: Array.isArray(open.objects) ? open.objects.length : null,
+          isStartDocument: !!quvo.template.quvo && JSON.stringify(quvo.template.quvo) === JSON.stringify(open),
+        } : null;
         report.injected = arrived[0];
         report.pageStarted = arrived[1];
         return Promise.all([
