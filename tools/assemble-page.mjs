@@ -4,11 +4,13 @@
 //
 // The skeleton names each inline element by a placeholder tag; the assembler replaces the tag's
 // (empty) content:
-//   <script id="ID" data-block></script>        core block: app/tuvel/blocks/ID.js, wrapped in a
+//   <script id="ID" data-block></script>        core block: app/tuvel/blocks/SUBSYSTEM/ID.js (the
+//                                                folder of its subsystem: foundation, document,
+//                                                evaluator, queue, view, ui, panel, ...), wrapped in a
 //                                                strict function so that no top-level name of one
 //                                                block can meet another's when the geometry worker
 //                                                joins block texts
-//   <script id="ID" data-block="raw"></script>  data block: app/tuvel/blocks/ID.js, inlined as it is
+//   <script id="ID" data-block="raw"></script>  data block: blocks/SUBSYSTEM/ID.js, inlined as it is
 //   <script id="ID" data-block="generated"></script>
 //                                                data block made by another build step: ID.js in the
 //                                                folder given by --generated, inlined as it is
@@ -30,8 +32,9 @@
 //                                                FILE.js, wrapped like a core block; only between
 //                                                the addon markers, for addon code that loads and
 //                                                is tested apart from the addon's init.js
-// The build fails with a message naming the fault when an id or a marker is missing or doubled, a
-// referenced file is missing, a block file is not used, an addon or addon file stands outside the
+// A block is found by its id in whichever folder below blocks/ holds it; two files of one name in
+// different folders are a fault. The build fails with a message naming the fault when an id or a
+// marker is missing or doubled, a referenced file is missing, a block file is not used, an addon or addon file stands outside the
 // markers or names a path outside its addon's folder, or an inlined text would end its element early
 // ("</script" or "</style").
 //
@@ -93,6 +96,26 @@ function checkClosing(text, tag, what) {
 
 // Turns the skeleton into the page text. Pure apart from reading the sources, so tests can run it on
 // small fixture folders.
+// Every block file below blocks/, by its file name ("quvo-ui.js" → "ui/quvo-ui.js").
+function indexBlockFiles(blocksDir) {
+  const files = new Map();
+  const walk = (dir, relative) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const rel = relative ? relative + '/' + entry.name : entry.name;
+      if (entry.isDirectory()) {
+        walk(path.join(dir, entry.name), rel);
+      } else if (entry.name.endsWith('.js')) {
+        if (files.has(entry.name)) {
+          throw new PageAssemblyError(`block file ${entry.name} stands in two folders: blocks/${files.get(entry.name)} and blocks/${rel}`);
+        }
+        files.set(entry.name, rel);
+      }
+    }
+  };
+  if (fs.existsSync(blocksDir)) walk(blocksDir, '');
+  return files;
+}
+
 export function assemblePage({ srcDir, modulesDir, generatedDir }) {
   const skeletonFile = path.join(srcDir, 'page.html');
   const skeleton = readRequired(skeletonFile, 'page skeleton');
@@ -107,6 +130,10 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
 
   const seenIds = new Set();
   const usedBlocks = new Set();
+  const blocksDir = path.join(srcDir, 'blocks');
+  const blockFiles = indexBlockFiles(blocksDir);
+  // A block's path by id; a missing file is reported by readRequired with the id's plain path.
+  const blockPath = (id) => path.join(blocksDir, blockFiles.get(id + '.js') || id + '.js');
   const seenAddons = new Set();
   const inlinedAddonFiles = new Set();
 
@@ -147,7 +174,7 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       body = readRequired(path.join(generatedDir, id + '.js'), `generated block "${id}"`);
     } else if (tag === 'script' && 'data-block' in attributes) {
       if (!id) throw new PageAssemblyError('a script block without an id');
-      const source = readRequired(path.join(srcDir, 'blocks', id + '.js'), `block "${id}"`);
+      const source = readRequired(blockPath(id), `block "${id}"`);
       if (usedBlocks.has(id + '.js')) throw new PageAssemblyError(`block file blocks/${id}.js is used twice`);
       usedBlocks.add(id + '.js');
       body = attributes['data-block'] === 'raw' ? source : wrapBlock(source);
@@ -167,19 +194,14 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
     for (const part of (attributes['data-parts'] || '').split(',').filter(Boolean)) {
       if (usedBlocks.has(part + '.js')) throw new PageAssemblyError(`block file blocks/${part}.js is used twice`);
       usedBlocks.add(part + '.js');
-      body += wrapBlock(readRequired(path.join(srcDir, 'blocks', part + '.js'), `part "${part}" of "${id}"`));
+      body += wrapBlock(readRequired(blockPath(part), `part "${part}" of "${id}"`));
     }
     checkClosing(body, 'script', `script "${id || attributes['data-addon']}"`);
     return open + '\n' + body + close;
   });
 
-  const blocksDir = path.join(srcDir, 'blocks');
-  if (fs.existsSync(blocksDir)) {
-    for (const file of fs.readdirSync(blocksDir)) {
-      if (file.endsWith('.js') && !usedBlocks.has(file)) {
-        throw new PageAssemblyError(`block file blocks/${file} is not named in the page skeleton`);
-      }
-    }
+  for (const [file, relative] of blockFiles) {
+    if (!usedBlocks.has(file)) throw new PageAssemblyError(`block file blocks/${relative} is not named in the page skeleton`);
   }
   return { page, addons: [...seenAddons], addonFiles: [...inlinedAddonFiles] };
 }

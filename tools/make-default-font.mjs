@@ -4,7 +4,7 @@
 // it stays small inside the page. Three files come out, all committed:
 //   third_party/dejavu/DejaVuSans-Bold-subset.ttf   the subset font
 //   third_party/dejavu/LICENSE                      its licence, as the font itself states it
-//   app/tuvel/blocks/engrave-font.js                the font as base64 text in the engraving module,
+//   app/tuvel/blocks/evaluator/engrave-font.js                the font as base64 text in the engraving module,
 //                                                   its licence reproduced in the header
 //
 // The subset is made by `pyftsubset` of Debian's fonttools package (`apt-get install fonttools`),
@@ -29,7 +29,7 @@ const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..'
 export const SOURCE_FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf';
 export const FONT_FILE = path.join(REPO_DIR, 'third_party/dejavu/DejaVuSans-Bold-subset.ttf');
 export const LICENSE_FILE = path.join(REPO_DIR, 'third_party/dejavu/LICENSE');
-export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/engrave-font.js');
+export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/evaluator/engrave-font.js');
 
 // Basic Latin, Latin-1 (umlauts, accents, ß, °, ±, ², ³, µ, ×), the euro sign, dashes, quotation
 // marks, the bullet and the ellipsis.

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Writes the page's icon table, app/tuvel/blocks/quvo-icons.js, from the Material Symbols drawings
+// Writes the page's icon table, app/tuvel/blocks/ui/quvo-icons.js, from the Material Symbols drawings
 // of the pinned npm package @material-symbols/svg-400 (outlined style, Apache License 2.0), and
 // copies that licence to third_party/material-symbols/LICENSE.
 //
@@ -21,7 +21,7 @@ import { fileURLToPath } from 'node:url';
 
 const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const SYMBOLS_DIR = path.join(REPO_DIR, 'node_modules/@material-symbols/svg-400');
-export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/quvo-icons.js');
+export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/ui/quvo-icons.js');
 export const LICENSE_FILE = path.join(REPO_DIR, 'third_party/material-symbols/LICENSE');
 
 const symbol = (name) => ({ symbol: name });

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Draws the 3D view's two image matcaps and writes them, as PNG data addresses, into the page block
-// app/tuvel/blocks/quvo-threem-matcaps.js. Both are 64 × 64 grey pictures of a lit sphere filling
+// app/tuvel/blocks/view/quvo-threem-matcaps.js. Both are 64 × 64 grey pictures of a lit sphere filling
 // the square:
 //   "matcap"       near white in the middle (250), darkening to a dark rim (30) on a dark surround;
 //   "matcaplight"  mid-grey in the middle (117), brightening to a light rim (235) on a light surround.
@@ -19,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import { encodePng } from './png.mjs';
 
 const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/quvo-threem-matcaps.js');
+export const BLOCK_FILE = path.join(REPO_DIR, 'app/tuvel/blocks/view/quvo-threem-matcaps.js');
 
 export const SIZE = 64;
 const SUBSAMPLES = 4;

@@ -60,15 +60,15 @@ ${END}
   assert.equal(context.Beta, 2);
 });
 
-test('joins the parts of an element behind its block or library, each wrapped on its own', () => {
+test('joins the parts of an element behind its block or library, each wrapped on its own, found in any subsystem folder', () => {
   const { srcDir, modulesDir } = fixture({
     skeleton: `<script id="lib" data-lib="pkg/lib.js" data-lib-exports="Lib" data-parts="lib-extra"></script>
 <script id="main" data-block data-parts="main-a,main-b"></script>${START}${END}`,
     blocks: {
-      'lib-extra': 'const own = 1; Lib.extra = own;',
-      main: 'const own = 2; self.order.push("main", Lib.extra);',
-      'main-a': 'const own = 3; self.order.push("a");',
-      'main-b': 'const own = 4; self.order.push("b");',
+      'evaluator/lib-extra': 'const own = 1; Lib.extra = own;',
+      'panel/main': 'const own = 2; self.order.push("main", Lib.extra);',
+      'panel/main-a': 'const own = 3; self.order.push("a");',
+      'panel/widgets/main-b': 'const own = 4; self.order.push("b");',
     },
     libs: { 'pkg/lib.js': 'var Lib = {}; module.exports = { Lib: Lib };' },
   });
@@ -129,6 +129,8 @@ const FAULTS = [
   { name: 'missing block file', skeleton: `<script id="gone" data-block></script>${START}${END}`, message: /block "gone".*missing/ },
   { name: 'missing library', skeleton: `<script id="l" data-lib="nope/x.js"></script>${START}${END}`, message: /library "l".*missing/ },
   { name: 'block file named nowhere', skeleton: `${START}${END}`, blocks: { stray: '1;' }, message: /blocks\/stray\.js is not named/ },
+  { name: 'block file in a subsystem folder named nowhere', skeleton: `${START}${END}`, blocks: { 'panel/stray': '1;' }, message: /blocks\/panel\/stray\.js is not named/ },
+  { name: 'one block name in two folders', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { 'ui/a': '1;', 'panel/a': '2;' }, message: /a\.js stands in two folders/ },
   { name: 'script end inside a block', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { a: 'var s = "</SCRIPT>";' }, message: /"a" contains "<\/script"/ },
   { name: 'style end inside a style sheet', skeleton: `<style id="s" data-style></style>${START}${END}`, styles: { s: 'a{} </style>' }, message: /"s" contains "<\/style"/ },
   { name: 'part file missing', skeleton: `<script id="a" data-block data-parts="gone"></script>${START}${END}`, blocks: { a: '1;' }, message: /part "gone" of "a".*missing/ },
