@@ -41,6 +41,7 @@ test('the formula editor shows parameter placeholders as chips and reads them ba
   assert.equal(replace.forExpressionInput('=1<img src=x onerror=alert(1)>'), '=1&lt;img src=x onerror=alert(1)&gt;',
     'the formula\'s own text is not markup');
   assert.equal(replace.forExpressionInput('12'), '12');
+  assert.equal(replace.forExpressionInput('<b onclick=x>'), '&lt;b onclick=x&gt;', 'a text that is no formula is escaped too');
 
   for (const text of ['=2*{{p}}+{{q}}', '={{p|2}}*3', '=({{p}}-{{gone}})']) {
     field.innerHTML = replace.forExpressionInput(text);
@@ -52,6 +53,7 @@ test('the formula editor shows parameter placeholders as chips and reads them ba
 
   window.QUVO3D.tabs = {};
   assert.equal(replace.forExpressionInput('={{p}}'), '={{p}}', 'without an open document the text stays');
+  assert.equal(replace.forExpressionInput('=<i>'), '=&lt;i&gt;', 'and is escaped');
 });
 
 test('inputs of the older kind show chips with the solved value and digit count', async () => {
@@ -64,6 +66,7 @@ test('inputs of the older kind show chips with the solved value and digit count'
     '+{{box}}+<span class="inputparameter" data-vid="odd&#39;&quot;&lt;&gt;" data-value="0" data-paras="" data-name="Odd" onclick="QUVO3D.replace.chooser(this)">Odd</span>\u00a0');
   assert.equal(replace.forinput(null, '={{p}}'), '={{p}}');
   assert.equal(replace.forinput(DOC, 'plain'), 'plain');
+  assert.equal(replace.forinput(DOC, 'a<b>'), 'a&lt;b&gt;');
 });
 
 test('the "=" offers operators, then the other parameters, and the choices edit the input', async () => {

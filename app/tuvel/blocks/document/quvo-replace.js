@@ -72,10 +72,12 @@ function formulaMarkup(formula, chip) {
   return html + esc(formula.substring(last));
 }
 
+// Markup in every case: a text that is no formula, or a formula without an open document to name its
+// chips, is only escaped.
 replace.forExpressionInput = function (text) {
-  if (typeof text !== 'string' || text.charAt(0) !== '=') return text;
+  if (typeof text !== 'string' || text.charAt(0) !== '=') return esc(text);
   var documentValue = documentOf(null);
-  if (!documentValue) return text;
+  if (!documentValue) return esc(text);
   return '=' + formulaMarkup(text.substring(1), function (inner) {
     var object = parameterObject(documentValue, inner);
     if (!object) return null;
@@ -110,7 +112,7 @@ function parameterChip(documentValue, object, paras) {
 }
 
 replace.forinput = function (documentValue, text) {
-  if (!documentValue || typeof text !== 'string' || text.charAt(0) !== '=') return text;
+  if (!documentValue || typeof text !== 'string' || text.charAt(0) !== '=') return esc(text);
   var formula = text.substring(1).trim();
   return '<span class="inputequals" onclick="QUVO3D.replace.addchooser(this)">=</span>\u00a0' +
     formulaMarkup(formula, function (inner) {

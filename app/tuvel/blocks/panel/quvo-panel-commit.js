@@ -1,0 +1,158 @@
+// The one commit of every row widget, `QUVO3D.panel.oninput`: it writes the field's value into the
+// open document through the coupling table's document write, re-commits the formula fields that
+// name an edited parameter (the cascade), and then sends one change message through the coupling
+// table, which asks the generation queue for the object and everything built from it. Commits come
+// on every input event; the queue coalesces them per object.
+//
+// Number fields also accept a decimal comma: the page-wide comma filter rewrites typed and pasted
+// commas where the field reports a selection, and the commit normalises whatever still holds one.
+// A number field that is empty (cleared, or holding text the browser cannot read) commits nothing.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var panel = (QUVO3D.panel = QUVO3D.panel || {});
+var object = panel.object;
+
+var call = QUVO3D.utils.callIfFunction;
+
+function isNumberInput(element) {
+  return element.tagName === 'INPUT' && element.type === 'number';
+}
+
+function isCheckbox(element) {
+  return element.tagName === 'INPUT' && element.type === 'checkbox';
+}
+
+function coupling(ctx) {
+  var app = QUVO3D.utils.getAppFromCtx(ctx);
+  return app && app.prozessconnect ? app.prozessconnect : null;
+}
+
+// The cascade's record of re-committed fields; present only while a cascade runs.
+var cascadeVisited = null;
+
+panel.oninput = function (element, cascade) {
+  if (!element || !element.getAttribute) return;
+  var row = element.closest('.item');
+  if (!cascade && row) object.markRowActive(row);
+
+  if (element.value !== undefined && element.value !== null) element.setAttribute('data-value', String(element.value));
+  var text = element.getAttribute('data-value');
+  if (isNumberInput(element) && text !== null && text.indexOf(',') !== -1) {
+    text = object.normalizeDecimalText(text);
+    element.setAttribute('data-value', text);
+  }
+  var ctx = QUVO3D.get(element);
+  var connect = coupling(ctx);
+  if (isCheckbox(element)) {
+    text = element.checked ? 'true' : 'false';
+    element.setAttribute('data-value', text);
+  }
+  if (isNumberInput(element) && (text === null || text === '')) return;
+
+  var vid = element.getAttribute('data-vid');
+  var key = element.getAttribute('data-key');
+  if (connect && connect.tabfile) call(connect.tabfile.updateobject, ctx, vid, key, text);
+
+  var startsCascade = cascadeVisited === null;
+  if (startsCascade) cascadeVisited = new Set();
+  try {
+    cascadeVisited.add(element);
+    panel.oninput.isparameter(element, ctx);
+  } finally {
+    if (startsCascade) cascadeVisited = null;
+  }
+
+  if (connect && connect.editor && ctx) {
+    call(connect.editor.updateobject, {
+      app: ctx.app, tabid: ctx.tabid, apps: ctx.apps, tabs: ctx.tabs, tabnode: ctx.tabnode,
+      vid: vid, key: key, value: text,
+    });
+  }
+
+  if (key === 'size.copies') {
+    call('QUVO3D.panel.refresh', ctx);
+    var rebuilt = ctx && ctx.tabnode ? object.findRow(ctx.tabnode, vid) : null;
+    var sizeButton = object.findBarButton(rebuilt, 'size');
+    if (sizeButton) sizeButton.click();
+    return;
+  }
+  if (key === 'name' && row) {
+    var title = row.querySelector('.head .title');
+    if (title) title.textContent = text === null ? '' : text;
+  }
+};
+
+function tabObject(ctx, vid) {
+  var tab = QUVO3D.utils.getTabFromCtx(ctx);
+  var objects = tab && tab.file && Array.isArray(tab.file.objects) ? tab.file.objects : [];
+  for (var i = 0; i < objects.length; i++) {
+    if (objects[i] && objects[i].vid === vid) return objects[i];
+  }
+  return null;
+}
+
+// After a parameter's write: every text field of the panel whose committed text names the parameter
+// is committed again, each at most once per cascade, so that parameters naming each other in a
+// circle end it.
+panel.oninput.isparameter = function (element, ctx) {
+  if (!ctx) return false;
+  var vid = element.getAttribute('data-vid');
+  var item = tabObject(ctx, vid);
+  if (!item || item.type !== 'parameter') return false;
+  var reference = '{{' + vid + '}}';
+  var fields = ctx.tabnode ? ctx.tabnode.querySelectorAll('.right-pane .input[type="text"]') : [];
+  Array.prototype.forEach.call(fields, function (field) {
+    if (field === element || (cascadeVisited && cascadeVisited.has(field))) return;
+    var value = field.getAttribute('data-value');
+    if (value === null || value.indexOf(reference) === -1) return;
+    if (cascadeVisited) cascadeVisited.add(field);
+    panel.oninput(field, true);
+  });
+  return true;
+};
+
+// ---- the decimal comma of number fields ----
+
+function replaceSelection(input, text) {
+  var start = input.selectionStart;
+  var end = input.selectionEnd;
+  if (typeof start !== 'number' || typeof end !== 'number') return false;
+  input.value = input.value.substring(0, start) + text + input.value.substring(end);
+  var caret = start + text.length;
+  input.setSelectionRange(caret, caret);
+  return true;
+}
+
+// Number inputs report no selection in most engines (reading it throws); then the commit's own
+// normalisation is what applies.
+function hasSelection(input) {
+  try {
+    return typeof input.selectionStart === 'number';
+  } catch (error) {
+    return false;
+  }
+}
+
+object.initNumberCommaNormalization = function () {
+  if (object._numberCommaNormalization) return;
+  object._numberCommaNormalization = true;
+  document.addEventListener('beforeinput', function (event) {
+    var input = event.target;
+    if (!input || input.tagName !== 'INPUT' || input.type !== 'number') return;
+    var data = event.data;
+    // A paste carries its text in the transfer rather than in `data`.
+    if (data === null && event.dataTransfer) data = event.dataTransfer.getData('text/plain');
+    if (typeof data !== 'string' || data.indexOf(',') === -1) return;
+    var result;
+    if (event.inputType === 'insertText') {
+      result = data.replace(/,/g, '.');
+    } else if (event.inputType === 'insertFromPaste' || event.inputType === 'insertReplacementText') {
+      result = object.normalizeDecimalText(data);
+    } else {
+      return;
+    }
+    if (result === data || !hasSelection(input)) return;
+    event.preventDefault();
+    if (replaceSelection(input, result)) input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, true);
+};

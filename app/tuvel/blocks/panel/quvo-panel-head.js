@@ -1,0 +1,80 @@
+// The actions in a row's head: the eye that shows or hides the object (also reached through the
+// type icon) and the pencil that opens the name field. The eye's hidden checkbox is an ordinary
+// value field of the key "visible", so hiding commits like any other edit; the icon then follows
+// the stored state. `toggledisplay` with a value instead of an element returns the eye's markup for
+// that state, which the reference pickers show too.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var object = QUVO3D.panel.object;
+
+var EYE_OUTLINE = '<path d="M1 12s4-8 11-8 11 8 11 8-4 8-11 8-11-8-11-8z"></path>';
+var EYE_PUPIL = '<circle cx="12" cy="12" r="3"></circle>';
+
+function eyeMarkup(visible) {
+  return '<svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2">' +
+    (visible ? EYE_OUTLINE : '') + EYE_PUPIL + '</svg>';
+}
+
+function isShownValue(value) {
+  return value !== false && value !== 'false';
+}
+
+function storedVisibility(element, vid) {
+  var ctx = QUVO3D.get(element);
+  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
+  var objects = tab && tab.file && Array.isArray(tab.file.objects) ? tab.file.objects : [];
+  for (var i = 0; i < objects.length; i++) {
+    if (objects[i] && objects[i].vid === vid) return objects[i].visible !== false;
+  }
+  return null;
+}
+
+object.toggledisplay = function (target, vid) {
+  if (!target || typeof target.getAttribute !== 'function') return eyeMarkup(isShownValue(target));
+  var icon = target;
+  var checkbox = icon.querySelector('input[type="checkbox"]');
+  if (!checkbox) return undefined;
+  var shown = icon.getAttribute('data-visible') === 'true';
+  checkbox.checked = !shown;
+  checkbox.setAttribute('data-value', String(!shown));
+  QUVO3D.panel.oninput(checkbox);
+  var rowVid = vid || checkbox.getAttribute('data-vid');
+  var visible = storedVisibility(icon, rowVid);
+  if (visible === null) visible = !shown;
+  icon.setAttribute('data-visible', String(visible));
+  var svg = icon.querySelector('svg');
+  var markup = eyeMarkup(visible);
+  if (svg) {
+    svg.outerHTML = markup;
+  } else {
+    icon.insertAdjacentHTML('afterbegin', markup);
+  }
+  return undefined;
+};
+
+object.toggleNameEdit = function (pencil) {
+  var row = pencil ? pencil.closest('.item') : null;
+  var field = row ? row.querySelector('.name-edit-row') : null;
+  if (!field) return;
+  if (field.style.display === 'none' || field.style.display === '') {
+    field.style.display = 'flex';
+    var input = field.querySelector('input');
+    if (input) {
+      input.focus({ preventScroll: true });
+      var end = input.value.length;
+      input.setSelectionRange(end, end);
+    }
+  } else {
+    field.style.display = 'none';
+  }
+};
+
+object.handleNameEdit = function (input) {
+  if (!input || input.getAttribute('data-key') !== 'name') return;
+  var row = input.closest('.item');
+  var title = row ? row.querySelector('.head .title') : null;
+  var name = String(input.value).trim();
+  if (!title || name === '' || name === title.textContent) return;
+  title.textContent = name;
+  title.setAttribute('title', name);
+};

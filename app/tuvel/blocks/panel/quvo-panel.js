@@ -1,0 +1,121 @@
+// The object panel `QUVO3D.panel`: the open document of a tab as the list `#elementList`, one row per
+// object, newest first. The list keeps no state beyond its elements: `init` and `refresh` rebuild it
+// whole from the document (refresh keeps only which row was active), `addobject` puts one new row on
+// top, `deleteobject` takes one away and `updateobject` writes a value into a row's field. After a
+// rebuild the 3D view learns the document order (it decides which of two coinciding faces shows).
+//
+// The rows are built by `panel.object.generate` (row builder), selected by the functions of the
+// selection part, and commit through `panel.oninput`; the parts of this block follow this file.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var panel = (QUVO3D.panel = QUVO3D.panel || {});
+panel.object = panel.object || {};
+
+var call = QUVO3D.utils.callIfFunction;
+
+function tabNodeOf(ctx) {
+  if (!ctx) return null;
+  if (ctx.tabnode) return ctx.tabnode;
+  var nodes = document.querySelectorAll('[data-quvo3d-tab]');
+  for (var i = 0; i < nodes.length; i++) {
+    if (nodes[i].getAttribute('data-quvo3d-tab') === ctx.tabid) return nodes[i];
+  }
+  return null;
+}
+
+function documentOf(ctx) {
+  var tab = QUVO3D.utils.getTabFromCtx(ctx);
+  return tab && tab.file ? tab.file : null;
+}
+
+// Builds every row and replaces the list's content; returns false when there was nothing to build.
+function rebuild(ctx) {
+  var tabNode = tabNodeOf(ctx);
+  var list = tabNode ? tabNode.querySelector('#elementList') : null;
+  if (!list) return false;
+  panel.object.initColorClipboard(list);
+  var documentValue = documentOf(ctx);
+  if (!documentValue || !Array.isArray(documentValue.objects)) return false;
+  var rowsNewestFirst = documentValue.objects.map(function (item) { return panel.object.generate(item, ctx); }).reverse();
+  list.innerHTML = rowsNewestFirst.join('');
+  call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
+  return list;
+}
+
+panel.init = function (ctx) {
+  panel.object.initNumberCommaNormalization();
+  var list = rebuild(ctx);
+  if (!list) return;
+  call('QUVO3D.panel.object.initExpressionInputs', list, { activate: false });
+  call('QUVO3D.panel.attachments.init', ctx);
+  call('QUVO3D.docnav.renderBar');
+};
+
+panel.refresh = function (ctx) {
+  var tabNode = tabNodeOf(ctx);
+  var active = tabNode ? tabNode.querySelector('#elementList .item.active') : null;
+  var activeVid = active ? active.getAttribute('data-vid') : null;
+  var list = rebuild(ctx);
+  if (!list) return;
+  if (activeVid !== null) {
+    var row = panel.object.findRow(list, activeVid);
+    if (row) row.classList.add('active');
+  }
+  call('QUVO3D.panel.object.initExpressionInputs', list, { activate: false });
+  call('QUVO3D.panel.attachments.refresh', ctx);
+  call('QUVO3D.docnav.renderBar');
+  window.requestAnimationFrame(function () { call('QUVO3D.ui.centerActiveInList'); });
+};
+
+function insertRow(list, ctx, item) {
+  var holder = document.createElement('ul');
+  holder.innerHTML = panel.object.generate(item, ctx);
+  var row = holder.firstElementChild;
+  if (!row) return;
+  list.insertBefore(row, list.firstElementChild);
+  panel.object.setActiveItem(item.vid, { root: list });
+  panel.object.openPrioritySubpanel(row);
+  var head = row.querySelector('.head');
+  if (head) panel.object.onselect(head);
+  call('QUVO3D.ui.centerActiveInList');
+  call('QUVO3D.panel.object.initExpressionInputs', row);
+}
+
+panel.object.addObjectToPanel = function (ctx, item) {
+  var tabNode = tabNodeOf(ctx);
+  var list = tabNode ? tabNode.querySelector('#elementList') : null;
+  if (list && item) insertRow(list, ctx, item);
+};
+
+panel.addobject = function (element, item) {
+  panel.object.addObjectToPanel(QUVO3D.get(element), item);
+};
+
+panel.deleteobject = function (element, vid) {
+  var ctx = QUVO3D.get(element);
+  var tabNode = tabNodeOf(ctx);
+  var list = tabNode ? tabNode.querySelector('#elementList') : null;
+  var row = list ? panel.object.findRow(list, vid) : null;
+  if (row) row.remove();
+};
+
+panel.updateobject = function (message) {
+  if (!message) return;
+  var tabNode = tabNodeOf({ tabid: message.tabId });
+  var pane = tabNode ? tabNode.querySelector('.right-pane') : null;
+  if (!pane) return;
+  var holders = pane.querySelectorAll('[data-vid]');
+  for (var i = 0; i < holders.length; i++) {
+    if (holders[i].getAttribute('data-vid') !== message.vid) continue;
+    var fields = holders[i].querySelectorAll('[data-key]');
+    for (var j = 0; j < fields.length; j++) {
+      if (fields[j].getAttribute('data-key') !== message.key) continue;
+      if (fields[j].value !== undefined) {
+        fields[j].value = message.value;
+      } else {
+        fields[j].textContent = message.value;
+      }
+      return;
+    }
+  }
+};
