@@ -19,20 +19,39 @@ export function projectOf(objects, members = {}) {
   return { vid: 'vidDocument', fileformat: 'quvo3d', name: 'Testprojekt', visible: true, lastmodify: 1, objects, attachments: [], ...members };
 }
 
-// Opens the project; `project` may be a document or a text (a file as it lies on disk).
-export async function openProject(session, project, { viewport } = {}) {
+// Pauses the page's clock a moment ahead of its time; on a busy machine that moment may have passed
+// before the pause arrives, and then the next one is taken.
+async function pauseClock(page) {
+  for (;;) {
+    try {
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+      return;
+    } catch (error) {
+      if (!/to the past/.test(String(error))) throw error;
+    }
+  }
+}
+
+// Opens the project; `project` may be a document or a text (a file as it lies on disk). With `clock`
+// the page runs on Playwright's clock, paused once the page has started, so that a test moves time
+// itself (the clock must be in place before the page's scripts run).
+export async function openProject(session, project, { viewport, clock = false } = {}) {
   const page = await session.newPage(viewport ? { viewport } : undefined);
+  if (clock) await page.clock.install();
   await leaveOutStartupViews(page);
   await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({
     status: 200, contentType: 'application/json', body: typeof project === 'string' ? project : JSON.stringify(project),
   }));
   await page.goto(session.url + 'index.html#url=fixture.zarni');
   await waitForStart(page);
+  if (clock) await pauseClock(page);
   return page;
 }
 
-export const row = (page, vid) => page.locator(`#elementList .item[data-vid="${vid}"]`);
-export const field = (page, vid, key) => row(page, vid).locator(`[data-key="${key}"].obj-input, [data-key="${key}"].input`).first();
+// A CSS string of any text (JSON's escapes are CSS escapes too).
+const cssString = (text) => JSON.stringify(text);
+export const row = (page, vid) => page.locator(`#elementList .item[data-vid=${cssString(vid)}]`);
+export const field = (page, vid, key) => row(page, vid).locator(`[data-key=${cssString(key)}].obj-input, [data-key=${cssString(key)}].input`).first();
 
 // The stored object of the open document.
 export function storedObject(page, vid) {

@@ -1,0 +1,67 @@
+// Every inline handler of the started page and of every object row names functions that exist: a
+// button whose handler throws on click is a fault. The rows come from a project holding one object
+// of every type the profile offers, so every widget and sub-panel of a row is walked (hidden ones
+// included, since a row builds all of its sub-panels at once).
+//
+// PENDING lists the functions that the page's handlers name but that parts still to come will
+// provide; each must still be missing, so the list shrinks as they arrive and cannot hide a loss.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser } from '../../support/browser.mjs';
+import { elementText } from '../../support/page.mjs';
+import { objectOf, projectOf, openProject } from './panel-page.mjs';
+
+const PENDING = [
+  // the menus and file commands
+  'QUVO3D.menu.toggleDropdown', 'QUVO3D.menu.newFile', 'QUVO3D.menu.openFile', 'QUVO3D.menu.importMenu', 'QUVO3D.menu.saveAs',
+  'QUVO3D.menu.exportMenu', 'QUVO3D.menu.oninput',
+  // the options menu and view settings
+  'QUVO3D.ui.toggleTheme', 'QUVO3D.ui.toggleOptMenu', 'QUVO3D.ui.resetAllOptions', 'QUVO3D.ui.loadQuvoFromUrl',
+  'QUVO3D.ui.togglePageColorSetter', 'QUVO3D.ui.setLightRotation', 'QUVO3D.ui.setObjectOrder',
+  'QUVO3D.ui.toggleAutoCenterActive', 'QUVO3D.ui.setRenderMode', 'QUVO3D.ui.toggleFullscreen',
+  // the preview mode and the attachments panel
+  'QUVO3D.panel.preview.toggle', 'QUVO3D.panel.attachments.add',
+  // the formula editor and the numeric keypad
+  'QUVO3D.panel.object.showExpressionResult', 'QUVO3D.panel.object.handleExpressionDivClick',
+  'QUVO3D.panel.object.enableExpressionEdit', 'QUVO3D.numpad.handleTouchEnd',
+];
+
+const localeText = elementText('quvo-locale-json');
+const PROFILE = JSON.parse(localeText.slice(localeText.indexOf('{'), localeText.lastIndexOf('}') + 1));
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => session && session.close());
+
+// The namespace paths that the page's inline handlers call, with where each was seen.
+function calledPaths(page) {
+  return page.evaluate(() => {
+    const calls = new Map();
+    for (const element of document.querySelectorAll('*')) {
+      for (const attribute of element.attributes) {
+        if (!attribute.name.startsWith('on')) continue;
+        for (const match of attribute.value.matchAll(/\b(QUVO3D(?:\.[A-Za-z_$][\w$]*)+)\s*\(/g)) {
+          if (!calls.has(match[1])) calls.set(match[1], `${element.tagName.toLowerCase()}.${element.className} ${attribute.name}`);
+        }
+      }
+    }
+    const resolve = (path) => path.split('.').slice(1).reduce((node, key) => (node == null ? undefined : node[key]), window.QUVO3D);
+    return [...calls].map(([path, where]) => ({ path, where, isFunction: typeof resolve(path) === 'function' }));
+  });
+}
+
+test('every inline handler of the page and of a row of every object type names an existing function', async () => {
+  const objects = PROFILE.defaults.map((entry, index) => objectOf(entry.type, `vid${index}`, { variant: entry.variant }));
+  objects.push(objectOf('cube', 'vidFormula', { size: { x: '={{vid0}}*2', y: 1, z: 1 } }));
+  const page = await openProject(session, projectOf(objects));
+  const calls = await calledPaths(page);
+  const missing = calls.filter((call) => !call.isFunction && !PENDING.includes(call.path));
+  assert.deepEqual(missing, [], 'handlers naming functions that do not exist');
+  const arrived = calls.filter((call) => call.isFunction && PENDING.includes(call.path)).map((call) => call.path);
+  assert.deepEqual(arrived, [], 'functions that exist now: take them off the pending list');
+  const unused = PENDING.filter((path) => !calls.some((call) => call.path === path));
+  assert.deepEqual(unused, [], 'pending functions that no handler names any more');
+  assert.ok(calls.some((call) => call.path === 'QUVO3D.panel.oninput'), 'the rows were walked');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
