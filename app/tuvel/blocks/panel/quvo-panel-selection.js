@@ -91,6 +91,7 @@ object.togglesub = function (button) {
   var sub = byDataSub(subpanels(row), button.getAttribute('data-sub'));
   if (!sub) return;
   sub.style.display = '';
+  Array.prototype.forEach.call(sub.querySelectorAll('.icon-grid[data-filled="false"]'), object.fillIconGrid);
   var objectList = sub.querySelector('.objlist-container[id]');
   if (objectList) call('QUVO3D.panel.object.loadObjectList', objectList);
   var innercuts = sub.querySelector('.innercuts-container[id]');

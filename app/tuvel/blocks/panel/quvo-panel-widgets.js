@@ -215,19 +215,28 @@ function iconOptionStyle(selected) {
     'background:transparent;border:2px solid transparent;');
 }
 
+// The grid's options (every icon of the table) are many, so a row holds the empty grid and its
+// options are made when its sub-panel is first shown (`fillIconGrid`).
 generate.iconpicker = function (key, value, label, vid) {
   var current = valueText(value);
+  return '<div class="param">' +
+    '<div class="icon-grid" data-filled="false" style="height:100px;overflow-y:auto;display:flex;flex-wrap:wrap;align-content:flex-start;"></div>' +
+    '<input type="hidden" class="obj-input"' + fieldAttributes(key, vid) + attribute('data-value', current) + attribute('value', current) + '>' +
+    '</div>';
+};
+
+object.fillIconGrid = function (grid) {
+  if (!grid || grid.getAttribute('data-filled') !== 'false') return;
+  var hiddenInput = grid.parentNode ? grid.parentNode.querySelector('input.obj-input') : null;
+  var current = hiddenInput ? hiddenInput.value : '';
   var hidden = Array.isArray(QUVO3D.iconsHidden) ? QUVO3D.iconsHidden : [];
   var names = [''].concat(Object.keys(QUVO3D.icons || {}).filter(function (name) { return hidden.indexOf(name) === -1; }));
-  return '<div class="param">' +
-    '<div class="icon-grid" style="height:100px;overflow-y:auto;display:flex;flex-wrap:wrap;align-content:flex-start;">' +
-    names.map(function (name) {
-      var selected = name === current;
-      return '<span class="icon-option' + (selected ? ' selected' : '') + '"' + attribute('data-icon', name) +
-        ' style="' + iconOptionStyle(selected) + '" onclick="QUVO3D.panel.object.selectIcon(this)">' + QUVO3D.icon(name) + '</span>';
-    }).join('') +
-    '</div><input type="hidden" class="obj-input"' + fieldAttributes(key, vid) + attribute('data-value', current) + attribute('value', current) + '>' +
-    '</div>';
+  grid.innerHTML = names.map(function (name) {
+    var selected = name === current;
+    return '<span class="icon-option' + (selected ? ' selected' : '') + '"' + attribute('data-icon', name) +
+      ' style="' + iconOptionStyle(selected) + '" onclick="QUVO3D.panel.object.selectIcon(this)">' + QUVO3D.icon(name) + '</span>';
+  }).join('');
+  grid.setAttribute('data-filled', 'true');
 };
 
 generate.colorinput = function (key, value, label, vid) {
