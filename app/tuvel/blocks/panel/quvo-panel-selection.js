@@ -93,9 +93,9 @@ object.togglesub = function (button) {
   sub.style.display = '';
   Array.prototype.forEach.call(sub.querySelectorAll('.icon-grid[data-filled="false"]'), object.fillIconGrid);
   var objectList = sub.querySelector('.objlist-container[id]');
-  if (objectList) call('QUVO3D.panel.object.loadObjectList', objectList);
+  if (objectList) object.loadObjectList(objectList.id);
   var innercuts = sub.querySelector('.innercuts-container[id]');
-  if (innercuts) call('QUVO3D.panel.object.loadInnercutsList', innercuts);
+  if (innercuts) object.loadInnercutsList(innercuts.id);
 };
 
 object.openPrioritySubpanel = function (row) {

@@ -79,7 +79,8 @@ object.stepperPress = function (button, event) {
   var step = Number(button.getAttribute('data-step'));
   if (!input || !isFinite(step) || step === 0) return;
   ui.incrementInput(input, step);
-  if (Math.abs(step) === 1) {
+  // Steps below ten (±1, the inner-cut depths' ±0.1) repeat every 100 ms, larger ones every 250 ms.
+  if (Math.abs(step) < 10) {
     ui.startContinuousIncrement(button, input, step);
   } else {
     ui.startContinuousIncrement10(button, input, step > 0 ? 1 : -1, Math.abs(step));
