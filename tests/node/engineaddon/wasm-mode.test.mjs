@@ -7,7 +7,7 @@ import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
 import { loadEngine } from '../../support/engine.mjs';
 import { importQuvomanifold } from '../engine/page-module.mjs';
-import { DOCUMENT, blobBytes, openAddonWindow, settle } from './addon-window.mjs';
+import { DOCUMENT, blobBytes, downloaded, openAddonWindow, settle } from './addon-window.mjs';
 
 let engine;
 let helpers;
@@ -78,8 +78,7 @@ test('an STL download from the page\'s engine copy, named after the object', asy
 test('a one-object 3MF carries the engine\'s model of the object', async () => {
   const { window } = await wasmWindow();
   window.QUVO3D.async.generate(DOCUMENT, 'a', '3mf', 64);
-  await settle(100);
-  const [download] = window.calls.downloads;
+  const [download] = await downloaded(window);
   assert.equal(download.name, 'a_b.3mf');
   const zip = await JSZip.loadAsync(await blobBytes(download.blob));
   assert.match(await zip.file('3D/3dmodel.model').async('string'), /<object /);

@@ -71,7 +71,7 @@ panel.oninput = function (element, cascade) {
 
   if (key === 'size.copies') {
     call('QUVO3D.panel.refresh', ctx);
-    var rebuilt = ctx && ctx.tabnode ? object.findRow(ctx.tabnode, vid) : null;
+    var rebuilt = object.findRow(object.tabNodeOf(ctx), vid);
     var sizeButton = object.findBarButton(rebuilt, 'size');
     if (sizeButton) sizeButton.click();
     return;
@@ -82,22 +82,14 @@ panel.oninput = function (element, cascade) {
   }
 };
 
-function tabObject(ctx, vid) {
-  var tab = QUVO3D.utils.getTabFromCtx(ctx);
-  var objects = tab && tab.file && Array.isArray(tab.file.objects) ? tab.file.objects : [];
-  for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && objects[i].vid === vid) return objects[i];
-  }
-  return null;
-}
-
 // After a parameter's write: every text field of the panel whose committed text names the parameter
 // is committed again, each at most once per cascade, so that parameters naming each other in a
 // circle end it.
 panel.oninput.isparameter = function (element, ctx) {
   if (!ctx) return false;
   var vid = element.getAttribute('data-vid');
-  var item = tabObject(ctx, vid);
+  var documentValue = object.tabDocument(ctx);
+  var item = documentValue ? object.findObject(documentValue, vid) : null;
   if (!item || item.type !== 'parameter') return false;
   var reference = '{{' + vid + '}}';
   var fields = ctx.tabnode ? ctx.tabnode.querySelectorAll('.right-pane .input[type="text"]') : [];

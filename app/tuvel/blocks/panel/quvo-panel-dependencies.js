@@ -114,6 +114,7 @@ function regenerateParameterChain(documentValue, parameterVid, visited, depth) {
   });
 }
 
+object.findObject = findObject;
 object.operandVids = operandVids;
 object.findDependentObjects = findDependentObjects;
 object.objectUsesParameter = objectUsesParameter;

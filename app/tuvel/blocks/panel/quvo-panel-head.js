@@ -19,16 +19,6 @@ function isShownValue(value) {
   return value !== false && value !== 'false';
 }
 
-function storedVisibility(element, vid) {
-  var ctx = QUVO3D.get(element);
-  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
-  var objects = tab && tab.file && Array.isArray(tab.file.objects) ? tab.file.objects : [];
-  for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && objects[i].vid === vid) return objects[i].visible !== false;
-  }
-  return null;
-}
-
 object.toggledisplay = function (target, vid) {
   if (!target || typeof target.getAttribute !== 'function') return eyeMarkup(isShownValue(target));
   var icon = target;
@@ -39,8 +29,8 @@ object.toggledisplay = function (target, vid) {
   checkbox.setAttribute('data-value', String(!shown));
   QUVO3D.panel.oninput(checkbox);
   var rowVid = vid || checkbox.getAttribute('data-vid');
-  var visible = storedVisibility(icon, rowVid);
-  if (visible === null) visible = !shown;
+  var found = object.elementObject(icon, rowVid);
+  var visible = found ? found.item.visible !== false : !shown;
   icon.setAttribute('data-visible', String(visible));
   var svg = icon.querySelector('svg');
   var markup = eyeMarkup(visible);

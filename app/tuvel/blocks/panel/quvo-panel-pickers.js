@@ -20,24 +20,12 @@ function esc(value) {
   return QUVO3D.utils.escHtml(value);
 }
 
-function tabDocument(ctx) {
-  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
-  return tab && tab.file && Array.isArray(tab.file.objects) ? tab.file : null;
-}
-
-function findObject(documentValue, vid) {
-  for (var i = 0; i < documentValue.objects.length; i++) {
-    if (documentValue.objects[i] && documentValue.objects[i].vid === vid) return documentValue.objects[i];
-  }
-  return null;
-}
+var findObject = object.findObject;
 
 // The document and owner a picker element works on, or null.
 function pickerScope(element, ownerVid) {
-  var ctx = QUVO3D.get(element);
-  var documentValue = ctx && ctx.tabnode ? tabDocument(ctx) : null;
-  var owner = documentValue ? findObject(documentValue, ownerVid) : null;
-  return owner ? { ctx: ctx, documentValue: documentValue, owner: owner } : null;
+  var found = object.elementObject(element, ownerVid);
+  return found ? { ctx: found.ctx, documentValue: found.documentValue, owner: found.item } : null;
 }
 
 function subpanelMarkup(key, container) {
@@ -45,7 +33,7 @@ function subpanelMarkup(key, container) {
 }
 
 function ownerType(ctx, vid) {
-  var documentValue = tabDocument(ctx);
+  var documentValue = object.tabDocument(ctx);
   var owner = documentValue ? findObject(documentValue, vid) : null;
   return owner ? owner.type : undefined;
 }
@@ -257,19 +245,10 @@ object.innercutparam = function (input) {
 
 // ---- reloading every picker of the tab ----
 
-function tabNodeOf(ctx) {
-  if (ctx.tabnode) return ctx.tabnode;
-  var nodes = document.querySelectorAll('[data-quvo3d-tab]');
-  for (var i = 0; i < nodes.length; i++) {
-    if (nodes[i].getAttribute('data-quvo3d-tab') === ctx.tabid) return nodes[i];
-  }
-  return null;
-}
-
 object.refreshAllPickers = function (target) {
   var ctx = target && target.tabnode ? target : (target && target.nodeType === 1 ? QUVO3D.get(target) : null);
-  var tabNode = ctx ? tabNodeOf(ctx) : null;
-  var documentValue = tabNode ? tabDocument(ctx) : null;
+  var tabNode = object.tabNodeOf(ctx);
+  var documentValue = tabNode ? object.tabDocument(ctx) : null;
   if (!documentValue) return;
   Array.prototype.forEach.call(tabNode.querySelectorAll('.subpanel[data-sub]'), function (sub) {
     var row = sub.closest('.item');

@@ -36,11 +36,6 @@ function contains(list, key) {
   return list.indexOf(key) !== -1;
 }
 
-function tabDocument(ctx) {
-  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
-  return tab && tab.file ? tab.file : null;
-}
-
 function ownMember(record, key) {
   return object.hasOwnKey(record, key) ? record[key] : undefined;
 }
@@ -63,7 +58,7 @@ var WIDGETS = {
 };
 
 function input(label, key, value, vid, ctx, file) {
-  var documentValue = file || tabDocument(ctx || null);
+  var documentValue = file || object.tabDocument(ctx || null);
   var fieldVid = vid === undefined ? '' : vid;
   var kind = object.inputKind(key, value);
   if (kind === 'attachments') {
@@ -262,7 +257,7 @@ function head(item) {
 
 function generate(item, ctx) {
   if (!isRecord(item)) return '';
-  var documentValue = tabDocument(ctx || null);
+  var documentValue = object.tabDocument(ctx || null);
   completeFromDefault(item);
   var parts = referenceParts(item, ctx, documentValue).concat(recordParts(item, ctx, documentValue));
   return '<li class="item" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '">' +

@@ -109,14 +109,6 @@ object.openPrioritySubpanel = function (row) {
   }
 };
 
-function documentObject(documentValue, vid) {
-  var objects = documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
-  for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && objects[i].vid === vid) return objects[i];
-  }
-  return null;
-}
-
 object.onselect = function (element) {
   var ctx = QUVO3D.get(element);
   var holder = element ? element.closest('[data-vid]') : null;
@@ -128,9 +120,8 @@ object.onselect = function (element) {
 
   var editor2d = QUVO3D.editor2d;
   if (!editor2d || typeof QUVO3D.is2DObjectType !== 'function') return;
-  var tab = QUVO3D.utils.getTabFromCtx(ctx);
-  var documentValue = tab ? tab.file : null;
-  var item = documentObject(documentValue, vid);
+  var documentValue = object.tabDocument(ctx);
+  var item = documentValue ? object.findObject(documentValue, vid) : null;
   if (!item) return;
   var open = call('QUVO3D.editor2d.isOpen') === true;
   if (QUVO3D.is2DObjectType(item.type)) {
@@ -155,17 +146,9 @@ object.setActiveItem = function (vid, options) {
   return row;
 };
 
-function tabNodeFor(tabId) {
-  var nodes = document.querySelectorAll('[data-quvo3d-tab]');
-  for (var i = 0; i < nodes.length; i++) {
-    if (nodes[i].getAttribute('data-quvo3d-tab') === tabId) return nodes[i];
-  }
-  return null;
-}
-
 panel.selectobject = function (message) {
   if (!message) return;
-  var tabNode = tabNodeFor(message.tabId);
+  var tabNode = object.tabNodeOf({ tabid: message.tabId });
   var list = tabNode ? tabNode.querySelector('#elementList') : null;
   var row = list ? object.findRow(list, message.vid) : null;
   if (!row || row.classList.contains('active')) return;

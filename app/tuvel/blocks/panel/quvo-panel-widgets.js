@@ -245,24 +245,11 @@ generate.colorinput = function (key, value, label, vid) {
 
 // ---- the widgets' own commits ----
 
-function rowDocumentObject(element) {
-  var ctx = QUVO3D.get(element);
-  if (!ctx || !ctx.tabnode) return null;
-  var tab = QUVO3D.utils.getTabFromCtx(ctx);
-  var documentValue = tab && tab.file;
-  if (!documentValue || !Array.isArray(documentValue.objects)) return null;
-  var vid = element.getAttribute('data-vid');
-  for (var i = 0; i < documentValue.objects.length; i++) {
-    if (documentValue.objects[i] && documentValue.objects[i].vid === vid) return { documentValue: documentValue, item: documentValue.objects[i] };
-  }
-  return null;
-}
-
 var FORBIDDEN_SEGMENTS = ['__proto__', 'constructor', 'prototype'];
 
 // G-code edits change the document only: nothing is regenerated from them.
 object.gcodeinput = function (area) {
-  var found = rowDocumentObject(area);
+  var found = object.elementObject(area);
   if (!found) return;
   var segments = String(area.getAttribute('data-key') || '').split('.');
   if (segments.some(function (segment) { return FORBIDDEN_SEGMENTS.indexOf(segment) !== -1; })) return;

@@ -13,6 +13,7 @@ panel.object = panel.object || {};
 
 var call = QUVO3D.utils.callIfFunction;
 
+// The tab node of a context record: its own, else the element carrying its tab id.
 function tabNodeOf(ctx) {
   if (!ctx) return null;
   if (ctx.tabnode) return ctx.tabnode;
@@ -23,10 +24,24 @@ function tabNodeOf(ctx) {
   return null;
 }
 
+// The open document of a context record's tab, when it has an object list.
 function documentOf(ctx) {
-  var tab = QUVO3D.utils.getTabFromCtx(ctx);
-  return tab && tab.file ? tab.file : null;
+  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
+  return tab && tab.file && Array.isArray(tab.file.objects) ? tab.file : null;
 }
+
+// What an element of a row edits: its context record, the tab's document and the object named by
+// the element's `data-vid` (or the given vid); null when any of them is missing.
+function elementObject(element, vid) {
+  var ctx = element ? QUVO3D.get(element) : null;
+  var documentValue = ctx && ctx.tabnode ? documentOf(ctx) : null;
+  var item = documentValue ? panel.object.findObject(documentValue, vid === undefined ? element.getAttribute('data-vid') : vid) : null;
+  return item ? { ctx: ctx, documentValue: documentValue, item: item } : null;
+}
+
+panel.object.tabNodeOf = tabNodeOf;
+panel.object.tabDocument = documentOf;
+panel.object.elementObject = elementObject;
 
 // Builds every row and replaces the list's content; returns false when there was nothing to build.
 function rebuild(ctx) {
@@ -35,7 +50,7 @@ function rebuild(ctx) {
   if (!list) return false;
   panel.object.initColorClipboard(list);
   var documentValue = documentOf(ctx);
-  if (!documentValue || !Array.isArray(documentValue.objects)) return false;
+  if (!documentValue) return false;
   var rowsNewestFirst = documentValue.objects.map(function (item) { return panel.object.generate(item, ctx); }).reverse();
   list.innerHTML = rowsNewestFirst.join('');
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
