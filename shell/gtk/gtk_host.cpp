@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asset_scheme.hpp"
+#include "main_thread.hpp"
 #include "native_dialogs.hpp"
 #include "page_channel.hpp"
 
@@ -135,6 +136,8 @@ void GtkHost::evaluate_script(std::string_view label, std::string_view script) {
                                         nullptr, nullptr, nullptr);
   }
 }
+
+void GtkHost::post_to_main(std::function<void()> work) { post_to_main_thread(std::move(work)); }
 
 void GtkHost::show_message(std::string_view title, std::string_view text) {
   WebWindow* main = find("main");

@@ -43,6 +43,7 @@ class GtkHost final : public Host {
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
   void evaluate_script(std::string_view label, std::string_view script) override;
+  void post_to_main(std::function<void()> work) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;
