@@ -49,6 +49,7 @@ Status GtkHost::start() {
 
 void GtkHost::run(App& app) {
   app_ = &app;
+  *running_ = true;
   for (const WindowConfig& config : context_.config.windows) {
     if (config.create) open_window(WindowSpec::configured(config));
   }
@@ -66,6 +67,7 @@ void GtkHost::run(App& app) {
   }
   if (!windows_.empty()) gtk_main();
   for (guint source : signal_sources) g_source_remove(source);
+  *running_ = false;
   windows_.clear();
   app_ = nullptr;
 }
@@ -137,7 +139,11 @@ void GtkHost::evaluate_script(std::string_view label, std::string_view script) {
   }
 }
 
-void GtkHost::post_to_main(std::function<void()> work) { post_to_main_thread(std::move(work)); }
+void GtkHost::post_to_main(std::function<void()> work) {
+  post_to_main_thread([running = running_, work = std::move(work)] {
+    if (*running) work();
+  });
+}
 
 void GtkHost::show_message(std::string_view title, std::string_view text) {
   WebWindow* main = find("main");

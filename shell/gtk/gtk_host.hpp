@@ -10,6 +10,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,9 @@ class GtkHost final : public Host {
   GdkPixbuf* icon_ = nullptr;
   DownloadSink downloads_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  // Whether `run` is running its loop: posted work that comes due after the loop, when the
+  // application is gone, is dropped. Shared with the posted work, which may outlive the host.
+  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace ravik::gtk
