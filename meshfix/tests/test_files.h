@@ -1,4 +1,5 @@
-// Small helpers for the analyzer's tests: temporary files with given contents, binary and ASCII
+// Small helpers for the analyzer's tests: temporary files with given contents (in a folder removed
+// when the test process ends), binary and ASCII
 // STL files made from triangle lists, and OBJ texts, so each test shows its mesh in a few lines.
 #pragma once
 
@@ -8,8 +9,10 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,35 @@ namespace meshfix::testing {
 using Corner = std::array<float, 3>;
 using Triangle = std::array<Corner, 3>;
 
-// Unique per process and test, since CTest runs every test in its own process, many at once.
+// A folder of this test process's own in the system's temporary folder, made on first use and
+// removed with everything in it when the process ends, so no run leaves files behind.
+class ProcessTempFolder {
+ public:
+  ProcessTempFolder() {
+    std::string pattern = ::testing::TempDir() + "meshfix-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder: " + pattern);
+    path_ = pattern;
+  }
+  ProcessTempFolder(const ProcessTempFolder&) = delete;
+  ProcessTempFolder& operator=(const ProcessTempFolder&) = delete;
+  ~ProcessTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Unique per test inside the process's folder (CTest runs every test in its own process, many at
+// once).
 inline std::string tempPath(const std::string& name) {
+  static const ProcessTempFolder folder;
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string tag = test ? std::string(test->test_suite_name()) + "." + test->name() : "global";
   for (char& c : tag) c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' ? c : '_';
-  return ::testing::TempDir() + "meshfix_" + std::to_string(getpid()) + "_" + tag + "_" + name;
+  return folder.path() + "/" + tag + "_" + name;
 }
 
 inline std::string writeFile(const std::string& name, const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asset_scheme.hpp"
+#include "main_thread.hpp"
 #include "native_dialogs.hpp"
 #include "page_channel.hpp"
 
@@ -48,6 +49,7 @@ Status GtkHost::start() {
 
 void GtkHost::run(App& app) {
   app_ = &app;
+  *running_ = true;
   for (const WindowConfig& config : context_.config.windows) {
     if (config.create) open_window(WindowSpec::configured(config));
   }
@@ -65,6 +67,7 @@ void GtkHost::run(App& app) {
   }
   if (!windows_.empty()) gtk_main();
   for (guint source : signal_sources) g_source_remove(source);
+  *running_ = false;
   windows_.clear();
   app_ = nullptr;
 }
@@ -134,6 +137,12 @@ void GtkHost::evaluate_script(std::string_view label, std::string_view script) {
     webkit_web_view_evaluate_javascript(window->view(), script.data(), gssize(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
+}
+
+void GtkHost::post_to_main(std::function<void()> work) {
+  post_to_main_thread([running = running_, work = std::move(work)] {
+    if (*running) work();
+  });
 }
 
 void GtkHost::show_message(std::string_view title, std::string_view text) {

@@ -10,6 +10,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,7 @@ class GtkHost final : public Host {
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
   void evaluate_script(std::string_view label, std::string_view script) override;
+  void post_to_main(std::function<void()> work) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;
@@ -62,6 +64,9 @@ class GtkHost final : public Host {
   GdkPixbuf* icon_ = nullptr;
   DownloadSink downloads_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  // Whether `run` is running its loop: posted work that comes due after the loop, when the
+  // application is gone, is dropped. Shared with the posted work, which may outlive the host.
+  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace ravik::gtk

@@ -57,17 +57,43 @@ bool FileAccess::pattern_matches(const json& value, const fs::path& canonical) c
   return recursive ? is_below(canonical, *root) : canonical == *root;
 }
 
-Result<fs::path> FileAccess::check(std::string_view path, Access access, const CommandScope& scope) const {
+bool FileAccess::in_download_folder(const fs::path& canonical) const {
+  auto dir = host_.directory(BaseDirectory::Download);
+  if (!dir) return false;
+  auto root = canonical_path(dir->string());
+  return root && is_below(canonical, *root);
+}
+
+Result<CheckedPath> FileAccess::check(std::string_view path, Access access, const CommandScope& scope) const {
+  auto refused = [&] { return fail("path not allowed: " + std::string(path)); };
   auto canonical = canonical_path(path);
-  if (!canonical) return fail("path not allowed: " + std::string(path));
+  if (!canonical) return refused();
   auto matches = [&](const json& v) { return pattern_matches(v, *canonical); };
-  if (std::any_of(scope.deny.begin(), scope.deny.end(), matches)) return fail("path not allowed: " + std::string(path));
+  if (std::any_of(scope.deny.begin(), scope.deny.end(), matches)) return refused();
+  bool own = false;
   {
     std::lock_guard lock(mutex_);
-    if (picked_.contains({*canonical, access})) return canonical;
+    const Access picked_as = access == Access::Remove ? Access::Write : access;
+    if (picked_.contains({*canonical, picked_as})) return CheckedPath{*canonical};
+    own = written_.contains(*canonical);
   }
-  if (std::any_of(scope.allow.begin(), scope.allow.end(), matches)) return canonical;
-  return fail("path not allowed: " + std::string(path));
+  if (!std::any_of(scope.allow.begin(), scope.allow.end(), matches)) return refused();
+  if (own || !in_download_folder(*canonical)) return CheckedPath{*canonical};
+  // Someone else's file, or a name that is free: only a write may go on, and only as a creation.
+  std::error_code ec;
+  if (access != Access::Write || fs::symlink_status(*canonical, ec).type() != fs::file_type::not_found) return refused();
+  return CheckedPath{*canonical, true};
+}
+
+void FileAccess::note_written(const fs::path& path) {
+  if (!in_download_folder(path)) return;
+  std::lock_guard lock(mutex_);
+  written_.insert(path);
+}
+
+void FileAccess::note_removed(const fs::path& path) {
+  std::lock_guard lock(mutex_);
+  written_.erase(path);
 }
 
 }  // namespace ravik

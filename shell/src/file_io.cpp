@@ -11,11 +11,26 @@
 
 namespace ravik {
 
+namespace {
+
+Status regular(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  return {};
+}
+
+}  // namespace
+
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(last_os_error_text());
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
+  if (::stat(path.c_str(), &st) != 0) return fail(last_os_error_text());
+  if (auto kind = regular(st); !kind) return std::move(kind).take_error();
+  // Should the name have been replaced by a FIFO or device since, the open must not wait for a
+  // writer nor make it the controlling terminal; the kind is checked again on what was opened.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return fail(last_os_error_text());
+  if (::fstat(fd.get(), &st) != 0) return fail(last_os_error_text());
+  if (auto kind = regular(st); !kind) return std::move(kind).take_error();
   std::string data;
   char buf[65536];
   while (true) {
@@ -27,8 +42,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   }
 }
 
-Status write_whole_file(const std::filesystem::path& path, std::string_view data) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+Status write_whole_file(const std::filesystem::path& path, std::string_view data, WriteMode mode) {
+  const int how = mode == WriteMode::CreateNew ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | how, 0666));
   if (!fd) return fail(last_os_error_text());
   std::size_t done = 0;
   while (done < data.size()) {

@@ -1,6 +1,6 @@
 // Whole-file reading, writing and removal for the page's bridge. The path is checked on the main
 // thread against the file-access rules and the call's scopes; the disk work runs on the blocking pool
-// with the canonical path.
+// with the canonical path, and tells the rules what it wrote and removed (see file_access.hpp).
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,7 +38,7 @@ Result<std::string> target_path(App& app, const std::string& path, const json& o
 }
 
 // Reads `path` and the optional `options` of a JSON call and checks the target.
-Result<fs::path> checked_target(Invoke& invoke, Access access) {
+Result<CheckedPath> checked_target(Invoke& invoke, Access access) {
   auto path = ArgReader(invoke.call.command, invoke.call.payload).string("path");
   if (!path) return std::move(path).take_error();
   const json& body = std::get<json>(invoke.call.payload);
@@ -50,7 +50,7 @@ Result<fs::path> checked_target(Invoke& invoke, Access access) {
 void read_file(Invoke&& invoke) {
   auto target = checked_target(invoke, Access::Read);
   if (!target) return invoke.resolver.reject(target.error());
-  answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)), [path = std::move(target).value()]() -> Result<Bytes> {
+  answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)), [path = std::move(target)->path]() -> Result<Bytes> {
     auto data = read_whole_file(path);
     if (!data) return fail("failed to read " + path.string() + ": " + data.error());
     return Bytes(data->begin(), data->end());
@@ -73,24 +73,29 @@ void write_file(Invoke&& invoke) {
   auto checked = invoke.app->files().check(*target, Access::Write, invoke.app->permissions().scope_of(invoke.grants, "fs"));
   if (!checked) return invoke.resolver.reject(checked.error());
   auto bytes = std::make_shared<Bytes>(std::move(*data));
+  FileAccess& files = invoke.app->files();
   answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)),
-                            [path = std::move(checked).value(), bytes]() -> Result<std::monostate> {
+                            [to = std::move(checked).value(), bytes, &files]() -> Result<std::monostate> {
                               std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-                              if (auto status = write_whole_file(path, data); !status) {
-                                return fail("failed to write " + path.string() + ": " + status.error());
+                              const WriteMode mode = to.create_new ? WriteMode::CreateNew : WriteMode::Replace;
+                              if (auto status = write_whole_file(to.path, data, mode); !status) {
+                                return fail("failed to write " + to.path.string() + ": " + status.error());
                               }
+                              files.note_written(to.path);
                               return std::monostate{};
                             });
 }
 
 void remove_file(Invoke&& invoke) {
-  auto target = checked_target(invoke, Access::Write);
+  auto target = checked_target(invoke, Access::Remove);
   if (!target) return invoke.resolver.reject(target.error());
+  FileAccess& files = invoke.app->files();
   answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)),
-                            [path = std::move(target).value()]() -> Result<std::monostate> {
+                            [path = std::move(target)->path, &files]() -> Result<std::monostate> {
                               if (::unlink(path.c_str()) != 0) {
                                 return fail("failed to remove " + path.string() + ": " + last_os_error_text());
                               }
+                              files.note_removed(path);
                               return std::monostate{};
                             });
 }

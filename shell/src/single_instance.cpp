@@ -192,12 +192,18 @@ SingleInstance::SingleInstance(UniqueFd lock, UniqueFd listener, fs::path socket
   thread_ = std::thread([this] { listen(); });
 }
 
-SingleInstance::~SingleInstance() {
-  const char stop = 0;
-  (void)!::write(stop_write_.get(), &stop, 1);
-  thread_.join();
-  // Removed while the lock is still held, so no new instance's socket is removed by mistake.
-  ::unlink(socket_path_.c_str());
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release() {
+  std::call_once(released_, [this] {
+    const char stop = 0;
+    (void)!::write(stop_write_.get(), &stop, 1);
+    thread_.join();
+    // Removed while the lock is still held, so no new instance's socket is removed by mistake.
+    ::unlink(socket_path_.c_str());
+    listener_.reset();
+    lock_.reset();
+  });
 }
 
 void SingleInstance::listen() {

@@ -66,6 +66,26 @@ void FakeHost::evaluate_script(std::string_view label, std::string_view script) 
   scripts.push_back(std::string(label) + ": " + std::string(script));
 }
 
+void FakeHost::post_to_main(std::function<void()> work) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(work));
+  }
+  posted_arrived_.notify_all();
+}
+
+void FakeHost::run_posted(std::size_t count, std::chrono::seconds limit) {
+  std::deque<std::function<void()>> due;
+  {
+    std::unique_lock lock(posted_mutex_);
+    if (!posted_arrived_.wait_for(lock, limit, [&] { return posted_.size() >= count; })) {
+      ADD_FAILURE() << "only " << posted_.size() << " of " << count << " pieces of work were posted to the main thread";
+    }
+    due.swap(posted_);
+  }
+  for (auto& work : due) work();
+}
+
 void FakeHost::show_message(std::string_view title, std::string_view text) {
   messages.push_back(Message{std::string(title), std::string(text)});
 }

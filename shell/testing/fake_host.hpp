@@ -68,11 +68,22 @@ class FakeHost : public Host {
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
   void evaluate_script(std::string_view label, std::string_view script) override;
+  // Work posted to the main thread waits until the test runs it with `run_posted`.
+  void post_to_main(std::function<void()> work) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;
   std::optional<std::filesystem::path> directory(BaseDirectory which) override;
   std::optional<std::filesystem::path> resource_dir() override { return resources; }
+
+  // Runs the posted work in order on the calling thread (the test's main thread), once at least
+  // `count` pieces have been posted since the last run; too few within `limit` fail the test.
+  void run_posted(std::size_t count = 1, std::chrono::seconds limit = std::chrono::seconds(20));
+
+ private:
+  std::mutex posted_mutex_;
+  std::condition_variable posted_arrived_;
+  std::deque<std::function<void()>> posted_;
 };
 
 // A reply that may arrive later, from any thread.

@@ -2,6 +2,8 @@
 // dialogs and what their picks open up, whole-file reads, writes and removals, and the directories.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_host.hpp"
 #include "ravik/app.hpp"
 #include "ravik/plugins.hpp"
@@ -161,6 +163,44 @@ TEST_F(BuiltinCommands, DownloadAndCacheFoldersTakeWholeFiles) {
   EXPECT_FALSE(fs::exists(in_cache));
   EXPECT_EQ(text(call("plugin:fs|remove", {{"path", (dir / "home" / "x").string()}})),
             "error: path not allowed: " + (dir / "home" / "x").string());
+}
+
+// The page's calls on the download folder, as a user's earlier downloads lie there: a new file can be
+// made and then read, replaced and removed; a file the page did not write in this run is neither
+// read nor replaced nor removed.
+TEST_F(BuiltinCommands, TheDownloadFolderKeepsEveryoneElsesFiles) {
+  const json download = {{"baseDir", int(BaseDirectory::Download)}};
+  const fs::path folder = dir / "downloads";
+  testing::write_file(folder / "report.pdf", "the user's");
+  auto refused = [&](const std::string& name) { return "error: path not allowed: " + (folder / name).string(); };
+  struct Step {
+    const char* what;
+    std::function<Reply()> call;
+    std::string answer;
+  };
+  const Step steps[] = {
+      {"new file", [&] { return write("model.stl", "v1", download); }, "null"},
+      {"own file read", [&] { return call("plugin:fs|read_file", {{"path", "model.stl"}, {"options", download}}); }, "bytes: v1"},
+      {"own file replaced", [&] { return write("model.stl", "v2", download); }, "null"},
+      {"foreign file replaced", [&] { return write("report.pdf", "ours", download); }, refused("report.pdf")},
+      {"foreign file read", [&] { return call("plugin:fs|read_file", {{"path", "report.pdf"}, {"options", download}}); },
+       refused("report.pdf")},
+      {"foreign file removed", [&] { return call("plugin:fs|remove", {{"path", (folder / "report.pdf").string()}}); },
+       refused("report.pdf")},
+      {"own file removed", [&] { return call("plugin:fs|remove", {{"path", "model.stl"}, {"options", download}}); }, "null"},
+      {"removed file read", [&] { return call("plugin:fs|read_file", {{"path", "model.stl"}, {"options", download}}); },
+       refused("model.stl")},
+      {"removed name made anew", [&] { return write("model.stl", "v3", download); }, "null"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(text(step.call()), step.answer) << step.what;
+  EXPECT_EQ(testing::read_file(folder / "report.pdf"), "the user's");
+  EXPECT_EQ(testing::read_file(folder / "model.stl"), "v3");
+  // A later run is another run: what this one wrote is no longer its own.
+  ShellSettings settings;
+  settings.permissions = everything_granted();
+  app = Builder().plugin(fs_plugin()).build(host, std::move(settings));
+  EXPECT_EQ(text(write("model.stl", "v4", download)), refused("model.stl"));
+  EXPECT_EQ(testing::read_file(folder / "model.stl"), "v3");
 }
 
 TEST_F(BuiltinCommands, FileCallFailuresAreReported) {

@@ -4,6 +4,7 @@
 
 #include "fake_host.hpp"
 #include "ravik/file_access.hpp"
+#include "ravik/file_io.hpp"
 #include "temp_dir.hpp"
 
 namespace ravik {
@@ -36,7 +37,7 @@ class FileAccessTest : public ::testing::Test {
     host.cache_dir = cache;
     host.download_dir = downloads;
   }
-  Result<fs::path> check(const fs::path& p, Access a) { return files.check(p.string(), a, scope); }
+  Result<CheckedPath> check(const fs::path& p, Access a) { return files.check(p.string(), a, scope); }
 
   TempDir dir;
   fs::path cache = dir / "cache";
@@ -48,9 +49,9 @@ class FileAccessTest : public ::testing::Test {
 };
 
 TEST_F(FileAccessTest, ScopeFoldersAllowEverythingBelowThem) {
-  EXPECT_EQ(*check(cache / "x.tmp", Access::Write), cache / "x.tmp");
+  EXPECT_EQ(*check(cache / "x.tmp", Access::Write), CheckedPath{cache / "x.tmp"});
   EXPECT_TRUE(check(cache / "new" / "deep" / "x", Access::Read).ok());
-  EXPECT_TRUE(check(downloads / "model.stl", Access::Write).ok());
+  EXPECT_EQ(*check(downloads / "model.stl", Access::Write), (CheckedPath{downloads / "model.stl", true}));
   const fs::path refused[] = {cache, outside / "x", dir / "cache2" / "x", cache / ".." / "outside" / "x", "/etc/passwd"};
   for (const auto& p : refused) {
     auto r = check(p, Access::Read);
@@ -85,10 +86,49 @@ TEST_F(FileAccessTest, DenyValuesWinAndMissingFoldersAllowNothing) {
   CommandScope with_deny = scope;
   with_deny.deny.push_back(json{{"path", "$DOWNLOAD/private/**"}});
   EXPECT_FALSE(files.check((downloads / "private" / "x").string(), Access::Read, with_deny).ok());
-  EXPECT_TRUE(files.check((downloads / "public" / "x").string(), Access::Read, with_deny).ok());
+  EXPECT_TRUE(files.check((downloads / "public" / "x").string(), Access::Write, with_deny).ok());
   host.cache_dir.reset();
   EXPECT_FALSE(check(cache / "x", Access::Read).ok());
   EXPECT_FALSE(files.check((cache / "x").string(), Access::Read, CommandScope{}).ok());
+}
+
+// In the download folder only what this run wrote is the page's; everything else there is another
+// program's or the user's. A pick stays what it is, also there.
+TEST_F(FileAccessTest, TheDownloadFolderIsTheRunsOwnOnlyWhereItWrote) {
+  testing::write_file(downloads / "foreign.stl", "theirs");
+  fs::create_symlink(downloads / "nowhere", downloads / "dangling.stl");
+  const fs::path fresh = downloads / "fresh.stl", foreign = downloads / "foreign.stl";
+  EXPECT_EQ(*check(fresh, Access::Write), (CheckedPath{fresh, true}));
+  for (Access access : {Access::Read, Access::Remove}) EXPECT_FALSE(check(fresh, access).ok());
+  for (Access access : {Access::Read, Access::Write, Access::Remove}) {
+    EXPECT_FALSE(check(foreign, access).ok());
+    EXPECT_FALSE(check(downloads / "dangling.stl", access).ok());
+  }
+  files.note_written(fresh);
+  for (Access access : {Access::Read, Access::Write, Access::Remove}) EXPECT_EQ(*check(fresh, access), CheckedPath{fresh});
+  files.note_removed(fresh);
+  EXPECT_EQ(*check(fresh, Access::Write), (CheckedPath{fresh, true}));
+  files.allow_picked(foreign.string(), Access::Write);
+  EXPECT_EQ(*check(foreign, Access::Write), CheckedPath{foreign});
+  EXPECT_EQ(*check(foreign, Access::Remove), CheckedPath{foreign});
+  // The cache folder is the application's own: nothing of this applies there.
+  testing::write_file(cache / "old.tmp", "x");
+  EXPECT_EQ(*check(cache / "old.tmp", Access::Remove), CheckedPath{cache / "old.tmp"});
+}
+
+// A name taken between the check and the write, by a file or a link, is left as it is.
+TEST_F(FileAccessTest, ACreatingWriteNeverReplaces) {
+  testing::write_file(downloads / "late.stl", "theirs");
+  fs::create_symlink(outside / "target", downloads / "link.stl");
+  for (const char* name : {"late.stl", "link.stl"}) {
+    auto written = write_whole_file(downloads / name, "ours", WriteMode::CreateNew);
+    ASSERT_FALSE(written.ok()) << name;
+    EXPECT_EQ(written.error(), "File exists (os error 17)");
+  }
+  EXPECT_EQ(testing::read_file(downloads / "late.stl"), "theirs");
+  EXPECT_FALSE(fs::exists(outside / "target"));
+  ASSERT_TRUE(write_whole_file(downloads / "new.stl", "ours", WriteMode::CreateNew).ok());
+  EXPECT_EQ(testing::read_file(downloads / "new.stl"), "ours");
 }
 
 }  // namespace

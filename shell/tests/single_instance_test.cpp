@@ -107,6 +107,26 @@ TEST(SingleInstance, ALaterLaunchHandsItsArgumentsToTheRunningOne) {
   EXPECT_TRUE(running(runtime, next_inbox));
 }
 
+// A running instance that hands over to another program (an update's new version) lets go while it
+// still runs: the next launch becomes the running instance instead of handing its arguments over.
+TEST(SingleInstance, AReleasedInstanceLetsTheNextLaunchRun) {
+  testing::TempDir dir;
+  Inbox inbox;
+  auto first = running(dir.path(), inbox);
+  ASSERT_TRUE(first);
+  first->release();
+  EXPECT_FALSE(fs::exists(dir / "example.app.sock"));
+  Inbox next_inbox;
+  auto next = running(dir.path(), next_inbox);
+  ASSERT_TRUE(next);
+  first->release();
+  first.reset();
+  EXPECT_TRUE(fs::exists(dir / "example.app.sock"));
+  EXPECT_TRUE(forwards(dir.path(), Launch{{"app", "x.zarni"}, "/"}));
+  EXPECT_EQ(next_inbox.next(), (Launch{{"app", "x.zarni"}, "/"}));
+  EXPECT_FALSE(inbox.next(100ms));
+}
+
 TEST(SingleInstance, ASocketLeftBehindDoesNotStopTheNextStart) {
   testing::TempDir dir;
   {

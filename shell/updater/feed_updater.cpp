@@ -1,11 +1,12 @@
 // Check, download, verification and installer start of the feed updater (see feed_updater.h).
 #include "shell/updater/feed_updater.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "shell/updater/curl_http_client.h"
 #include "shell/updater/linux_installer.h"
@@ -40,6 +41,38 @@ class DownloadFolder {
   bool kept_ = false;
 };
 
+// The package file, created anew for this user alone; no link or file already there is followed.
+class PackageFile {
+ public:
+  explicit PackageFile(std::filesystem::path path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw UpdateError("cannot create " + path_.string() + ": " + std::strerror(errno));
+  }
+  PackageFile(const PackageFile&) = delete;
+  PackageFile& operator=(const PackageFile&) = delete;
+  ~PackageFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(std::string_view data) {
+    while (!data.empty()) {
+      ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw UpdateError("cannot write " + path_.string() + ": " + std::strerror(n < 0 ? errno : EIO));
+      data.remove_prefix(std::size_t(n));
+    }
+  }
+  void close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw UpdateError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
 // The last segment of the package address, reduced to characters that are safe in a file name.
 std::string package_file_name(std::string_view url) {
   url = url.substr(0, url.find_first_of("?#"));
@@ -55,12 +88,13 @@ std::string package_file_name(std::string_view url) {
 
 FeedUpdater::FeedUpdater(UpdaterSettings settings, Version running_version,
                          std::shared_ptr<HttpClient> client, std::shared_ptr<Installer> installer,
-                         std::filesystem::path download_parent)
+                         std::filesystem::path download_parent, std::uint64_t package_limit)
     : settings_(std::move(settings)),
       running_version_(std::move(running_version)),
       client_(std::move(client)),
       installer_(std::move(installer)),
-      download_parent_(std::move(download_parent)) {}
+      download_parent_(std::move(download_parent)),
+      package_limit_(package_limit) {}
 
 std::optional<Update> FeedUpdater::check() {
   std::string body;
@@ -83,18 +117,19 @@ void FeedUpdater::download_and_install(const Update& update, const ChunkCallback
                                        const FinishedCallback& on_finished) {
   DownloadFolder folder(download_parent_);
   std::filesystem::path package = folder.path() / package_file_name(update.url);
-  std::ofstream file(package, std::ios::binary);
-  if (!file) throw UpdateError("cannot create " + package.string());
+  PackageFile file(package);
 
   minisign::Prehash digest;
+  std::uint64_t received = 0;
+  const std::string too_large = "the package is larger than " + std::to_string(package_limit_) + " bytes";
   client_->get(update.url, [&](std::string_view chunk, std::optional<std::uint64_t> total) {
-    if (!file.write(chunk.data(), static_cast<std::streamsize>(chunk.size())))
-      throw UpdateError("cannot write " + package.string());
+    if ((total && *total > package_limit_) || chunk.size() > package_limit_ - received) throw UpdateError(too_large);
+    received += chunk.size();
+    file.write(chunk);
     digest.update(chunk);
     on_chunk(chunk.size(), total);
   });
   file.close();
-  if (!file) throw UpdateError("cannot write " + package.string());
   on_finished();
 
   minisign::verify(settings_.public_key, update.signature, digest.finish());

@@ -1,10 +1,13 @@
 // The updater over a signed release feed: one https endpoint serves the release description
-// (release.h); its package for this platform is streamed into a private folder while its BLAKE2b
-// digest is taken, verified against the configured minisign key (minisign.h) and only then handed
-// to the installer. A package that fails is deleted with its folder; a started one is left where
-// it is, since the installer runs from it.
+// (release.h); its package for this platform is streamed into a file of its own, readable by this
+// user only, in a folder made afresh for it, while its BLAKE2b digest is taken, verified against the
+// configured minisign key (minisign.h) and only then handed to the installer. A package larger than
+// the package limit is refused as soon as it is announced or has grown past it, so no feed can fill
+// the disk. A package that fails is deleted with its folder; a started one is left where it is,
+// since the installer runs from it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -21,9 +24,12 @@ class FeedUpdater : public Updater {
   // The largest release description read; a feed is a few hundred bytes, so anything near this
   // is not one.
   static constexpr std::size_t max_release_description_bytes = 1 << 20;
+  // The largest package downloaded; the program's installer is a small fraction of it.
+  static constexpr std::uint64_t max_package_bytes = std::uint64_t(512) << 20;
 
   FeedUpdater(UpdaterSettings settings, Version running_version, std::shared_ptr<HttpClient> client,
-              std::shared_ptr<Installer> installer, std::filesystem::path download_parent);
+              std::shared_ptr<Installer> installer, std::filesystem::path download_parent,
+              std::uint64_t package_limit = max_package_bytes);
 
   std::optional<Update> check() override;
   void download_and_install(const Update& update, const ChunkCallback& on_chunk,
@@ -35,6 +41,7 @@ class FeedUpdater : public Updater {
   std::shared_ptr<HttpClient> client_;
   std::shared_ptr<Installer> installer_;
   std::filesystem::path download_parent_;
+  std::uint64_t package_limit_;
 };
 
 // The updater of the running program, from the settings JSON of the application context

@@ -42,9 +42,13 @@ std::string working_dir() {
 void start_update_check(ravik::App& app) {
   const auto& updater = app.state<shell::updater::UpdaterPluginState>();
   try {
-    quvo3d::start_update_check_thread([settings = updater.settings_json, version = updater.running_version] {
-      return shell::updater::make_updater(settings, version);
-    });
+    quvo3d::start_update_check_thread(
+        [settings = updater.settings_json, version = updater.running_version] {
+          return shell::updater::make_updater(settings, version);
+        },
+        [guard = std::weak_ptr(app.states().try_share<ravik::SingleInstance>())] {
+          quvo3d::end_program_for_update(guard);
+        });
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot start the update check thread: ") + e.what());
   }

@@ -24,19 +24,58 @@ std::string json_string(std::string_view text) {
   return ravik::json(text).dump(-1, ' ', false, ravik::json::error_handler_t::replace);
 }
 
-ravik::Result<std::string> read_text(std::string_view path) {
-  auto content = ravik::read_whole_file(std::filesystem::path(path));
-  if (!content) return content;
-  if (auto bad = ravik::check_utf8(*content)) return ravik::fail(bad->text());
-  return content;
-}
-
 // What the user learns of a file that could not be opened.
 void report_unopened(ravik::App& app, std::string_view path, const std::string& error) {
   app.host().show_message(app.product_name(), "\"" + std::string(path) + "\" konnte nicht geoeffnet werden: " + error);
 }
 
+// The steps after a file has been read (see `open_file_request`).
+void route_read_file(ravik::App& app, const std::string& path, ravik::Result<std::string> text) {
+  if (!text) {
+    app.diagnostic("UI_openfile: " + path + " nicht lesbar: " + text.error());
+    report_unopened(app, path, text.error());
+    return;
+  }
+  std::string_view name = last_component(path);
+  OpenedFile file{name.empty() ? "zarni3d.zarni" : std::string(name), std::move(text).value()};
+
+  const bool main_exists = app.host().window_exists(main_label);
+  std::string label;
+  {
+    auto state = lock_open_file_state(app);
+    label = state->route(main_exists, app.now());
+    state->store(label, std::move(file));
+  }
+  app.diagnostic("UI_openfile: " + path + " -> Fenster " + label);
+  if (label == main_label) return deliver_pending_file(app, label);
+
+  ravik::NewWindow window;
+  window.label = label;
+  window.title = app.host().window_title(main_label).value_or("ZARNI3D");
+  auto created = app.host().create_window(window);
+  if (created) return deliver_pending_file(app, label);
+  app.diagnostic("UI_openfile: Fenster " + label + " nicht anlegbar: " + created.error());
+  lock_open_file_state(app)->drop(label);
+  // No window will ever ask for this label, so the user is told instead of losing the file unseen.
+  report_unopened(app, path, created.error());
+}
+
+void file_read(ravik::App& app, std::uint64_t ticket, FileRead read) {
+  std::vector<FileRead> due = lock_open_file_state(app)->arrive(ticket, std::move(read));
+  for (FileRead& file : due) route_read_file(app, file.path, std::move(file.text));
+}
+
 }  // namespace
+
+ravik::Result<std::string> read_project_text(const std::string& path) {
+  auto content = ravik::read_whole_file(std::filesystem::path(path));
+  if (!content) return content;
+  if (auto bad = ravik::check_utf8(*content)) return ravik::fail(bad->text());
+  // The page's other roads decode files with a byte-order mark dropped; the project is the same.
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (content->starts_with(byte_order_mark)) content->erase(0, byte_order_mark.size());
+  return content;
+}
 
 std::string serialize_opened_file(const OpenedFile& file) {
   return "{\"name\":" + json_string(file.name) + ",\"text\":" + json_string(file.text) + "}";
@@ -80,6 +119,17 @@ std::string OpenFileState::route(bool main_exists, TimePoint now) {
   return target;
 }
 
+std::vector<FileRead> OpenFileState::arrive(std::uint64_t ticket, FileRead read) {
+  arrived_.emplace(ticket, std::move(read));
+  std::vector<FileRead> due;
+  for (auto it = arrived_.find(next_due_); it != arrived_.end(); it = arrived_.find(next_due_)) {
+    due.push_back(std::move(it->second));
+    arrived_.erase(it);
+    ++next_due_;
+  }
+  return due;
+}
+
 void OpenFileState::store(const std::string& label, OpenedFile file) { pending_.insert_or_assign(label, std::move(file)); }
 
 void OpenFileState::drop(std::string_view label) { pending_.erase(std::string(label)); }
@@ -104,34 +154,12 @@ GuardedOpenFileState::Lock lock_open_file_state(ravik::App& app) { return app.st
 
 void open_file_request(ravik::App& app, std::string_view path) {
   if (!has_zarni_extension(path)) return;
-  auto text = read_text(path);
-  if (!text) {
-    app.diagnostic("UI_openfile: " + std::string(path) + " nicht lesbar: " + text.error());
-    report_unopened(app, path, text.error());
-    return;
-  }
-  std::string_view name = last_component(path);
-  OpenedFile file{name.empty() ? "zarni3d.zarni" : std::string(name), std::move(text).value()};
-
-  const bool main_exists = app.host().window_exists(main_label);
-  std::string label;
-  {
-    auto state = lock_open_file_state(app);
-    label = state->route(main_exists, app.now());
-    state->store(label, std::move(file));
-  }
-  app.diagnostic("UI_openfile: " + std::string(path) + " -> Fenster " + label);
-  if (label == main_label) return deliver_pending_file(app, label);
-
-  ravik::NewWindow window;
-  window.label = label;
-  window.title = app.host().window_title(main_label).value_or("ZARNI3D");
-  auto created = app.host().create_window(window);
-  if (created) return deliver_pending_file(app, label);
-  app.diagnostic("UI_openfile: Fenster " + label + " nicht anlegbar: " + created.error());
-  lock_open_file_state(app)->drop(label);
-  // No window will ever ask for this label, so the user is told instead of losing the file unseen.
-  report_unopened(app, path, created.error());
+  const std::uint64_t ticket = lock_open_file_state(app)->take_ticket();
+  app.blocking().spawn([path = std::string(path)] { return read_project_text(path); },
+                       [&app, ticket, path = std::string(path)](ravik::Result<ravik::Result<std::string>> outcome) {
+                         FileRead read{path, outcome ? std::move(outcome).value() : ravik::fail(outcome.error())};
+                         app.host().post_to_main([&app, ticket, read = std::move(read)] { file_read(app, ticket, read); });
+                       });
 }
 
 void deliver_pending_file(ravik::App& app, std::string_view label) {

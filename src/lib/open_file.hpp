@@ -6,7 +6,10 @@
 // `OpenFileState` is the pure state machine; the time it reads is passed in. The functions below it
 // run the steps around the state (reading, windows, events, diagnostics) and reach the state only
 // through `lock_open_file_state`, never twice at once and never while a window is created or a
-// dialog shown. All of them run on the main thread.
+// dialog shown. All of them run on the main thread, except the reading itself: a path handed to
+// the program may name anything, also a FIFO that waits for a writer or a device that never ends,
+// so it is read on the blocking pool, only when it is a regular file, and without waiting on the
+// open. Reads may end in any order; their files are routed in the order they were asked for.
 //
 // Window choice: a file goes to "main" while no file has been routed yet and "main" exists; while
 // "main" is absent and has not been seen, it goes there only within 4 whole seconds (elapsed time
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +33,16 @@
 namespace quvo {
 
 inline constexpr std::string_view open_file_event = "quvo:open-file";
+
+// A path as it was handed over and what reading it gave: its whole text or the reason it is unreadable.
+struct FileRead {
+  std::string path;
+  ravik::Result<std::string> text;
+};
+
+// The whole file as UTF-8 text without a leading byte-order mark; fails for anything that is not a
+// regular file, for unreadable files and for invalid UTF-8, with the system's or the decoder's text.
+ravik::Result<std::string> read_project_text(const std::string& path);
 
 struct OpenedFile {
   // The last component of the opened path ("zarni3d.zarni" when it has none).
@@ -53,6 +67,12 @@ bool within_open_grace(std::chrono::steady_clock::time_point start, std::chrono:
 class OpenFileState {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
+
+  // The number of a new open request, counting from 0.
+  std::uint64_t take_ticket() { return next_ticket_++; }
+  // Keeps the finished read of request `ticket` and returns the reads now due, in request order:
+  // none while an earlier request is still being read.
+  std::vector<FileRead> arrive(std::uint64_t ticket, FileRead read);
 
   // Chooses the window for a file opened now and counts it as routed.
   std::string route(bool main_exists, TimePoint now);
@@ -81,14 +101,17 @@ class OpenFileState {
   bool main_claimed_ = false;
   bool main_ready_ = false;
   std::optional<TimePoint> grace_start_;
+  std::uint64_t next_ticket_ = 0;
+  std::uint64_t next_due_ = 0;
+  std::map<std::uint64_t, FileRead> arrived_;
 };
 
 using GuardedOpenFileState = ravik::Guarded<OpenFileState>;
 
 GuardedOpenFileState::Lock lock_open_file_state(ravik::App& app);
 
-// Opens `path` if it qualifies: reads it, routes it, opens a document window when needed and
-// delivers it when that window is ready.
+// Opens `path` if it qualifies: reads it on the blocking pool and, back on the main thread, routes
+// it, opens a document window when needed and delivers it when that window is ready.
 void open_file_request(ravik::App& app, std::string_view path);
 // Sends the pending file of `label` as the event, if its page is ready. A file whose event cannot be
 // sent stays pending for the page's own request.

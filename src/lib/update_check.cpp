@@ -3,13 +3,21 @@
 // session when it cannot happen.
 #include "update_check.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <thread>
 
 namespace quvo3d {
 
 void sleep_on_this_thread(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
-void check_for_update(const UpdaterSource& get_updater) noexcept {
+void end_program_for_update(const std::weak_ptr<ravik::SingleInstance>& guard) {
+  if (auto held = guard.lock()) held->release();
+  ::kill(::getpid(), SIGTERM);
+}
+
+void check_for_update(const UpdaterSource& get_updater, const EndProgram& end_program) noexcept {
   try {
     std::shared_ptr<shell::updater::Updater> updater = get_updater();
     if (!updater) return;
@@ -17,21 +25,22 @@ void check_for_update(const UpdaterSource& get_updater) noexcept {
     if (!update) return;
     // No progress is shown or kept; on success the installer has started.
     updater->download_and_install(*update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+    end_program();
   } catch (...) {
   }
 }
 
-void run_update_check_thread(UpdaterSource get_updater, Sleep sleep) noexcept {
+void run_update_check_thread(UpdaterSource get_updater, EndProgram end_program, Sleep sleep) noexcept {
   try {
     sleep(update_check_delay);
   } catch (...) {
     return;
   }
-  check_for_update(get_updater);
+  check_for_update(get_updater, end_program);
 }
 
-void start_update_check_thread(UpdaterSource get_updater, Sleep sleep) {
-  std::thread(run_update_check_thread, std::move(get_updater), std::move(sleep)).detach();
+void start_update_check_thread(UpdaterSource get_updater, EndProgram end_program, Sleep sleep) {
+  std::thread(run_update_check_thread, std::move(get_updater), std::move(end_program), std::move(sleep)).detach();
 }
 
 }  // namespace quvo3d

@@ -34,6 +34,7 @@ TEST_F(HooksTest, SetupStartsTheCheckAndOpensTheFirstProjectArgumentInMain) {
   write_file(dir / "second.zarni", "{}");
   setup_app(*app, inputs({(dir / "quvo3d.zarni").string(), "notes.txt", (dir / "first.ZARNI").string(),
                           (dir / "second.zarni").string()}));
+  host.run_posted();
 
   EXPECT_EQ(update_checks, 1);
   EXPECT_EQ(diagnostics, std::vector<std::string>{"UI_openfile: " + (dir / "first.ZARNI").string() + " -> Fenster main"});
@@ -47,6 +48,7 @@ TEST_F(HooksTest, SetupStartsTheCheckAndOpensTheFirstProjectArgumentInMain) {
 TEST_F(HooksTest, SetupFromAnAppStoreInstallStillOpensTheFileAndMarksMain) {
   write_file(dir / "box.zarni", "{}");
   setup_app(*app, inputs({"quvo3d", (dir / "box.zarni").string()}, "C:\\Program Files\\WindowsApps\\q.exe"));
+  host.run_posted();
   EXPECT_EQ(update_checks, 0);
   auto state = lock_open_file_state(*app);
   EXPECT_TRUE(state->main_ready());
@@ -62,6 +64,7 @@ TEST_F(HooksTest, SetupWithoutMainLeavesItUnseen) {
 TEST_F(HooksTest, EveryPageLoadEventRunsTheScriptAndAFinishedLoadDelivers) {
   write_file(dir / "box.zarni", "{}");
   setup_app(*app, inputs({"quvo3d", (dir / "box.zarni").string()}));
+  host.run_posted();
 
   on_page_load_handler(*app, "main", PageLoadEvent::Started);
   EXPECT_TRUE(host.events.empty());

@@ -1,5 +1,7 @@
 // Opened files: the window choice, document windows, exactly-once hand-over in every order, files
 // that cannot be read or delivered, and second launches.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "program_fixture.hpp"
@@ -57,12 +59,32 @@ TEST(OpenFileStateRouting, GraceCountsWholeSeconds) {
   }
 }
 
+// Reads end in any order; the files go to their windows in the order they were asked for.
+TEST(OpenFileStateArrivals, RouteInRequestOrder) {
+  OpenFileState state;
+  const std::uint64_t first = state.take_ticket(), second = state.take_ticket(), third = state.take_ticket();
+  auto paths = [](const std::vector<FileRead>& reads) {
+    std::vector<std::string> out;
+    for (const FileRead& r : reads) out.push_back(r.path);
+    return out;
+  };
+  EXPECT_TRUE(state.arrive(third, {"c", std::string("{}")}).empty());
+  EXPECT_TRUE(state.arrive(second, {"b", ravik::fail("gone")}).empty());
+  EXPECT_EQ(paths(state.arrive(first, {"a", std::string("{}")})), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(paths(state.arrive(state.take_ticket(), {"d", std::string("{}")})), std::vector<std::string>{"d"});
+}
+
 class OpenFileTest : public testing::ProgramTest {
  protected:
   std::string project(const std::string& name, const std::string& text = "{\"objects\":[]}") {
     const fs::path path = dir / name;
     write_file(path, text);
     return path.string();
+  }
+  // Asks to open `path` and lets its read come back to the main thread.
+  void open(const std::string& path) {
+    open_file_request(*app, path);
+    host.run_posted();
   }
   std::vector<ravik::testing::FakeHost::Event> opened_events() const {
     std::vector<ravik::testing::FakeHost::Event> out;
@@ -74,7 +96,7 @@ class OpenFileTest : public testing::ProgramTest {
 TEST_F(OpenFileTest, FirstFileGoesToMainAndWaitsForItsPage) {
   note_main_window_present(*app);
   const std::string path = project("box.zarni");
-  open_file_request(*app, path);
+  open(path);
   EXPECT_TRUE(host.events.empty());
   EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + path + " -> Fenster main"}));
   page_finished_loading(*app, "main");
@@ -86,10 +108,10 @@ TEST_F(OpenFileTest, FirstFileGoesToMainAndWaitsForItsPage) {
 
 TEST_F(OpenFileTest, LaterFilesOpenDocumentWindowsWithTheTitleOfMain) {
   page_finished_loading(*app, "main");
-  open_file_request(*app, project("a.zarni"));
+  open(project("a.zarni"));
   host.windows["main"].title = "ZARNI3D tuvel - a";
-  open_file_request(*app, project("b.zarni"));
-  open_file_request(*app, project("c.Zarni"));
+  open(project("b.zarni"));
+  open(project("c.Zarni"));
   ASSERT_EQ(host.created.size(), 2u);
   const ravik::NewWindow& doc = host.created[0];
   EXPECT_EQ(doc.label, "doc-0");
@@ -108,7 +130,7 @@ TEST_F(OpenFileTest, LaterFilesOpenDocumentWindowsWithTheTitleOfMain) {
 TEST_F(OpenFileTest, DocumentTitleFallsBackWhenMainIsGone) {
   page_finished_loading(*app, "main");
   host.windows.erase("main");
-  open_file_request(*app, project("a.zarni"));
+  open(project("a.zarni"));
   ASSERT_EQ(host.created.size(), 1u);
   EXPECT_EQ(host.created[0].label, "doc-0");
   EXPECT_EQ(host.created[0].title, "ZARNI3D");
@@ -116,16 +138,16 @@ TEST_F(OpenFileTest, DocumentTitleFallsBackWhenMainIsGone) {
 
 TEST_F(OpenFileTest, LabelNumbersSurviveAFailedWindow) {
   page_finished_loading(*app, "main");
-  open_file_request(*app, project("first.zarni"));
+  open(project("first.zarni"));
   host.failing_create.insert("doc-0");
   const std::string lost = project("second.zarni");
-  open_file_request(*app, lost);
+  open(lost);
   EXPECT_EQ(diagnostics.back(), "UI_openfile: Fenster doc-0 nicht anlegbar: window system refused doc-0");
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
   EXPECT_EQ(host.messages[0].text, "\"" + lost + "\" konnte nicht geoeffnet werden: window system refused doc-0");
   EXPECT_FALSE(lock_open_file_state(*app)->pending().contains("doc-0"));
-  open_file_request(*app, project("third.zarni"));
+  open(project("third.zarni"));
   EXPECT_EQ(host.created.back().label, "doc-1");
 }
 
@@ -140,12 +162,12 @@ TEST_F(OpenFileTest, ExactlyOnceInEveryOrder) {
     host.windows.erase("doc-0");
     app = build_program();
     note_main_window_present(*app);
-    open_file_request(*app, project("main.zarni"));  // "main" has its file; box.zarni goes to doc-0
+    open(project("main.zarni"));  // "main" has its file; box.zarni goes to doc-0
     page_finished_loading(*app, "main");
     host.events.clear();
     int handed_over = 0;
     for (Step step : order) {
-      if (step == Open) open_file_request(*app, path);
+      if (step == Open) open(path);
       if (step == Loaded && host.window_exists("doc-0")) page_finished_loading(*app, "doc-0");
       if (step == Take || step == TakeAgain) {
         auto reply = call("quvo_take_opened_file", ravik::json::object(), "doc-0");
@@ -162,11 +184,28 @@ TEST_F(OpenFileTest, ExactlyOnceInEveryOrder) {
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// The page's own readers drop a leading byte-order mark; the shell hands over the same text.
+TEST_F(OpenFileTest, ALeadingByteOrderMarkIsDropped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xEF\xBB\xBF{\"objects\":[]}", "{\"objects\":[]}"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "\xEF\xBB\xBF{}"},
+      {"{\"name\":\"\xEF\xBB\xBF\"}", "{\"name\":\"\xEF\xBB\xBF\"}"},
+      {"\xEF\xBB\xBF", ""},
+  };
+  for (const auto& [content, text] : cases) {
+    EXPECT_EQ(read_project_text(project("bom.zarni", content)).value(), text);
+  }
+  page_finished_loading(*app, "main");
+  open(project("box.zarni", "\xEF\xBB\xBF{\"objects\":[]}"));
+  ASSERT_EQ(opened_events().size(), 1u);
+  EXPECT_EQ(opened_events()[0].payload, R"({"name":"box.zarni","text":"{\"objects\":[]}"})");
+}
+
 TEST_F(OpenFileTest, AFileWhoseEventFailsWaitsForThePagesRequest) {
   const std::string path = project("box.zarni");
   page_finished_loading(*app, "main");
   host.failing_emit.insert("main");
-  open_file_request(*app, path);
+  open(path);
   EXPECT_EQ(diagnostics.back(), "UI_openfile: Zustellung an main fehlgeschlagen: page of main gone");
   EXPECT_EQ(lock_open_file_state(*app)->pending().size(), 1u);
   host.failing_emit.clear();
@@ -180,15 +219,23 @@ TEST_F(OpenFileTest, UnreadableFilesAreReportedAndNothingWaits) {
   const std::string missing = (dir / "missing.zarni").string();
   const std::string folder = (dir / "folder.zarni").string();
   fs::create_directory(folder);
+  // A FIFO without a writer would block its reader for ever, a device like /dev/zero never ends:
+  // neither is opened.
+  const std::string fifo = (dir / "fifo.zarni").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = (dir / "zero.zarni").string();
+  fs::create_symlink("/dev/zero", device);
   const std::pair<std::string, std::string> cases[] = {
       {bad, "invalid utf-8 sequence of 1 bytes from index 10"},
       {missing, "No such file or directory (os error 2)"},
       {folder, "Is a directory (os error 21)"},
+      {fifo, "not a regular file"},
+      {device, "not a regular file"},
   };
   for (const auto& [path, error] : cases) {
     diagnostics.clear();
     host.messages.clear();
-    open_file_request(*app, path);
+    open(path);
     EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + path + " nicht lesbar: " + error}));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
@@ -211,6 +258,7 @@ TEST_F(OpenFileTest, SecondLaunchOpensItsFirstProjectBelowItsWorkingDirectory) {
   write_file(dir / "work" / "rel.zarni", "{}");
   write_file(dir / "work" / "other.zarni", "{}");
   on_second_instance(*app, {"/usr/bin/zarni3d", "--flag", "rel.zarni", "other.zarni"}, (dir / "work").string());
+  host.run_posted();
   EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + (dir / "work" / "rel.zarni").string() +
                                                    " -> Fenster main"}));
   EXPECT_TRUE(host.window_calls.empty());

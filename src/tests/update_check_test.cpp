@@ -1,11 +1,13 @@
 // The start-up update check, end to end against a loopback https feed with keys and signatures of
-// the minisign tool: only a newer, correctly signed package starts the installer, exactly once;
-// every other outcome ends the check quietly, with nothing on standard error. The thread itself is
-// checked with an updater of the test's own.
+// the minisign tool: only a newer, correctly signed package starts the installer, exactly once, and
+// then the program ends and its instance lock is free for the new version; every other outcome ends
+// the check quietly, with nothing on standard error and the program running on. The thread itself
+// is checked with an updater of the test's own.
 #include "update_check.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
 
 #include "shell/updater/curl_http_client.h"
@@ -62,9 +64,11 @@ class UpdateCheckTest : public ::testing::Test {
 
   void check_quietly(const UpdaterSource& source) {
     ::testing::internal::CaptureStderr();
-    check_for_update(source);
+    check_for_update(source, [this] { ++program_ends; });
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   }
+
+  int program_ends = 0;
 };
 
 TEST_F(UpdateCheckTest, UnreachableFeedMakesOneRequestAndNothingElse) {
@@ -76,6 +80,7 @@ TEST_F(UpdateCheckTest, UnreachableFeedMakesOneRequestAndNothingElse) {
   check_quietly(updater_for_feed(endpoint));
   EXPECT_EQ(client->urls, std::vector<std::string>{endpoint});
   EXPECT_TRUE(installer->packages.empty());
+  EXPECT_EQ(program_ends, 0);
 }
 
 TEST_F(UpdateCheckTest, SameOrOlderVersionDownloadsNothing) {
@@ -87,6 +92,7 @@ TEST_F(UpdateCheckTest, SameOrOlderVersionDownloadsNothing) {
   }
   EXPECT_EQ(server.requests(), std::vector<std::string>(versions.size(), "GET /feed.json"));
   EXPECT_TRUE(installer->packages.empty());
+  EXPECT_EQ(program_ends, 0);
 }
 
 TEST_F(UpdateCheckTest, PackageThatDoesNotVerifyIsNeverStarted) {
@@ -110,6 +116,7 @@ TEST_F(UpdateCheckTest, PackageThatDoesNotVerifyIsNeverStarted) {
   }
   EXPECT_TRUE(installer->packages.empty());
   EXPECT_FALSE(std::filesystem::exists(downloads / "started"));
+  EXPECT_EQ(program_ends, 0);
 }
 
 TEST_F(UpdateCheckTest, ValidUpdateStartsTheInstallerOnce) {
@@ -123,6 +130,7 @@ TEST_F(UpdateCheckTest, ValidUpdateStartsTheInstallerOnce) {
 
   check_quietly(updater_for_feed(feed));
   ASSERT_EQ(installer->packages.size(), 1u);
+  EXPECT_EQ(program_ends, 1);
   EXPECT_EQ(installer->contents[0], package);
   ASSERT_TRUE(fixtures::wait_for_file(marker, 10s));
   EXPECT_EQ(fixtures::read_file(marker), installer->packages[0].string() + "\n");
@@ -158,6 +166,33 @@ TEST_F(UpdateCheckTest, PlainHttpAddressIsRefused) {
   }
   EXPECT_EQ(plain_server.connections(), 0);
   EXPECT_TRUE(installer->packages.empty());
+  EXPECT_EQ(program_ends, 0);
+}
+
+// The whole road in a process of its own, as the program takes it: the running instance holds its
+// lock, the check starts the verified package, and the program ends. The package, the new version
+// here, finds the lock free and would run as the only instance.
+TEST_F(UpdateCheckTest, AStartedUpdateEndsTheProgramAndLeavesTheNewVersionAlone) {
+  fixtures::TempFolder runtime;
+  const std::filesystem::path lock = runtime / "quvo3d-update-test.lock", marker = downloads / "new-version";
+  std::string package = "#!/bin/sh\nfor i in $(seq 100); do\n  if flock -n '" + lock.string() +
+                        "' true; then echo alone > '" + marker.string() + ".tmp'; break; fi\n  sleep 0.1\ndone\n"
+                        "mv '" + marker.string() + ".tmp' '" + marker.string() + "'\n";
+  std::string feed = fixtures::serve_release(server, "1.0.1", package, testbed.trusted_key.sign_content(package, "1.0.1"));
+  EXPECT_EXIT(
+      {
+        auto outcome = ravik::SingleInstance::acquire(runtime.path(), "quvo3d-update-test", {{"quvo3d"}, "/"},
+                                                      [](ravik::Launch) {});
+        if (!outcome || outcome->index() != 0) std::_Exit(2);
+        std::shared_ptr<ravik::SingleInstance> guard = std::move(std::get<0>(*outcome));
+        check_for_update(updater_for_feed(feed), [guard] { end_program_for_update(guard); });
+        // Reached only when the check did not end the program.
+        std::_Exit(3);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  ASSERT_TRUE(fixtures::wait_for_file(marker, 20s));
+  EXPECT_EQ(fixtures::read_file(marker), "alone\n");
+  EXPECT_FALSE(std::filesystem::exists(runtime / "quvo3d-update-test.sock"));
 }
 
 // An updater of the test's own that records each step and fails where it is told to.
@@ -179,6 +214,9 @@ class ScriptedUpdater : public Updater {
     on_finished();
     if (failing_ == Step::download) throw UpdateError("signature does not verify");
   }
+  static EndProgram recorded_end(std::vector<std::string>& events) {
+    return [&events] { events.push_back("end program"); };
+  }
 
  private:
   std::vector<std::string>& events_;
@@ -193,8 +231,10 @@ TEST(UpdateCheckThread, SleepsThreeSecondsThenChecksOnce) {
         events.push_back("get updater");
         return std::make_shared<ScriptedUpdater>(events, true, ScriptedUpdater::Step::none);
       },
+      ScriptedUpdater::recorded_end(events),
       [&](std::chrono::milliseconds duration) { events.push_back("sleep " + std::to_string(duration.count())); });
-  EXPECT_EQ(events, (std::vector<std::string>{"sleep 3000", "get updater", "check", "download and install"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"sleep 3000", "get updater", "check", "download and install", "end program"}));
 }
 
 TEST(UpdateCheckThread, EndsQuietlyWhereverItStops) {
@@ -217,7 +257,7 @@ TEST(UpdateCheckThread, EndsQuietlyWhereverItStops) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> events;
     ::testing::internal::CaptureStderr();
-    run_update_check_thread([&] { return c.updater(events); }, [](auto) {});
+    run_update_check_thread([&] { return c.updater(events); }, ScriptedUpdater::recorded_end(events), [](auto) {});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(events, c.events);
   }
@@ -231,7 +271,7 @@ TEST(UpdateCheckThread, RunsDetached) {
         checked_on.set_value(std::this_thread::get_id());
         return nullptr;
       },
-      [](auto) {});
+      [] {}, [](auto) {});
   ASSERT_EQ(checked.wait_for(10s), std::future_status::ready);
   EXPECT_NE(checked.get(), std::this_thread::get_id());
 }

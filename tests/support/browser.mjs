@@ -1,5 +1,7 @@
 // Browser tests: serves the assembled page on 127.0.0.1 and drives Debian's Chromium through
-// playwright-core (never a downloaded browser). WebGL runs on SwiftShader.
+// playwright-core (never a downloaded browser). WebGL runs on SwiftShader. The browser's profiles and
+// the library's artifacts go into the process's own temporary folder, which goes with the process.
+import './private-temp.mjs';
 import { chromium } from 'playwright-core';
 import { startServer } from '../../tools/serve.mjs';
 import { PAGE_DIR } from './page.mjs';

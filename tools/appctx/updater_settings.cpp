@@ -16,6 +16,10 @@ ravik::Status check_endpoint(const std::string& address) {
   if (address.find_first_of(" \t\r\n") != std::string::npos) {
     return ravik::fail("update endpoint contains white space: " + address);
   }
+  // A list written into the one setting: the updater would fetch it as one address and never update.
+  if (address.find_first_of(",;") != std::string::npos) {
+    return ravik::fail("update endpoint names more than one address: " + address);
+  }
   return {};
 }
 
@@ -50,7 +54,10 @@ ravik::Result<ravik::json> updater_settings(const ravik::json& settings, const s
   std::string pubkey = configured_key.get<std::string>();
   if (!endpoint_override.empty()) endpoints = ravik::json::array({endpoint_override});
   if (!pubkey_override.empty()) pubkey = pubkey_override;
-  if (!endpoints.is_array() || endpoints.empty()) return ravik::fail("plugins.updater.endpoints must list addresses");
+  // The updater reads one feed; a build with more would give a program that never updates.
+  if (!endpoints.is_array() || endpoints.size() != 1) {
+    return ravik::fail("plugins.updater.endpoints must hold exactly one address");
+  }
   for (const auto& e : endpoints) {
     if (!e.is_string()) return ravik::fail("plugins.updater.endpoints must hold texts");
     if (auto ok = check_endpoint(e.get<std::string>()); !ok) return std::move(ok).take_error();

@@ -1,4 +1,5 @@
-// The updater's settings as the build fixes them: the feed addresses (https only, each with a host)
+// The updater's settings as the build fixes them: the one feed address (https, with a host; the
+// updater reads exactly one, so a build with none or more is refused)
 // and the public key that signs update packages (standard base64 of a two-line minisign public-key
 // file: a comment line and the key line). The settings object handed to the updater is
 // {"endpoints": [...], "pubkey": "..."} and nothing else.

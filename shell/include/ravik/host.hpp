@@ -44,7 +44,8 @@
 //     The GTK host (shell/gtk) and the program's start-up (src/app/run.cpp) show the whole order.
 //
 // Threads: every `Host` function is called on the main thread, except `directory` and
-// `resource_dir`, which blocking work calls from pool threads (return fixed values). No `Host`
+// `resource_dir`, which blocking work calls from pool threads (return fixed values), and
+// `post_to_main`, through which work of any thread comes back to the main thread. No `Host`
 // function may run page code or call `App::invoke` or a program hook before it returns: `emit` only
 // posts the event to the page (the open-file state is locked while it runs). Dialogs answer through
 // their callback on the main thread, at once or later.
@@ -122,6 +123,9 @@ class Host {
   // Runs a script in the page of the window with this label, without waiting for it; a script that
   // fails in the page is not reported.
   virtual void evaluate_script(std::string_view label, std::string_view script) = 0;
+
+  // Runs `work` on the main thread later, never before this call has returned; any thread may call it.
+  virtual void post_to_main(std::function<void()> work) = 0;
 
   // A native message dialog with the toolkit's default kind and buttons; returns without waiting.
   virtual void show_message(std::string_view title, std::string_view text) = 0;

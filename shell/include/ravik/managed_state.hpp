@@ -25,6 +25,13 @@ class ManagedState {
     auto it = values_.find(std::type_index(typeid(T)));
     return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  // The same, shared: for what outlives a call, such as a thread of its own.
+  template <class T>
+  std::shared_ptr<T> try_share() const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(std::type_index(typeid(T)));
+    return it == values_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,8 +60,12 @@ class SingleInstance {
 
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
-  // Stops listening, removes the socket and releases the lock.
+  // Calls `release`.
   ~SingleInstance();
+
+  // Stops listening, removes the socket and releases the lock, so that the next launch becomes the
+  // running instance; later calls do nothing. Any thread may call it.
+  void release();
 
   const std::filesystem::path& socket_path() const { return socket_path_; }
 
@@ -76,6 +81,7 @@ class SingleInstance {
   std::filesystem::path socket_path_;
   Receiver receiver_;
   std::thread thread_;
+  std::once_flag released_;
 };
 
 // Thrown by the guard plugin's set-up in a launch that was handed to the running instance: the build

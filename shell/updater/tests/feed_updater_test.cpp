@@ -104,6 +104,57 @@ TEST_F(FeedUpdaterTest, InstallsAVerifiedPackage) {
   EXPECT_EQ(installer->contents[0], package);
   EXPECT_EQ(installer->packages[0].filename(), "ZARNI3D-tuvel.run");
   EXPECT_EQ(installer->packages[0].parent_path().parent_path(), downloads.path());
+  // Nobody but this user can read the package or put anything beside it.
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(installer->packages[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(installer->packages[0].parent_path()).permissions(), fs::perms::owner_all);
+}
+
+// Streams each address's body in chunks of 100 bytes without announcing its size.
+class UnannouncedClient : public HttpClient {
+ public:
+  void get(const std::string& url, const ChunkSink& sink) override {
+    const std::string& body = bodies.at(url);
+    for (std::size_t at = 0; at < body.size(); at += 100) sink(std::string_view(body).substr(at, 100), std::nullopt);
+  }
+  std::map<std::string, std::string> bodies;
+};
+
+TEST_F(FeedUpdaterTest, RefusesPackagesLargerThanTheLimit) {
+  constexpr std::uint64_t limit = 1000;
+  auto unannounced = std::make_shared<UnannouncedClient>();
+  auto loopback = std::make_shared<CurlHttpClient>(CurlHttpClient::Options{.ca_file = testbed.pki.ca_file});
+  const std::string package_url = server.url("/dl/ZARNI3D-tuvel.run");
+  struct Case {
+    const char* name;
+    std::shared_ptr<HttpClient> client;
+    std::size_t size;
+    bool installed;
+  } cases[] = {
+      {"announced, at the limit", loopback, limit, true},
+      {"announced, one byte more", loopback, limit + 1, false},
+      {"unannounced, at the limit", unannounced, limit, true},
+      {"unannounced, one byte more", unannounced, limit + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installer->packages.clear();
+    const std::string package(c.size, 'p');
+    const auto signature = minisign::parse_signature_file(testbed.trusted_key.sign_content(package, "1.0.1"));
+    unannounced->bodies[package_url] = package;
+    testing::serve_release(server, "1.0.1", package, testbed.trusted_key.sign_content(package, "1.0.1"));
+    FeedUpdater limited{parse_updater_settings(testing::settings_json(server.url("/feed.json"), testbed.trusted_key)),
+                        Version::parse("1.0.0"), c.client, installer, downloads.path(), limit};
+    const Update update{Version::parse("1.0.1"), package_url, signature};
+    auto folders = [&] { return std::distance(std::filesystem::directory_iterator(downloads.path()), {}); };
+    const auto folders_before = folders();
+    std::string error = error_of([&] { limited.download_and_install(update, [](auto, auto) {}, [] {}); });
+    EXPECT_EQ(installer->packages.size(), c.installed ? 1u : 0u);
+    if (!c.installed) {
+      EXPECT_NE(error.find("larger than 1000 bytes"), std::string::npos) << error;
+      EXPECT_EQ(folders(), folders_before);
+    }
+  }
 }
 
 TEST_F(FeedUpdaterTest, DeletesAPackageThatDoesNotVerify) {

@@ -3,6 +3,7 @@
 // (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
 // "quvo:open-file" events, the project open once the page has started (its name, its object count,
 // whether it is the start document), a count of its starts kept in local storage, the page's uncaught errors,
+// the texts of its alerts (recorded in place of the dialog, which would wait for a click),
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder.
@@ -11,7 +12,7 @@
   var bridge = window.__RAVIK__;
   if (!bridge) return;
   var cache = { baseDir: bridge.path.BaseDirectory.Cache };
-  var report = { origin: location.origin, events: [], calls: {}, errors: [], fullscreenChanges: 0, loaded: false };
+  var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], fullscreenChanges: 0, loaded: false };
   var file = 'probe-' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2) + '.json';
   var writing = Promise.resolve();
 
@@ -60,6 +61,10 @@
     });
   }
 
+  window.alert = function (text) {
+    report.alerts.push(String(text));
+    save();
+  };
   window.addEventListener('error', function (event) {
     report.errors.push(String(event.message));
   });

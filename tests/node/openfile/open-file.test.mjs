@@ -182,6 +182,31 @@ test('files arriving after the start replace the open project, or are refused wi
   window.close();
 });
 
+// A record with `levels` levels of records and lists: the project record around lists nested inside
+// one another.
+const nestedProject = (levels) => `{"objects":[],"x":${'['.repeat(levels - 1)}${']'.repeat(levels - 1)}}`;
+const TOO_DEEP = /^„tief\.zarni“ ist keine gültige ZARNI-Datei \(zu tief verschachtelt: mehr als 1000 Ebenen\)\.$/;
+
+test('a project nested too deeply is refused with its message, at the start and later', async () => {
+  const { window, QUVO3D, bridge, seen } = await openPage();
+  bridge.emit('quvo:open-file', { name: 'tief.zarni', text: nestedProject(100000) });
+  const delivered = startUp(window);
+  assert.deepEqual(plain(delivered), [TEMPLATE], 'the normal start follows');
+  assert.equal(window.alerts.length, 1);
+  assert.match(window.alerts.pop(), TOO_DEEP);
+  assert.equal(seen.generated.length, 0);
+
+  for (const levels of [100000, 1001]) {
+    bridge.emit('quvo:open-file', { name: 'tief.zarni', text: nestedProject(levels) });
+    assert.match(window.alerts.pop(), TOO_DEEP, `${levels} levels`);
+    assert.equal(QUVO3D.tabs.tab1.file.name, 'Vorlage', `${levels} levels: the open project stays`);
+  }
+  bridge.emit('quvo:open-file', { name: 'flach.zarni', text: nestedProject(1000) });
+  assert.deepEqual(window.alerts, []);
+  assert.equal(QUVO3D.tabs.tab1.file.name, 'flach', 'a thousand levels still open');
+  window.close();
+});
+
 test('a file still waiting after the boot time-out is refused when the page is not ready', async () => {
   for (const value of [0, -5, '50']) {
     const { window } = await openPage({ settings: { QUVO3D_openfileBootTimeoutMs: value } });

@@ -1,6 +1,6 @@
 // The page assembler on small fixture folders: inlining in page order, the wrappers, and every fault
 // that must stop the build.
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -11,8 +11,15 @@ import { assemblePage, writePage, PageAssemblyError } from '../../../tools/assem
 const START = '<!--addon-start-->';
 const END = '<!--addon-end-->';
 
+// Every fixture folder of this file, removed once its tests have run.
+const fixtureRoots = [];
+after(() => {
+  for (const root of fixtureRoots) fs.rmSync(root, { recursive: true, force: true });
+});
+
 function fixture({ skeleton, blocks = {}, styles = {}, addons = {}, libs = {} }) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'page-fixture-'));
+  fixtureRoots.push(root);
   const srcDir = path.join(root, 'src');
   const modulesDir = path.join(root, 'modules');
   const write = (file, text) => {

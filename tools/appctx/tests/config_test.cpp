@@ -31,6 +31,11 @@ TEST(ContextConfig, BuildSettingsReplaceFeedAndKey) {
   auto refused = load_config(repo + "/app-context.json", {"http://updates.example.org/feed.json", ""});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "update endpoint must be an https address: http://updates.example.org/feed.json");
+  for (const char* list : {"https://a.example/f.json;https://b.example/f.json", "https://a.example/f.json,https://b.example/f.json"}) {
+    auto two = load_config(repo + "/app-context.json", {list, ""});
+    ASSERT_FALSE(two.ok()) << list;
+    EXPECT_EQ(two.error(), std::string("update endpoint names more than one address: ") + list);
+  }
 }
 
 TEST(UpdaterSettings, ChecksAddressesAndKeys) {
@@ -83,7 +88,12 @@ TEST_F(ConfigFaults, AreNamedWithTheirPlace) {
        "bundle.windows.webviewInstallMode.path is given exactly for the type fixedRuntime"},
       {[](json& d) { d["plugins"]["updater"]["endpoints"] = json::array({"http://x.example/f.json"}); },
        "update endpoint must be an https address: http://x.example/f.json"},
-      {[](json& d) { d["plugins"]["updater"]["endpoints"] = json::array(); }, "plugins.updater.endpoints must list addresses"},
+      {[](json& d) { d["plugins"]["updater"]["endpoints"] = json::array(); },
+       "plugins.updater.endpoints must hold exactly one address"},
+      {[](json& d) {
+         d["plugins"]["updater"]["endpoints"] = json::array({"https://a.example/f.json", "https://b.example/f.json"});
+       },
+       "plugins.updater.endpoints must hold exactly one address"},
       {[](json& d) { d["plugins"]["updater"]["pubkey"] = 5; }, "plugins.updater.pubkey must be a text"},
       {[](json& d) { d["pageScripts"] = json::array({"bridge.js"}); }, "missing file: "},
   };

@@ -12,8 +12,10 @@
 // `QUVO3D.project.open` and replaces the open project. The shell hands out each file once only, so
 // the event and the polling never deliver the same file twice.
 //
-// Without the shell's bridge the addon stays inert. File names and texts only ever reach alerts,
-// logs and text content, never markup.
+// A project nested deeper than the page's own recursive steps (copies, solving, saving) can walk is
+// refused with its alert before any of them sees it, since it would fail somewhere inside them and
+// leave the page without a project. Without the shell's bridge the addon stays inert. File names
+// and texts only ever reach alerts, logs and text content, never markup.
 
 var ADDON_NAME = 'UI_openfile';
 var LOG_PREFIX = '[' + ADDON_NAME + '] ';
@@ -26,6 +28,10 @@ var DESKTOP_POLL_SPAN_MS = 30000;
 var ANDROID_RECHECK_MS = 800;
 // A multiple of three below the shell's cap of 1 MiB per chunk: base64 without padding.
 var CHUNK_BYTES = 786432;
+// Levels of records and lists in one project. A nested project takes three (its record, the
+// attachment list, the attachment), so this is far beyond what the engine builds, and far below what
+// recursion on the page's and the workers' stacks reaches.
+var MAX_NESTING = 1000;
 
 var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
 var record = (registry[ADDON_NAME] = { status: 'loading', version: '1.2.0' });
@@ -76,6 +82,35 @@ function hasObjectList(value) {
   return !!value && typeof value === 'object' && Array.isArray(value.objects);
 }
 
+// Whether records and lists lie more than `limit` levels deep, found without recursion.
+function nestedDeeperThan(value, limit) {
+  var nodes = [value];
+  var depths = [1];
+  while (nodes.length > 0) {
+    var node = nodes.pop();
+    var depth = depths.pop();
+    if (depth > limit) return true;
+    var keys = Object.keys(node);
+    for (var i = 0; i < keys.length; i++) {
+      var child = node[keys[i]];
+      if (child !== null && typeof child === 'object') {
+        nodes.push(child);
+        depths.push(depth + 1);
+      }
+    }
+  }
+  return false;
+}
+
+// The alert for a parsed file that is no project the page can open, or null when it is one.
+function refusalOf(name, value) {
+  if (!hasObjectList(value)) return noObjectListText(name);
+  if (nestedDeeperThan(value, MAX_NESTING)) {
+    return '„' + name + '“ ist keine gültige ZARNI-Datei (zu tief verschachtelt: mehr als ' + MAX_NESTING + ' Ebenen).';
+  }
+  return null;
+}
+
 function nameIfMissing(project, name) {
   if (!project.name) project.name = baseName(name);
 }
@@ -95,8 +130,9 @@ function loadZarniText(name, text) {
     window.alert('„' + name + '“ ist keine gültige ZARNI-Datei (JSON-Fehler: ' + errorText(error) + ').');
     return false;
   }
-  if (!hasObjectList(project)) {
-    window.alert(noObjectListText(name));
+  var refusal = refusalOf(name, project);
+  if (refusal) {
+    window.alert(refusal);
     return false;
   }
   nameIfMissing(project, name);
@@ -158,8 +194,9 @@ function takeStartProject() {
     } catch (error) {
       project = null;
     }
-    if (hasObjectList(project)) return { name: entry.name, project: project };
-    window.alert(noObjectListText(entry.name));
+    var refusal = refusalOf(entry.name, project);
+    if (!refusal) return { name: entry.name, project: project };
+    window.alert(refusal);
   }
   return null;
 }
