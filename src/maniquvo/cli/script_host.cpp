@@ -91,9 +91,16 @@ ToolOutcome failure(std::string message) { return ToolOutcome{1, std::move(messa
 // second or two the optimising compiles (OMG for WebAssembly, DFG and FTL for the script) cost
 // more than they win, and measured on whole requests they double the time. So the WebAssembly is
 // compiled once, at load, by the baseline compiler (BBQ), and script code stays in its baseline tier.
+// Where the baseline compiler cannot run (no JIT on this machine, or switched off by the user's
+// JSC_ settings) the interpreters stay on: JavaScriptCore refuses to start without any tier.
 void choose_tiers_for_one_request() {
-  for (const char* option : {"useOMGJIT", "useWasmIPInt", "useWasmLLInt", "useDFGJIT"}) {
-    jsc_options_set_boolean(option, FALSE);
+  jsc_options_set_boolean("useOMGJIT", FALSE);
+  jsc_options_set_boolean("useDFGJIT", FALSE);
+  gboolean jit = FALSE;
+  gboolean baseline = FALSE;
+  if (jsc_options_get_boolean("useJIT", &jit) && jsc_options_get_boolean("useBBQJIT", &baseline) && jit && baseline) {
+    jsc_options_set_boolean("useWasmIPInt", FALSE);
+    jsc_options_set_boolean("useWasmLLInt", FALSE);
   }
 }
 
