@@ -8,7 +8,8 @@
 //               thread, which the library has no call for, of the engine's builders): what the
 //               pipeline costs on top
 //
-// and the ratios engine ×3 / page, engine ×1 / page and engine ×1 / raw.
+// and the ratios engine ×3 / page, engine ×1 / page and engine ×1 / raw, with the volume of the
+// engine's solid at both resolutions (a faster builder must still make the same solid).
 import { loadBlocksHere } from '../tests/support/page.mjs';
 import { medianTime } from './timing.mjs';
 import { loadEngine } from '../tests/support/engine.mjs';
@@ -27,6 +28,16 @@ function engineBuild(document, vid, segments) {
     solid.getMesh();
     solid.delete();
   };
+}
+
+function engineVolume(document, vid, segments) {
+  const pipeline = new engine.QuvoPipeline();
+  pipeline.setDefaultCircularSegments(segments);
+  const solid = pipeline.build(JSON.stringify(document), vid);
+  const volume = solid.volume();
+  solid.delete();
+  pipeline.delete();
+  return volume;
 }
 
 // Runs fn with `own` to collect the library objects it makes, all freed afterwards; fn gives the
@@ -154,6 +165,8 @@ for (const fixture of fixtures) {
   console.warn = warn;
   const page = pageSolid && pageSolid.polygons.length > 0 ? median(() => QUVO3D.csgOps(document, fixture.vid, RESOLUTION)) : null;
   const direct = median(raw((own) => fixture.raw(own, RESOLUTION)));
+  const volumes = [3 * RESOLUTION, RESOLUTION].map((segments) => engineVolume(document, fixture.vid, segments).toFixed(1));
   console.log(`${fixture.name} (resolution ${RESOLUTION}): engine ×3 ${format(triple)}, engine ×1 ${format(single)}, page ${format(page)}, raw ${format(direct)}; ` +
-    `engine ×3 / page ${ratio(triple, page)}, engine ×1 / page ${ratio(single, page)}, engine ×1 / raw ${ratio(single, direct)}`);
+    `engine ×3 / page ${ratio(triple, page)}, engine ×1 / page ${ratio(single, page)}, engine ×1 / raw ${ratio(single, direct)}; ` +
+    `volume ×3 ${volumes[0]} mm³, ×1 ${volumes[1]} mm³`);
 }

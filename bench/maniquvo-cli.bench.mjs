@@ -5,6 +5,10 @@
 //                  JavaScriptCore start, engine load, build, base64 answer
 //   Node process   a fresh Node process doing the same through the same operations
 //   Node, loaded   the same operation inside this process, on an engine loaded once
+//
+// and where the tool's time goes: its "probe" is a run that only starts and loads the engine, the
+// solid alone (without the answer's mesh arrays and their encoding) is timed in this process. The
+// last line is what the tool adds per request over the same work in-process.
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -28,12 +32,12 @@ const document = {
 const payload = JSON.stringify({ jsonStr: JSON.stringify(document), vid: '_all_', segments: 96, wantColors: false });
 
 // The wall times of RUNS runs of the process and its last answer.
-function processTimes(command, args) {
+function processTimes(command, args, input = payload) {
   const times = [];
   let output = '';
   for (let i = 0; i < RUNS; i++) {
     const start = performance.now();
-    const run = spawnSync(command, args, { input: payload, maxBuffer: 1 << 30 });
+    const run = spawnSync(command, args, { input, maxBuffer: 1 << 30 });
     times.push(performance.now() - start);
     if (run.status !== 0) throw new Error(`${command} failed: ${run.stderr}`);
     output = run.stdout.toString();
@@ -44,6 +48,8 @@ function processTimes(command, args) {
 const tool = processTimes(TOOL, ['build']);
 console.log(`document: ${tool.answer.numTri} triangles, answer of ${Math.round((tool.answer.vp.length + tool.answer.tv.length) / 1024)} KB base64`);
 reportTimes('tool process (JavaScriptCore)', tool.times);
+const probe = processTimes(TOOL, ['probe'], '{}');
+reportTimes('tool probe: process start and engine load', probe.times);
 
 const operations = pathToFileURL(path.resolve('engine/cli/operations.js')).href;
 const support = pathToFileURL(path.resolve('tests/support/engine.mjs')).href;
@@ -59,4 +65,18 @@ reportTimes('Node process', node.times);
 const engine = await loadEngine({ print: () => {} });
 const loaded = medianTime(RUNS, () => runOperation(engine, 'build', payload), { warmUp: true });
 console.log(`Node, engine loaded: median ${loaded.toFixed(1)} ms over ${RUNS} runs`);
+const pipeline = new engine.QuvoPipeline();
+pipeline.setDefaultCircularSegments(96);
+const { jsonStr, vid } = JSON.parse(payload);
+const solidOnly = medianTime(RUNS, () => {
+  const solid = pipeline.build(jsonStr, vid);
+  solid.numTri();
+  solid.delete();
+}, { warmUp: true });
+pipeline.delete();
+console.log(`Node, engine loaded, the solid alone: median ${solidOnly.toFixed(1)} ms (the answer's mesh and encoding ${(loaded - solidOnly).toFixed(1)} ms)`);
 console.log(`tool process / Node process: ${(medianOf(tool.times) / medianOf(node.times)).toFixed(2)}`);
+const added = medianOf(tool.times) - loaded;
+const startAndLoad = medianOf(probe.times);
+console.log(`the tool adds ${added.toFixed(0)} ms per request over the same work in-process: ${startAndLoad.toFixed(0)} ms process start and engine load, ` +
+  `${(added - startAndLoad).toFixed(0)} ms more for the work itself in JavaScriptCore`);

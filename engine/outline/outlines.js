@@ -124,10 +124,10 @@ export function signedArea(ring) {
   return sum / 2;
 }
 
-// Triangles of a simple ring as index triples into it, counter-clockwise, by the library's
-// triangulator; null when it does not cover the ring with the n - 2 triangles a simple polygon has.
-export function triangulateRing(wasm, ring) {
-  const list = polygonList(wasm, [ring]);
+// Triangles of the region the rings bound (counter-clockwise outer rings, clockwise holes) by the
+// library's triangulator, as index triples into the rings' points taken one after the other.
+export function triangulateRings(wasm, rings) {
+  const list = polygonList(wasm, rings);
   let triangles;
   try {
     triangles = wasm._Triangulate(list, -1, true);
@@ -135,7 +135,6 @@ export function triangulateRing(wasm, ring) {
     list.delete();
   }
   try {
-    if (triangles.size() !== ring.length - 2) return null;
     const result = new Array(triangles.size());
     for (let i = 0; i < result.length; i++) {
       const t = triangles.get(i);
@@ -145,4 +144,11 @@ export function triangulateRing(wasm, ring) {
   } finally {
     triangles.delete();
   }
+}
+
+// Triangles of a simple ring as index triples into it, counter-clockwise; null when the library does
+// not cover the ring with the n - 2 triangles a simple polygon has.
+export function triangulateRing(wasm, ring) {
+  const triangles = triangulateRings(wasm, [ring]);
+  return triangles.length === ring.length - 2 ? triangles : null;
 }

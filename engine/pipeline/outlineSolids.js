@@ -5,7 +5,7 @@
 // are dropped.
 
 import { union2D } from '../builders/outlines.js';
-import { loft } from '../builders/loft.js';
+import { hollowLoft, loft } from '../builders/loft.js';
 import { extrudeTwist, lathe } from '../builders/revolutions.js';
 import { integerOf, isRecord, member, numberAtLeast, numberOf, vidListOf } from '../document/values.js';
 import { scoped } from '../memory/scope.js';
@@ -54,14 +54,12 @@ function loftSolid(pipeline, object, document, path) {
     if (bottom.isEmpty() || top.isEmpty()) return emptySolid(wasm);
     const height = numberAtLeast(member(object, 'size', 'height'), 10, 0.0001);
     const [x, y, tilt] = ['x', 'y', 'rotate'].map((key) => numberOf(member(object, 'size', key), 0));
-    const solid = scope.add(loft(wasm, bottom, top, height, x, y, tilt));
     const wall = numberOf(member(object, 'size', 'wall'), 0);
-    if (!(Math.abs(wall) > 1e-9) || solid.isEmpty()) return scope.keep(solid);
-    const innerBottom = scope.add(roundOffset(bottom, -wall, pipeline.segments));
-    const innerTop = scope.add(roundOffset(top, -wall, pipeline.segments));
-    const inner = scope.add(loft(wasm, innerBottom, innerTop, height, x, y, tilt));
-    if (inner.isEmpty()) return scope.keep(solid);
-    return wall > 0 ? solid.subtract(inner) : inner.subtract(solid);
+    if (!(Math.abs(wall) > 1e-9)) return loft(wasm, bottom, top, height, x, y, tilt);
+    const offsetBottom = scope.add(roundOffset(bottom, -wall, pipeline.segments));
+    const offsetTop = scope.add(roundOffset(top, -wall, pipeline.segments));
+    // A negative wall grows the outlines: the shell around the loft.
+    return hollowLoft(wasm, bottom, top, offsetBottom, offsetTop, height, x, y, tilt, wall < 0);
   });
 }
 

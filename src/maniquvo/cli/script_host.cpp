@@ -85,6 +85,25 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 ToolOutcome failure(std::string message) { return ToolOutcome{1, std::move(message), {}}; }
 
+// The engine's tiers for a process that runs one request and ends. JavaScriptCore starts WebAssembly
+// in an interpreter and script code in its lower tiers and recompiles what runs hot with its
+// optimising compilers on background threads; in a long-lived page that pays off, in a run of a
+// second or two the optimising compiles (OMG for WebAssembly, DFG and FTL for the script) cost
+// more than they win, and measured on whole requests they double the time. So the WebAssembly is
+// compiled once, at load, by the baseline compiler (BBQ), and script code stays in its baseline tier.
+// Where the baseline compiler cannot run (no JIT on this machine, or switched off by the user's
+// JSC_ settings) the interpreters stay on: JavaScriptCore refuses to start without any tier.
+void choose_tiers_for_one_request() {
+  jsc_options_set_boolean("useOMGJIT", FALSE);
+  jsc_options_set_boolean("useDFGJIT", FALSE);
+  gboolean jit = FALSE;
+  gboolean baseline = FALSE;
+  if (jsc_options_get_boolean("useJIT", &jit) && jsc_options_get_boolean("useBBQJIT", &baseline) && jit && baseline) {
+    jsc_options_set_boolean("useWasmIPInt", FALSE);
+    jsc_options_set_boolean("useWasmLLInt", FALSE);
+  }
+}
+
 }  // namespace
 
 ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_file, std::string_view op,
@@ -95,6 +114,7 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
   if (!wasm) return failure("Engine-WebAssembly nicht lesbar: " + wasm_file.string());
 
   Replies replies;
+  choose_tiers_for_one_request();
   Owned<JSCContext> context(jsc_context_new());
   JSCContext* cx = context.get();
   Owned<JSCValue> global(jsc_context_get_global_object(cx));

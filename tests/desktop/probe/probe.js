@@ -6,7 +6,9 @@
 // the texts of its alerts (recorded in place of the dialog, which would wait for a click),
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
-// the shell saves into the user's download folder.
+// the shell saves into the user's download folder, and notes when the 3D view received the first
+// view of each object (milliseconds since the page's time origin, which it reports too), for the
+// benchmark of the first full view.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -65,6 +67,24 @@
     report.alerts.push(String(text));
     save();
   };
+
+  // The view is wrapped as soon as it exists; the first views come only once a generator is ready.
+  report.timeOrigin = performance.timeOrigin;
+  report.views = {};
+  var watchView = setInterval(function () {
+    var view = window.QUVO3D && window.QUVO3D.threem;
+    if (!view || typeof view.addCSGObject !== 'function') return;
+    clearInterval(watchView);
+    var add = view.addCSGObject;
+    view.addCSGObject = function (vid) {
+      if (!(vid in report.views)) {
+        report.views[vid] = performance.now();
+        save();
+      }
+      return add.apply(this, arguments);
+    };
+  }, 5);
+
   window.addEventListener('error', function (event) {
     report.errors.push(String(event.message));
   });

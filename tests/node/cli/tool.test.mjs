@@ -16,9 +16,9 @@ import {
 } from './requests.mjs';
 
 // { code, stdout, stderr } of one run; `args` are the tool's arguments, `input` its standard input.
-function runTool(args, input, tool = TOOL) {
+function runTool(args, input, tool = TOOL, env = process.env) {
   return new Promise((resolve, reject) => {
-    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
     const out = [];
     const err = [];
     child.stdout.on('data', (chunk) => out.push(chunk));
@@ -31,8 +31,8 @@ function runTool(args, input, tool = TOOL) {
 }
 
 // The parsed answer of a run that must succeed; its output is exactly one JSON text and a line feed.
-async function answer(op, payload) {
-  const { code, stdout, stderr } = await runTool([op], payload);
+async function answer(op, payload, env) {
+  const { code, stdout, stderr } = await runTool([op], payload, TOOL, env);
   assert.equal(code, 0, `${op} failed: ${stderr}`);
   assert.ok(stdout.endsWith('}\n') && stdout.indexOf('\n') === stdout.length - 1, `${op}: one line of JSON`);
   return JSON.parse(stdout);
@@ -59,6 +59,15 @@ test('build answers the meshes of the objects and of the whole document', async 
     assert.deepEqual(facts, { numTri: expected.numTri, numProp: expected.numProp, colours: expected.colours, flipWinding: false }, name);
     assertClose(assert, volume, expected.volume, 1e-3, name);
   });
+});
+
+// The tool picks JavaScriptCore's tiers itself; where the user's settings leave it without a JIT or
+// without the baseline WebAssembly compiler, it must still run (in the interpreters), not abort.
+test('the tool builds with the JIT or the baseline WebAssembly compiler switched off', async () => {
+  for (const setting of ['JSC_useJIT', 'JSC_useBBQJIT']) {
+    const built = await answer('build', buildPayload('cube', false), { ...process.env, [setting]: 'false' });
+    assert.equal(built.numTri, 12, setting);
+  }
 });
 
 test('an object without a solid answers empty', async () => {

@@ -69,11 +69,30 @@ test('solids from numbers have their sizes, placement and segment counts', () =>
   }
 });
 
-test('the threaded rod lies between its core and its major cylinder', () => {
-  const rod = solidFacts(m._quvoMetricScrew(8, 10, 1.25, 32));
-  const minorRadius = (8 - 1.0825317547305482 * 1.25) / 2;
-  assert.ok(rod.volume > regularArea(32, minorRadius) * 10 && rod.volume < regularArea(32, 4) * 10, `volume ${rod.volume}`);
-  assert.deepEqual(rod.bounds, [[-4, -4, 0], [4, 4, 10]]);
+// The rod's radius runs through the tooth profile once per pitch: up a flank over 5/16 of it, along
+// the crest over 1/8, down the other flank over 5/16 and along the root over the last quarter.
+// Taken round in n segments its volume is the n-gon's share of π times the mean square radius.
+function threadVolume(diameter, length, pitch, segments) {
+  const major = diameter / 2;
+  const minor = (diameter - 1.0825317547305482 * pitch) / 2;
+  const flank = (minor * minor + minor * major + major * major) / 3;
+  const meanSquare = (10 / 16) * flank + (2 / 16) * major * major + (4 / 16) * minor * minor;
+  return (segments / 2) * Math.sin((2 * Math.PI) / segments) * meanSquare * length;
+}
+
+test('the threaded rod has the volume of its profile, one closed piece cut to its length', () => {
+  // Lengths of whole and broken turns, pitches that the run-out below the rod does and does not
+  // divide, a rod shorter than one turn of its helix, and a count below 8 that means 64.
+  const cases = [[8, 10, 1.25, 32, 32], [8, 20, 1.25, 96, 96], [3, 7.3, 0.5, 24, 24], [4, 5, 0.7, 16, 16], [20, 3, 2.5, 40, 40], [8, 10, 1.25, 7, 64]];
+  for (const [diameter, length, pitch, segments, perTurn] of cases) {
+    const name = `M${diameter} × ${length}, pitch ${pitch}, ${segments} segments`;
+    const rod = m._quvoMetricScrew(diameter, length, pitch, segments);
+    const genus = rod.genus();
+    const facts = solidFacts(rod);
+    assertClose(assert, facts.volume, threadVolume(diameter, length, pitch, perTurn), 1e-3 * facts.volume, name);
+    assert.deepEqual(facts.bounds, [[-diameter / 2, -diameter / 2, 0], [diameter / 2, diameter / 2, length]], name);
+    assert.equal(genus, 0, name);
+  }
 });
 
 test('degenerate numbers give empty solids', () => {

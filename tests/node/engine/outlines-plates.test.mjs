@@ -124,6 +124,41 @@ test('lathes, lofts and twisted extrusions take outline operands', () => {
   for (const [name, object, expected] of cases) check(name, build(doc({ vid: 'x', ...object }, ...operands), 'x'), expected);
 });
 
+test('a loft with a wall is the loft less the loft of its offset outlines', () => {
+  const fine = pipelineOf(m, { segments: 96 });
+  const circle = { vid: 'c', type: 'circle', size: { diameter: 20 }, move: { x: 20, y: 15 } };
+  const rounded = rect('r', 40, 30, { size: { x: 40, y: 30, corners: 5 } });
+  // The offset outlines, as the loft's own pipeline makes them, lofted and cut the slow way.
+  const subtracted = (size, outwards) => {
+    const outlineOf = (vid) => fine.resolve2DCrossSection(JSON.stringify(doc(circle, rounded)), vid);
+    const [bottom, top] = [outlineOf('c'), outlineOf('r')];
+    const delta = -size.wall;
+    const [grownBottom, grownTop] = [bottom.offset(delta, 'Round', 2, 96), top.offset(delta, 'Round', 2, 96)];
+    const loftOf = (b, t) => m._quvoLoft(b, t, size.height, size.x ?? 0, size.y ?? 0, size.rotate ?? 0, 0);
+    const [plain, offset] = [loftOf(bottom, top), loftOf(grownBottom, grownTop)];
+    const cut = outwards ? offset.subtract(plain) : plain.subtract(offset);
+    for (const handle of [bottom, top, grownBottom, grownTop, plain, offset]) handle.delete();
+    return solidFacts(cut);
+  };
+  const cases = [
+    ['wall of 1', { height: 30, wall: 1 }],
+    ['wall of -1 around it', { height: 30, wall: -1 }],
+    ['wall of 1, top moved and tilted', { height: 30, wall: 1, x: 3, rotate: 20 }],
+    // Walls thicker than the circle's radius leave no inner loft at the bottom: nothing is cut.
+    ['wall too thick for the bottom', { height: 30, wall: 12 }],
+  ];
+  for (const [name, size] of cases) {
+    const solid = fine.build(JSON.stringify(doc({ vid: 'x', type: 'loft', bottom: ['c'], top: ['r'], size }, circle, rounded)), 'x');
+    const genus = solid.genus();
+    const facts = solidFacts(solid);
+    const expected = size.wall > 10 ? build(doc({ vid: 'x', type: 'loft', bottom: ['c'], top: ['r'], size: { height: 30 } }, circle, rounded), 'x', fine) : subtracted(size, size.wall < 0);
+    assertClose(assert, facts.volume, expected.volume, 1e-6 * expected.volume, name);
+    assert.deepEqual(facts.bounds, expected.bounds, name);
+    assert.equal(genus, size.wall > 10 ? 0 : 1, `${name}: one open tube`);
+  }
+  fine.delete();
+});
+
 const plateDocument = (plate, ...more) => doc(
   { vid: 'p', type: 'plate', outershell: 'r', ...plate },
   rect('r', 20, 20),

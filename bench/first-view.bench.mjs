@@ -1,0 +1,121 @@
+// The first full view of the built-in template, as a user waits for it, against the engine's own
+// work for it:
+//
+//   Chromium   navigation to the page until the 3D view has received a view of every visible object
+//              (the page's engine addon in its WebAssembly mode, the real 3D view)
+//   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
+//              then in its mode with the geometry tool
+//   engine     the engine's build of those objects, one after another on the page's loaded engine
+//              module at the view's 96 segments, each with its mesh
+//
+// Each is the median of three runs. The last lines give each side's time over the engine's and the
+// budget of 1.5 times the engine's time plus 1 s.
+import { openBrowser } from '../tests/support/browser.mjs';
+import { DesktopUser, PROBE_PROGRAM, startDisplay, waitFor } from '../tests/support/desktop.mjs';
+import { medianOf, reportTimes } from './timing.mjs';
+
+const RUNS = 3;
+const VIEW_SEGMENTS = 96;
+
+// Notes the first arrival of each object's view, relative to the navigation.
+function recordViews() {
+  window.benchViews = {};
+  const watch = setInterval(() => {
+    const view = window.QUVO3D && window.QUVO3D.threem;
+    if (!view || typeof view.addCSGObject !== 'function') return;
+    clearInterval(watch);
+    const add = view.addCSGObject;
+    view.addCSGObject = function (vid) {
+      if (!(vid in benchViews)) benchViews[vid] = performance.now();
+      return add.apply(this, arguments);
+    };
+  }, 5);
+}
+
+// The vids the first full view consists of: the open document's visible objects but parameters.
+const expectedVids = () => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).map((object) => object.vid);
+
+const allArrived = (views, vids) => vids.every((vid) => vid in views);
+const lastArrival = (views, vids) => Math.max(...vids.map((vid) => views[vid]));
+
+async function chromiumRun(session) {
+  const page = await session.newPage();
+  try {
+    await page.addInitScript(recordViews);
+    await page.goto(session.url + 'index.html');
+    await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready', null, { timeout: 120000 });
+    const vids = await page.evaluate(expectedVids);
+    await page.waitForFunction(`(${allArrived})(benchViews, ${JSON.stringify(vids)})`, null, { timeout: 120000, polling: 100 });
+    const last = await page.evaluate(`(${lastArrival})(benchViews, ${JSON.stringify(vids)})`);
+    return { page, vids, last };
+  } catch (error) {
+    await page.close();
+    throw error;
+  }
+}
+
+// The engine's time for the objects: the page's engine module and pre-processing, one pipeline.
+function engineTime({ vids, segments }) {
+  const engine = QUVO3Daddons.CSG_maniquvoinapp.Module;
+  const prepared = QUVO3D.enginePreprocess.preprocessDocument(QUVO3D.tabs.tab1.file);
+  const json = JSON.stringify(prepared);
+  const pipeline = new engine.QuvoPipeline();
+  pipeline.setDefaultCircularSegments(segments);
+  const start = performance.now();
+  for (const vid of vids) {
+    const solid = pipeline.build(json, vid);
+    solid.getMesh();
+    solid.delete();
+  }
+  const time = performance.now() - start;
+  pipeline.delete();
+  return time;
+}
+
+const chromium = [];
+const engine = [];
+let vids = [];
+const session = await openBrowser();
+try {
+  for (let run = 0; run < RUNS; run++) {
+    const result = await chromiumRun(session);
+    chromium.push(result.last);
+    vids = result.vids;
+    // Once warm, as a build in a running page would be.
+    await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS });
+    engine.push(await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS }));
+    await result.page.close();
+  }
+} finally {
+  await session.close();
+}
+
+const desktop = [];
+const display = await startDisplay();
+try {
+  for (let run = 0; run < RUNS; run++) {
+    const user = new DesktopUser();
+    const launchedAt = Date.now();
+    const program = user.launch(PROBE_PROGRAM, [], { display: display.display });
+    try {
+      const report = await waitFor(() => user.reports().find((candidate) => candidate.views && allArrived(candidate.views, vids)), { what: 'the first full view on the desktop' });
+      desktop.push(report.timeOrigin + lastArrival(report.views, vids) - launchedAt);
+    } finally {
+      await program.stop();
+      user.remove();
+    }
+  }
+} finally {
+  await display.close();
+}
+
+console.log(`the template's first full view: ${vids.length} objects`);
+reportTimes('engine: the objects built one after another at 96 segments', engine);
+reportTimes('Chromium: navigation to the last view', chromium);
+reportTimes('desktop: launch to the last view', desktop);
+const engineMedian = medianOf(engine);
+const budget = 1.5 * engineMedian + 1000;
+for (const [side, times] of [['Chromium', chromium], ['desktop', desktop]]) {
+  const median = medianOf(times);
+  console.log(`${side}: ${(median / engineMedian).toFixed(1)} times the engine's time, ${(median - budget).toFixed(0)} ms ${median <= budget ? 'within' : 'over'} the budget of ${budget.toFixed(0)} ms`);
+}
