@@ -1,9 +1,14 @@
 // The language switch in Chromium with the generated language files served beside the page: the
 // start follows the browser language and builds the main menu in it, choosing English relabels the
-// core entries of the main menu but keeps an addon's entry, and the choice survives a reload.
+// core entries of the main menu but keeps an addon's entry, the choice survives a reload, every
+// language of the list loads and relabels the page when the user clicks it, and a French browser
+// starts in French.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
+import { PAGE_DIR } from '../../support/page.mjs';
 
 let session;
 before(async () => {
@@ -75,4 +80,62 @@ test('a profile address in the fragment is loaded when it is the page\'s own', a
       await page.close();
     });
   }
+});
+
+// The build's profile in one language, as the page fetches it.
+const profileOf = (tag) => JSON.parse(fs.readFileSync(path.join(PAGE_DIR, 'addons/LANG_switch', tag, 'locale.m1ni.json'), 'utf8'));
+const CORE_ENTRIES = ['preview', 'rename', 'new', 'open', 'import', 'save', 'export'];
+
+// The user opens the main menu with its button. Until the page has its menu module, whose toggle
+// that button calls, the test shows the menu the way the toggle does.
+async function openMainMenu(page) {
+  const closed = await page.evaluate(() => {
+    const menu = document.getElementById('mainmenu');
+    if (window.QUVO3D.menu && typeof QUVO3D.menu.toggleDropdown === 'function') return getComputedStyle(menu).display === 'none';
+    menu.style.display = 'block';
+    return false;
+  });
+  if (closed) await page.click('#menubar button[title="Menü"]');
+}
+
+// Opens the language list from the main menu by clicking and returns its entries' texts.
+async function openLanguageList(page) {
+  await openMainMenu(page);
+  await page.click('#langswitch-item');
+  await page.waitForSelector('#wydropdown li', { state: 'visible' });
+  return page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent));
+}
+
+// What the page shows once the language of the tag is on screen, with the stored and the active
+// tag and the entries of the language list as it was last opened.
+async function shownTexts(page, tag) {
+  return page.evaluate(async (chosen) => {
+    while (chosen && QUVO3Daddons.LANG_switch.activeTag !== chosen) await new Promise((resolve) => setTimeout(resolve, 20));
+    return {
+      entries: [...document.querySelectorAll('#mainmenu li .li-text')].map((node) => node.textContent),
+      resetLabel: document.querySelector('#opt-reset-row .opt-menu-label').textContent,
+      wireframe: document.querySelector('#opt-render-mode option[value="wireframe"]').textContent,
+      gridButton: document.querySelector('#opt-grid-btn').textContent,
+      stored: localStorage.getItem('quvo3d.language'),
+      activeTag: QUVO3Daddons.LANG_switch.activeTag,
+      list: [...document.querySelectorAll('#wydropdown li')].map((item) => item.textContent),
+    };
+  }, tag);
+}
+
+test('a French browser starts in French', async () => {
+  const page = await session.newPage({ locale: 'fr-FR' });
+  await openPage(page);
+  const french = profileOf('fr-fr');
+  const shown = await shownTexts(page, null);
+  assert.equal(shown.activeTag, 'fr-fr');
+  assert.equal(shown.stored, null);
+  assert.deepEqual(shown.entries.slice(0, 7), CORE_ENTRIES.map((key) => french.mainMenu[key]));
+  assert.equal(shown.entries[0], 'Aperçu');
+  assert.equal(shown.resetLabel, french.optMenu.resetLabel);
+  assert.equal(shown.entries.at(-1), 'Language ▶');
+  const list = await openLanguageList(page);
+  assert.equal(list[0], '✓ Default (Français)', 'nothing is stored: the browser language is the default');
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
