@@ -14,7 +14,8 @@ after(async () => session && session.close());
 
 // Each language costs the user two clicks: the language entry, then the language's name in the list.
 test('every language of the list loads and relabels the page when clicked', async () => {
-  const page = await session.newPage({ locale: 'de-DE' });
+  // A smaller window: the 3D view renders in software here, and every click waits for its frames.
+  const page = await session.newPage({ locale: 'de-DE', viewport: { width: 800, height: 600 } });
   await openPage(session, page);
   const first = await openLanguageList(page);
   const tags = await page.evaluate(() => [...document.querySelectorAll('#wydropdown li')].slice(1)
