@@ -120,8 +120,9 @@ function defaultObject(entry, words, profile, extra) {
   return object;
 }
 
-function fieldGroups(type) {
-  const declared = structure.OBJECT_TYPES.find((entry) => entry.type === type).params;
+function fieldGroups(type, tag) {
+  const entry = structure.OBJECT_TYPES.find((candidate) => candidate.type === type);
+  const declared = entry.paramsElsewhere && !structure.GERMAN_AND_ENGLISH.includes(tag) ? entry.paramsElsewhere : entry.params;
   if (declared) return [...declared];
   const first = structure.DEFAULTS.find((entry) => entry.type === type);
   return [...Object.keys(PLACEMENTS[first.placement] || {}), ...Object.keys(first.fields)];
@@ -131,7 +132,7 @@ function objectTypes(types, words, profile) {
   const record = {};
   for (const { type } of structure.OBJECT_TYPES) {
     if (!types.has(type)) continue;
-    record[type] = { label: words.get(['objectTypes', type], profile), params: fieldGroups(type) };
+    record[type] = { label: words.get(['objectTypes', type], profile), params: fieldGroups(type, words.tag) };
     if (type === 'fdm') {
       record[structure.PRINTER_SLICER_LABEL] = words.get(['objectTypes', structure.PRINTER_SLICER_LABEL], profile);
     }
@@ -249,11 +250,22 @@ export function profileFileName(name) {
   return 'locale.' + name + '.json';
 }
 
-// All generated files: a map from "tag/file name" to the profile object.
+// Every language of the switch's list needs its table, and a table of another tag would make files
+// that no list offers.
+function checkLanguages(textTables) {
+  const missing = structure.LANGUAGE_TAGS.filter((tag) => !Object.hasOwn(textTables, tag));
+  if (missing.length) throw new LocaleGenerationError(`no text table for ${missing.join(', ')}`);
+  const unknown = Object.keys(textTables).filter((tag) => !structure.LANGUAGE_TAGS.includes(tag));
+  if (unknown.length) throw new LocaleGenerationError(`text tables of unknown languages: ${unknown.join(', ')}`);
+}
+
+// All generated files: a map from "tag/file name" to the profile object, languages in list order.
 export function generateProfiles(textTables, { uploadUrl } = {}) {
   const checkedUrl = checkUploadUrl(uploadUrl);
+  checkLanguages(textTables);
   const files = new Map();
-  for (const [tag, table] of Object.entries(textTables)) {
+  for (const tag of structure.LANGUAGE_TAGS) {
+    const table = textTables[tag];
     const words = new Words(tag, table);
     files.set(tag + '/basis.json', buildBasis(tag, words, checkedUrl));
     for (const [name, entry] of Object.entries(structure.PROFILES)) {

@@ -26,8 +26,13 @@ function gcodeLines(file) {
   return fs.readFileSync(path.join(HERE, 'gcode', file), 'utf8').replace(/\n$/, '').split('\n');
 }
 
-// Every language with a text table gets the profiles that are offered in all languages; these
-// profiles exist only in German and English.
+// The languages, in the order of the language switch's list; each has a text table. Every language
+// gets the profiles that are offered in all languages; the others exist only in German and English.
+export const LANGUAGE_TAGS = [
+  'de-de', 'en-en', 'fr-fr', 'es-es', 'it-it', 'pt-pt', 'ca-ca', 'gl-gl', 'nl-nl', 'sv-sv', 'da-da', 'no-no', 'is-is',
+  'fi-fi', 'el-el', 'ga-ga', 'cy-cy', 'eu-eu', 'lb-lb', 'zh-zh', 'hi-hi', 'ar-ar', 'bn-bn', 'ru-ru', 'ur-ur', 'id-id',
+  'ja-ja', 'sw-sw', 'sk-sk',
+];
 export const GERMAN_AND_ENGLISH = ['de-de', 'en-en'];
 
 export const MAIN_MENU_KEYS = ['preview', 'rename', 'new', 'open', 'import', 'importMerge', 'save', 'export'];
@@ -48,15 +53,19 @@ export const AUTO_CENTRE_LANGUAGES = ['en-en'];
 export const CATEGORY_KEYS = ['3d-basis', 'modify', '2d', 'engrave', 'einfuegung', 'makers'];
 
 // Object types in the order of `objectTypes`. `params` names the field groups of the type; without
-// it they are the placement groups and the own fields of its first default.
+// it they are the placement groups and the own fields of its first default. The German and English
+// files name one leading group more for two types than the files of the other languages
+// (`paramsElsewhere`); the page reads none of these lists.
 export const OBJECT_TYPES = [
   { type: 'cube' }, { type: 'cylinder' }, { type: 'sphere' }, { type: 'triangle' }, { type: 'cone' },
   { type: 'torus' }, { type: 'union' }, { type: 'subtract' }, { type: 'intersect' }, { type: 'stretch' },
   { type: 'mirror' }, { type: 'rectangle' }, { type: 'circle' }, { type: 'triangle2d' },
-  { type: 'merge2d', params: ['move', 'union', 'subtract', 'intersect', 'size', 'mirror', 'copies'] },
+  { type: 'merge2d', params: ['move', 'union', 'subtract', 'intersect', 'size', 'mirror', 'copies'],
+    paramsElsewhere: ['union', 'subtract', 'intersect', 'size', 'mirror', 'copies'] },
   { type: 'plate' }, { type: 'lathe' }, { type: 'loft' }, { type: 'extrudetwist' }, { type: 'thread' },
   { type: 'text' }, { type: 'svg' }, { type: 'bumpmesh' }, { type: 'bumpmeshCylinder' }, { type: 'slice' },
-  { type: 'parameter', params: ['name', 'value', 'info'] }, { type: 'polygons' }, { type: 'includepart' },
+  { type: 'parameter', params: ['name', 'value', 'info'], paramsElsewhere: ['value', 'info'] },
+  { type: 'polygons' }, { type: 'includepart' },
   { type: 'rectangularGrid' }, { type: 'radialArray' }, { type: 'hexagonalGrid' }, { type: 'slicer' },
   { type: 'fdm' }, { type: 'factory' }, { type: 'drillbit' }, { type: 'fraese' }, { type: 'toolbit' },
   { type: 'cncLathe' },

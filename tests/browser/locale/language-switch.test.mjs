@@ -1,9 +1,11 @@
 // The language switch in Chromium with the generated language files served beside the page: the
 // start follows the browser language and builds the main menu in it, choosing English relabels the
-// core entries of the main menu but keeps an addon's entry, and the choice survives a reload.
+// core entries of the main menu but keeps an addon's entry, the choice survives a reload, and a
+// French browser starts in French.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
+import { openBrowser } from '../../support/browser.mjs';
+import { CORE_ENTRIES, openLanguageList, openPage, profileOf, shownTexts } from './switch-page.mjs';
 
 let session;
 before(async () => {
@@ -11,34 +13,13 @@ before(async () => {
 });
 after(async () => session && session.close());
 
-// The page starts as it does for a user, but without the geometry work that this test does not look
-// at; an entry of another addon joins the main menu right after the layout is built, the way addons
-// that wrap `QUVO3D.ui.init` add theirs.
-async function openPage(page, fragment = '') {
-  if (!page.addsCacheEntry) await leaveOutStartupViews(page);
-  if (!page.addsCacheEntry) await page.addInitScript(() => {
-    document.addEventListener('DOMContentLoaded', () => {
-      const keptInit = QUVO3D.ui.init;
-      QUVO3D.ui.init = function () {
-        keptInit.apply(this, arguments);
-        document.querySelector('#mainmenu ul').insertAdjacentHTML('beforeend',
-          '<li id="cache-entry"><span class="li-icon">◆</span><span class="li-text">App Cache</span></li>');
-      };
-    });
-  });
-  page.addsCacheEntry = true;
-  await page.goto(session.url + 'index.html' + fragment);
-  await waitForStart(page);
-  await page.waitForSelector('#langswitch-item', { state: 'attached' });
-}
-
 const menuTexts = (page) => page.$$eval('#mainmenu li', (items) => items.map((item) => ({
   id: item.id, text: item.querySelector('.li-text').textContent, icon: item.querySelector('.li-icon').innerHTML.length > 0,
 })));
 
 test('relabelling after a language change keeps the entries that addons added', async () => {
   const page = await session.newPage({ locale: 'de-DE' });
-  await openPage(page);
+  await openPage(session, page);
   assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), 'de-de');
   assert.equal(await page.evaluate(() => QUVO3D.locale.data.mainMenu.preview), 'Vorschau');
   let entries = await menuTexts(page);
@@ -54,7 +35,7 @@ test('relabelling after a language change keeps the entries that addons added', 
   assert.equal(await page.evaluate(() => localStorage.getItem('quvo3d.language')), 'en-en');
 
   await page.reload();
-  await openPage(page);
+  await openPage(session, page);
   assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), 'en-en', 'the stored choice wins over the browser');
   assert.equal(await page.$eval('#langswitch-item .li-text', (node) => node.textContent), 'Language ▶');
   assert.deepEqual(page.errors, []);
@@ -68,11 +49,28 @@ test('a profile address in the fragment is loaded when it is the page\'s own', a
   for (const c of cases) {
     await t.test(c.name, async () => {
       const page = await session.newPage({ locale: 'de-DE' });
-      await openPage(page, '#locale=' + encodeURIComponent(c.address));
+      await openPage(session, page, '#locale=' + encodeURIComponent(c.address));
       assert.equal(await page.evaluate(() => QUVO3D.locale.data.profile), c.profile);
       assert.equal(await page.evaluate(() => QUVO3Daddons.LANG_switch.activeTag), c.activeTag);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
   }
+});
+
+test('a French browser starts in French', async () => {
+  const page = await session.newPage({ locale: 'fr-FR' });
+  await openPage(session, page);
+  const french = profileOf('fr-fr');
+  const shown = await shownTexts(page, null);
+  assert.equal(shown.activeTag, 'fr-fr');
+  assert.equal(shown.stored, null);
+  assert.deepEqual(shown.entries.slice(0, 7), CORE_ENTRIES.map((key) => french.mainMenu[key]));
+  assert.equal(shown.entries[0], 'Aperçu');
+  assert.equal(shown.resetLabel, french.optMenu.resetLabel);
+  assert.equal(shown.entries.at(-1), 'Language ▶');
+  const list = await openLanguageList(page);
+  assert.equal(list[0], '✓ Default (Français)', 'nothing is stored: the browser language is the default');
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });

@@ -40,7 +40,7 @@ test('choosing a language loads, stores, relabels and rebuilds the add menu', as
     assert.equal(window.menuInits[0], window.QUVO3D.currentCtx);
 
     fetched.length = 0;
-    await record.select('fr-fr');
+    await record.select('tr-tr');
     assert.deepEqual([...fetched], [], 'an unsupported tag does nothing');
     assert.equal(record.activeTag, 'en-en');
   });
@@ -77,12 +77,23 @@ test('reset forgets the choice and loads by the start rules again', async () => 
   });
 });
 
-test('the language list ticks the stored tag and offers the shipped languages', async () => {
+const LANGUAGE_LIST = [
+  ['de-de', 'Deutsch'], ['en-en', 'English'], ['fr-fr', 'Français'], ['es-es', 'Español'], ['it-it', 'Italiano'],
+  ['pt-pt', 'Português'], ['ca-ca', 'Català'], ['gl-gl', 'Galego'], ['nl-nl', 'Nederlands'], ['sv-sv', 'Svenska'],
+  ['da-da', 'Dansk'], ['no-no', 'Norsk'], ['is-is', 'Íslenska'], ['fi-fi', 'Suomi'], ['el-el', 'Ελληνικά'],
+  ['ga-ga', 'Gaeilge'], ['cy-cy', 'Cymraeg'], ['eu-eu', 'Euskara'], ['lb-lb', 'Lëtzebuergesch'], ['zh-zh', '中文'],
+  ['hi-hi', 'हिन्दी'], ['ar-ar', 'العربية'], ['bn-bn', 'বাংলা'], ['ru-ru', 'Русский'], ['ur-ur', 'اردو'],
+  ['id-id', 'Bahasa Indonesia'], ['ja-ja', '日本語'], ['sw-sw', 'Kiswahili'], ['sk-sk', 'Slovenčina'],
+];
+
+test('the language list ticks the stored tag and offers every language in order', async () => {
   const cases = [
     { name: 'nothing stored, English browser', stored: undefined, languages: ['en-US'],
-      keys: ['✓ Default (English)', '  Deutsch', '  English'] },
-    { name: 'German stored', stored: 'de-de', languages: ['en-US'], keys: ['  Default (English)', '✓ Deutsch', '  English'] },
-    { name: 'no browser tag', stored: undefined, languages: ['ja-JP'], keys: ['✓ Default', '  Deutsch', '  English'] },
+      keys: ['✓ Default (English)', '  Deutsch', '  English', '  Français'] },
+    { name: 'German stored', stored: 'de-de', languages: ['en-US'], keys: ['  Default (English)', '✓ Deutsch', '  English', '  Français'] },
+    { name: 'Japanese browser, French stored', stored: 'fr-fr', languages: ['ja-JP'],
+      keys: ['  Default (日本語)', '  Deutsch', '  English', '✓ Français'] },
+    { name: 'no browser tag', stored: undefined, languages: ['tr-TR'], keys: ['✓ Default', '  Deutsch', '  English', '  Français'] },
   ];
   for (const c of cases) {
     await withSwitch(c, async ({ window, record }) => {
@@ -93,9 +104,10 @@ test('the language list ticks the stored tag and offers the shipped languages', 
       assert.equal(calls.length, 1, c.name);
       assert.equal(calls[0].anchor, anchor);
       const [group] = calls[0].lists;
-      assert.deepEqual(group.map((item) => item.key), c.keys, c.name);
+      assert.deepEqual(group.slice(0, 4).map((item) => item.key), c.keys, c.name);
       assert.deepEqual(group.map((item) => item.value), ['QUVO3Daddons.LANG_switch.reset();',
-        "QUVO3Daddons.LANG_switch.select('de-de');", "QUVO3Daddons.LANG_switch.select('en-en');"]);
+        ...LANGUAGE_LIST.map(([tag]) => `QUVO3Daddons.LANG_switch.select('${tag}');`)]);
+      assert.deepEqual(group.slice(1).map((item) => item.key.slice(2)), LANGUAGE_LIST.map(([, name]) => name));
     });
   }
   // The list names exactly the languages whose files the build generates.

@@ -1,6 +1,7 @@
-// The generated locale profiles as the build places them below the page: the file set, the same
-// structure in every language (only texts differ), the counts and type lists of each profile, the
-// maker buttons, and the embedded fallback profile. Also the generator's refusals.
+// The generated locale profiles as the build places them below the page: the file set of all 29
+// languages, the same structure in every language (only texts differ), translated texts in each
+// language's own words and script, the counts and type lists of each profile, the maker buttons,
+// and the embedded fallback profile. Also the generator's refusals.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -8,6 +9,7 @@ import path from 'node:path';
 import vm from 'node:vm';
 import { PAGE_DIR, elementText } from '../../support/page.mjs';
 import { generateProfiles, loadTextTables, LocaleGenerationError } from '../../../tools/generate-locales.mjs';
+import { TECHNICAL_WORDS } from '../../../tools/locale/technical-words.mjs';
 
 const LOCALE_DIR = path.join(PAGE_DIR, 'addons/LANG_switch');
 const EVERYWHERE = ['3d-full', 'm1ni', 'slabsmith'];
@@ -18,6 +20,12 @@ const DEFAULT_COUNTS = {
 };
 const AUTO_CENTRE_KEYS = ['autoCenterActiveLabel', 'autoCenterActiveOn', 'autoCenterActiveOff'];
 const RECORD_TYPES_WITHOUT_COLOUR = ['slicer', 'fdm', 'factory'];
+
+const ALL_TAGS = ['de-de', 'en-en', 'fr-fr', 'es-es', 'it-it', 'pt-pt', 'ca-ca', 'gl-gl', 'nl-nl', 'sv-sv', 'da-da',
+  'no-no', 'is-is', 'fi-fi', 'el-el', 'ga-ga', 'cy-cy', 'eu-eu', 'lb-lb', 'zh-zh', 'hi-hi', 'ar-ar', 'bn-bn', 'ru-ru',
+  'ur-ur', 'id-id', 'ja-ja', 'sw-sw', 'sk-sk'];
+// The German and English files list one more leading field group for these types than the others.
+const LONGER_GROUP_LISTS = ['parameter', 'merge2d'];
 
 const languages = fs.readdirSync(LOCALE_DIR).filter((name) => fs.statSync(path.join(LOCALE_DIR, name)).isDirectory()).sort();
 const read = (language, file) => JSON.parse(fs.readFileSync(path.join(LOCALE_DIR, language, file), 'utf8'));
@@ -62,8 +70,40 @@ function withoutAutoCentre(profile) {
   return copy;
 }
 
+// A profile of another language in the German and English form of the two longer group lists,
+// after checking that its own lists are those without their first group.
+function withGermanGroupLists(profile, german, where) {
+  const copy = structuredClone(profile);
+  for (const type of LONGER_GROUP_LISTS) {
+    if (!german.objectTypes[type]) continue;
+    assert.deepEqual(copy.objectTypes[type].params, german.objectTypes[type].params.slice(1), `${where}: groups of ${type}`);
+    copy.objectTypes[type].params = german.objectTypes[type].params;
+  }
+  return copy;
+}
+
+// Every text of a profile with its place: [place, text] pairs, places joined with ">".
+function textsOf(profile) {
+  const found = [];
+  const walk = (value, segments) => {
+    if (typeof value === 'string') {
+      if (isTextPath(segments)) found.push([segments.join('>'), value]);
+    } else if (value !== null && typeof value === 'object') {
+      for (const [key, item] of Object.entries(value)) walk(item, [...segments, key]);
+    }
+  };
+  walk(profile, []);
+  return found;
+}
+
+function leafTexts(record) {
+  return Object.values(record).flatMap((value) => (typeof value === 'string' ? [value] : leafTexts(value)));
+}
+// Names every language writes alike; equal to the German or English text by right.
+const SHARED_WORDS = new Set(leafTexts(TECHNICAL_WORDS));
+
 test('every language folder holds its profiles and nothing else', () => {
-  assert.ok(languages.includes('de-de') && languages.includes('en-en'), `languages found: ${languages}`);
+  assert.deepEqual(languages, [...ALL_TAGS].sort());
   for (const language of languages) {
     const expected = ['basis.json', ...profilesOf(language).map(fileOf)].sort();
     assert.deepEqual(fs.readdirSync(path.join(LOCALE_DIR, language)).sort(), expected, language);
@@ -75,7 +115,52 @@ test('a profile has the same structure in every language; only texts differ', ()
     const holders = languages.filter((language) => profile === 'basis' || profilesOf(language).includes(profile));
     const reference = withoutAutoCentre(read('de-de', fileOf(profile)));
     for (const language of holders.filter((name) => name !== 'de-de')) {
-      assertSameStructure(reference, withoutAutoCentre(read(language, fileOf(profile))), `${language}/${fileOf(profile)}`);
+      const where = `${language}/${fileOf(profile)}`;
+      let own = withoutAutoCentre(read(language, fileOf(profile)));
+      if (language !== 'en-en') own = withGermanGroupLists(own, reference, where);
+      assertSameStructure(reference, own, where);
+    }
+  }
+});
+
+// Only names and a few words that happen to be spelled alike may match the German or English text
+// at the same place; a section left untranslated shows up as far more. The menu entries and
+// categories, the first words a user reads, are all the language's own.
+test('each other language writes its own words, not German or English ones', () => {
+  const [german, english] = ['de-de', 'en-en'].map((tag) => new Map(textsOf(read(tag, 'basis.json'))));
+  for (const language of languages.filter((tag) => !['de-de', 'en-en'].includes(tag))) {
+    const own = textsOf(read(language, 'basis.json')).filter(([, text]) => !SHARED_WORDS.has(text));
+    const borrowed = own.filter(([place, text]) => text === german.get(place) || text === english.get(place));
+    assert.ok(borrowed.length <= own.length / 8,
+      `${language}: ${borrowed.length} of ${own.length} texts as in German or English: ${borrowed.map(([, text]) => text).join(', ')}`);
+    const chrome = borrowed.filter(([place]) => /^(mainMenu|addMenu)>/.test(place));
+    assert.deepEqual(chrome, [], `${language}: menu texts as in German or English`);
+  }
+});
+
+test('languages with a script of their own write every word in it', () => {
+  const scripts = {
+    'el-el': /\p{Script=Greek}/u, 'ru-ru': /\p{Script=Cyrillic}/u, 'zh-zh': /\p{Script=Han}/u,
+    'ja-ja': /[\p{Script=Hiragana}\p{Script=Katakana}\p{Script=Han}]/u, 'hi-hi': /\p{Script=Devanagari}/u,
+    'bn-bn': /\p{Script=Bengali}/u, 'ar-ar': /\p{Script=Arabic}/u, 'ur-ur': /\p{Script=Arabic}/u,
+  };
+  for (const [language, script] of Object.entries(scripts)) {
+    for (const profile of [...profilesOf(language), 'basis']) {
+      const foreign = textsOf(read(language, fileOf(profile)))
+        .filter(([, text]) => !SHARED_WORDS.has(text) && !script.test(text));
+      assert.deepEqual(foreign, [], `${language}/${profile}: texts without the language's script`);
+    }
+  }
+  // The Japanese files use the kana, not Chinese characters alone.
+  assert.match(read('ja-ja', 'locale.m1ni.json').mainMenu.preview, /\p{Script=Katakana}/u);
+});
+
+// The page inserts the texts of its own profiles as markup, into elements and attribute values.
+test('no text of any language carries markup characters', () => {
+  for (const language of languages) {
+    for (const profile of [...profilesOf(language), 'basis']) {
+      const marked = textsOf(read(language, fileOf(profile))).filter(([, text]) => /[<>&"]/.test(text));
+      assert.deepEqual(marked, [], `${language}/${profile}`);
     }
   }
 });
@@ -190,7 +275,7 @@ test('German profiles that differ in words only where intended', () => {
   }
 });
 
-test('the generator refuses missing words, unused words and a wrong upload address', async () => {
+test('the generator refuses missing words, unused words, missing or unknown languages and a wrong upload address', async () => {
   const tables = await loadTextTables();
   const cases = [
     { name: 'a missing word', edit: (german) => delete german.paramLabels['tool.flutes'], message: /de-de: text paramLabels > tool\.flutes is missing/ },
@@ -198,10 +283,14 @@ test('the generator refuses missing words, unused words and a wrong upload addre
     { name: 'a word that is not a text', edit: (german) => { german.categories.modify = 3; }, message: /categories > modify is not a text/ },
     { name: 'an upload address with another path', options: { uploadUrl: 'https://maker.example/upload.php' }, message: /must be https:\/\/HOST\/uploadexternal\.php/ },
     { name: 'a plain-text upload address', options: { uploadUrl: 'http://maker.example/uploadexternal.php' }, message: /must be https/ },
+    { name: 'a language without its table', editTables: (all) => delete all['sw-sw'], message: /no text table for sw-sw/ },
+    { name: 'a table of a language the switch does not offer', editTables: (all) => { all['tr-tr'] = all['fr-fr']; },
+      message: /text tables of unknown languages: tr-tr/ },
   ];
   for (const c of cases) {
     const edited = structuredClone(tables);
     if (c.edit) c.edit(edited['de-de']);
+    if (c.editTables) c.editTables(edited);
     assert.throws(() => generateProfiles(edited, c.options), (error) => error instanceof LocaleGenerationError && c.message.test(error.message), c.name);
   }
   const withAddress = generateProfiles(tables, { uploadUrl: 'https://maker.example/uploadexternal.php' });
@@ -209,4 +298,14 @@ test('the generator refuses missing words, unused words and a wrong upload addre
   assert.deepEqual(buttons.filter((button) => button.target === 'remote').map((button) => button.remoteUrl),
     Array(3).fill('https://maker.example/uploadexternal.php'));
   assert.deepEqual(Object.keys(buttons[0]), ['key', 'types', 'icon', 'labelKey', 'target', 'remoteUrl', 'remoteTarget']);
+});
+
+test('a table of another language gets the names every language shares, and may not write them itself', async () => {
+  const { withTechnicalWords } = await import('../../../tools/locale/technical-words.mjs');
+  const joined = withTechnicalWords({ optMenu: { viewLabel: 'Vue :' }, dropdownLabels: { 'thread.standard': { custom: 'Libre' } } });
+  assert.equal(joined.optMenu.viewLabel, 'Vue :');
+  assert.equal(joined.optMenu.viewMatcap, 'MatCap');
+  assert.deepEqual(Object.keys(joined.dropdownLabels['thread.standard']), ['custom', 'M3', 'M4', 'M5', 'M6', 'M8', 'M10', 'M12', 'M16', 'M20']);
+  assert.equal(read('fr-fr', 'locale.m1ni.json').dropdownLabels['printbed.deviceName']['Bambu Lab A1 Mini'], 'Bambu Lab A1 Mini');
+  assert.throws(() => withTechnicalWords({ defaults: { svg: { name: 'Dessin' } } }), /technical word defaults > svg > name is written by the table itself/);
 });

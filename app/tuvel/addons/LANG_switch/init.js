@@ -22,6 +22,7 @@ var POLLS = { intervalMs: 50, maxPolls: 600 };
 var ENTRY_ID = 'langswitch-item';
 var LOG_PREFIX = '[LANG_switch] ';
 
+// The languages in the order of the list, each with its name in its own language.
 var LANGUAGES = [
   ['de-de', 'Deutsch'], ['en-en', 'English'], ['fr-fr', 'Français'], ['es-es', 'Español'], ['it-it', 'Italiano'],
   ['pt-pt', 'Português'], ['ca-ca', 'Català'], ['gl-gl', 'Galego'], ['nl-nl', 'Nederlands'], ['sv-sv', 'Svenska'],
@@ -30,10 +31,7 @@ var LANGUAGES = [
   ['hi-hi', 'हिन्दी'], ['ar-ar', 'العربية'], ['bn-bn', 'বাংলা'], ['ru-ru', 'Русский'], ['ur-ur', 'اردو'],
   ['id-id', 'Bahasa Indonesia'], ['ja-ja', '日本語'], ['sw-sw', 'Kiswahili'], ['sk-sk', 'Slovenčina'],
 ];
-// The languages whose files this build ships; the list offers only those.
-var SHIPPED_TAGS = ['de-de', 'en-en'];
-var DEFAULT_TAGS = LANGUAGES.map(function (entry) { return entry[0]; })
-  .filter(function (tag) { return SHIPPED_TAGS.indexOf(tag) !== -1; });
+var DEFAULT_TAGS = LANGUAGES.map(function (entry) { return entry[0]; });
 var DEFAULT_DISPLAY_NAMES = {};
 LANGUAGES.forEach(function (entry) { DEFAULT_DISPLAY_NAMES[entry[0]] = entry[1]; });
 var ALIASES = { nb: 'no-no', nn: 'no-no' };
