@@ -14,6 +14,15 @@ const ADDON_PARTS = ['csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results'
 
 export const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Waits until `done()` holds, for work on promises whose time depends on the machine's load (zip
+// packages); gives up after 20 s.
+export async function settleUntil(done) {
+  for (let waited = 0; !done(); waited += 10) {
+    if (waited > 20000) throw new Error('gave up waiting');
+    await settle(10);
+  }
+}
+
 export const DOCUMENT = {
   vid: 'doc1',
   name: 'Mein/Projekt',

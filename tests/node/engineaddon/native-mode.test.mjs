@@ -9,7 +9,7 @@ import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
 import { loadEngine } from '../../support/engine.mjs';
 import { runOperation } from '../../../engine/cli/operations.js';
-import { DOCUMENT, blobBytes, buildAnswer, openAddonWindow, settle } from './addon-window.mjs';
+import { DOCUMENT, blobBytes, buildAnswer, openAddonWindow, settle, settleUntil } from './addon-window.mjs';
 
 const TRIANGLE = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2]);
 
@@ -227,7 +227,7 @@ test('3MF downloads: the tool\'s model text in a three-part package named after 
     await t.test(c.name, async () => {
       const { window, invoked } = await nativeWindow(() => JSON.stringify({ xml: '<model/>' }));
       window.QUVO3D.async.generate(DOCUMENT, c.vid, '3mf', 64);
-      await settle(100);
+      await settleUntil(() => window.calls.downloads.length > 0);
       const [[, op, payload]] = invoked;
       assert.equal(op, c.op);
       assert.deepEqual(Object.keys(payload), c.keys);

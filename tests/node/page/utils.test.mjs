@@ -62,6 +62,20 @@ test('updateobject refuses prototype segments and leaves other objects alone', (
   assert.equal(utils.resolvePath('__proto__.toString', {}), undefined);
 });
 
+test('updateobject refuses NaN and the infinities as numbers, in records and in lists', () => {
+  for (const value of [NaN, Infinity, -Infinity]) {
+    const object = { vid: 'vidA', size: { x: 4 }, partvalues: [1, 2] };
+    const ctx = tabWith(object);
+    tabfile.updateobject(ctx, 'vidA', 'size.x', value);
+    tabfile.updateobject(ctx, 'vidA', 'partvalues.1', value);
+    tabfile.updateobject(ctx, 'vidA', 'size.y', value);
+    assert.deepEqual(object, { vid: 'vidA', size: { x: 4 }, partvalues: [1, 2] }, String(value));
+    assert.equal(QUVO3D.tabs.tab1.file.lastmodify, 0, 'a refused write does not stamp the document');
+    tabfile.updateobject(ctx, 'vidA', 'size.x', String(value));
+    assert.equal(object.size.x, String(value), 'the text stays a text');
+  }
+});
+
 test('tabfile without a document does nothing', () => {
   const ctx = { tabid: 'none', app: 'QUVO3D', tabs: 'QUVO3D.tabs', apps: 'QUVO3D.apps' };
   assert.equal(tabfile.getTab(ctx), undefined);

@@ -9,7 +9,11 @@
 //   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
 //   engine.stlEntries(request, vids, segments) -> one promise of {vid, stlBuffer, error} per vid
 //
-// A request is {document (the working copy), json, name (the model name)}.
+// A request is {document (the working copy), json, name (the model name)}. The requests of one
+// turn for one document state share one request (quvo-turnmemo.js): opening a project asks for
+// every object's view at once, and preparing and writing out the whole document for each of them
+// would make the cost grow with the square of the number of objects. The engine road reads a vid as
+// text, so a vid of another kind is refused here with a message that says so.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -32,8 +36,21 @@ function objectsOf(documentValue) {
   return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
 }
 
+function hiddenVids(documentValue) {
+  var hidden = new Set();
+  objectsOf(documentValue).forEach(function (object) {
+    if (object && object.visible === false) hidden.add(object.vid);
+  });
+  return hidden;
+}
+
 function isHiddenTopLevel(documentValue, vid) {
-  return objectsOf(documentValue).some(function (object) { return object && object.vid === vid && object.visible === false; });
+  return QUVO3D.turnMemo.get(documentValue, 'engineHidden', hiddenVids).has(vid);
+}
+
+// The refusal of a vid that is no text, or null.
+function vidProblem(vid) {
+  return typeof vid === 'string' ? null : 'Die Objekt-ID ' + JSON.stringify(vid) + ' ist kein Text; die Engine kann das Objekt nicht erzeugen.';
 }
 
 // The objects that are built on their own: visible, not parameters, with a vid.
@@ -56,9 +73,20 @@ function preprocessing() {
 }
 
 function prepare(documentValue) {
-  var prep = preprocessing();
-  var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
-  return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+  return QUVO3D.turnMemo.get(documentValue, 'engineRequest', function () {
+    var prep = preprocessing();
+    var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
+    return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+  });
+}
+
+// Tells the user which object a bound of the engine kept from being made.
+function reportFailure(failure) {
+  if (!failure) return;
+  var text = 'Objekt konnte nicht erzeugt werden: ' + failure;
+  console.error(LOG_PREFIX + ' ' + text);
+  if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') QUVO3D.notice.show(text);
+  else QUVO3D.engineResults.showEngineAlert(text);
 }
 
 // Whether a view build asks the engine for per-vertex colours; the whole document never does.
@@ -101,6 +129,11 @@ function replacements(kept, engine) {
     if (isHiddenTopLevel(documentValue, vid)) return undefined;
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
     var fallback = function () { return callQuietly(kept.generate, self, args); };
+    var problem = vidProblem(vid);
+    if (problem) {
+      console.error(LOG_PREFIX + ' generate error:', problem);
+      return fallback();
+    }
     try {
       return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
     } catch (error) {
@@ -170,4 +203,6 @@ QUVO3D.engineRequests = {
   buildableObjects: buildableObjects,
   wantsColors: wantsColors,
   notifyDone: notifyDone,
+  vidProblem: vidProblem,
+  reportFailure: reportFailure,
 };

@@ -9,8 +9,13 @@
 // The keys are transient: whenever some object will get one, the work is done on a JSON copy, so the
 // open document stays as it is. A document that cannot be copied (one that holds itself through its
 // nested projects) is worked on in place. No failure here stops the request: a relief without a
-// usable picture, or a text whose outline fails, goes to the engine without its key. Nothing is kept
-// between calls.
+// usable picture, or a text whose outline fails, goes to the engine without its key.
+//
+// An outline is made once per change of what it is made from: the rings of a text or SVG object are
+// kept under a key of the object itself, the attachments it names and the parameters its
+// expressions use, so that editing another object, or asking for another view, does not lay out a
+// long text or a large drawing again. The sides are chained into rings through an index of their
+// start points, so that the chaining takes time in proportion to the number of sides.
 //
 // What it uses of the page (the engraving module, the parameter solver, the project's reference
 // keys) is looked up at call time, so the file loads and runs on its own.
@@ -23,6 +28,9 @@ var OUTLINE_TYPES = ['text', 'svg'];
 var NESTED_PROJECT_TYPE = 'quvo';
 var SAME_POINT = 1e-9;
 var GRID = { fallback: 100, min: 2, max: 200 };
+// Outlines kept for unchanged objects, the least recently used dropped first.
+var OUTLINE_CACHE_SIZE = 64;
+var PLACEHOLDER = /\{\{([^}|]+)(?:\|[^}]*)?\}\}/g;
 var MIN_SEGMENTS = 3;
 var DEFAULT_SEGMENTS = 32;
 // The line names the namespace and the module; the namespace always exists here, since this file
@@ -42,6 +50,7 @@ function isVid(value) {
 }
 
 function findObject(documentValue, vid) {
+  if (QUVO3D.turnMemo) return QUVO3D.turnMemo.objectByVid(documentValue, vid);
   var objects = objectsOf(documentValue);
   for (var i = 0; i < objects.length; i++) {
     if (objects[i] && objects[i].vid === vid) return objects[i];
@@ -193,12 +202,20 @@ function samePoint(a, b) {
 
 function debugDrawing(rings) {
   if (rings.length === 0) return '<svg/>';
-  var points = [].concat.apply([], rings);
-  var xs = points.map(function (point) { return point[0]; });
-  var ys = points.map(function (point) { return point[1]; });
-  var minX = Math.min.apply(null, xs);
-  var minY = Math.min.apply(null, ys);
-  var box = [minX, minY, Math.max.apply(null, xs) - minX, Math.max.apply(null, ys) - minY];
+  // Loops, not Math.min.apply: a drawing of many points would overflow the call's argument list.
+  var minX = Infinity;
+  var minY = Infinity;
+  var maxX = -Infinity;
+  var maxY = -Infinity;
+  rings.forEach(function (ring) {
+    ring.forEach(function (point) {
+      minX = Math.min(minX, point[0]);
+      maxX = Math.max(maxX, point[0]);
+      minY = Math.min(minY, point[1]);
+      maxY = Math.max(maxY, point[1]);
+    });
+  });
+  var box = [minX, minY, maxX - minX, maxY - minY];
   var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
   rings.forEach(function (ring) {
     var path = 'M ' + ring[0][0] + ' ' + ring[0][1];
@@ -206,6 +223,49 @@ function debugDrawing(rings) {
     text += '<path d="' + path + ' Z" fill="none" stroke="red" stroke-width="0.1"/>\n';
   });
   return text + '</svg>';
+}
+
+// The grid cell of a coordinate: two coordinates within SAME_POINT of each other lie in the same or
+// in neighbouring cells.
+function cellOf(value) {
+  return Math.floor(value / SAME_POINT);
+}
+
+// The sides by the cell of their start point, each cell's list in side order, with a cursor past
+// the sides already taken at its front.
+function startIndex(sides) {
+  var cells = new Map();
+  sides.forEach(function (side, index) {
+    var key = cellOf(side[0][0]) + ',' + cellOf(side[0][1]);
+    var cell = cells.get(key);
+    if (!cell) cells.set(key, (cell = { sides: [], from: 0 }));
+    cell.sides.push(index);
+  });
+  return cells;
+}
+
+// The first side in side order, not yet taken, that starts at `end`: the smallest such index over
+// the cells around the point, or -1.
+function nextSide(cells, sides, taken, end) {
+  var best = -1;
+  var cx = cellOf(end[0]);
+  var cy = cellOf(end[1]);
+  for (var dx = -1; dx <= 1; dx++) {
+    for (var dy = -1; dy <= 1; dy++) {
+      var cell = cells.get((cx + dx) + ',' + (cy + dy));
+      if (!cell) continue;
+      while (cell.from < cell.sides.length && taken[cell.sides[cell.from]]) cell.from++;
+      for (var i = cell.from; i < cell.sides.length; i++) {
+        var index = cell.sides[i];
+        if (best !== -1 && index > best) break;
+        if (!taken[index] && samePoint(sides[index][0], end)) {
+          best = index;
+          break;
+        }
+      }
+    }
+  }
+  return best;
 }
 
 // The outline's sides chained into rings of [x, y] points, each ring without its closing point.
@@ -216,17 +276,14 @@ function cagToPolygons(outline) {
     return [[side.vertex0.pos.x, side.vertex0.pos.y], [side.vertex1.pos.x, side.vertex1.pos.y]];
   });
   var taken = sides.map(function () { return false; });
+  var cells = startIndex(sides);
   var rings = [];
   sides.forEach(function (side, first) {
     if (taken[first]) return;
     taken[first] = true;
     var ring = [side[0], side[1]];
     for (;;) {
-      var end = ring[ring.length - 1];
-      var next = -1;
-      for (var k = 0; k < sides.length && next === -1; k++) {
-        if (!taken[k] && samePoint(sides[k][0], end)) next = k;
-      }
+      var next = nextSide(cells, sides, taken, ring[ring.length - 1]);
       if (next === -1) break;
       taken[next] = true;
       ring.push(sides[next][1]);
@@ -244,15 +301,84 @@ function textContentOf(object) {
   return object.text && typeof object.text === 'object' ? object.text.content : undefined;
 }
 
+// Every text inside a value, depth first.
+function eachText(value, visit) {
+  if (typeof value === 'string') visit(value);
+  else if (Array.isArray(value)) value.forEach(function (item) { eachText(item, visit); });
+  else if (value && typeof value === 'object') Object.keys(value).forEach(function (key) { eachText(value[key], visit); });
+}
+
+// What an object's outline is made from, as one text: the object, the attachments whose vids it
+// names, and the objects its placeholders name, followed through their own placeholders.
+function outlineKey(object, documentValue) {
+  var parts = [JSON.stringify(object)];
+  var seen = new Set();
+  var attachments = attachmentsOf(documentValue);
+  var pending = [object];
+  while (pending.length > 0) {
+    eachText(pending.shift(), function (text) {
+      if (seen.has(text)) return;
+      seen.add(text);
+      attachments.forEach(function (attachment) {
+        if (attachment && attachment.vid === text) parts.push(JSON.stringify(attachment));
+      });
+      var match;
+      PLACEHOLDER.lastIndex = 0;
+      while ((match = PLACEHOLDER.exec(text)) !== null) {
+        var referenced = findObject(documentValue, match[1]);
+        if (referenced && !seen.has('\u0000' + match[1])) {
+          seen.add('\u0000' + match[1]);
+          parts.push(JSON.stringify(referenced));
+          pending.push(referenced);
+        }
+      }
+    });
+  }
+  return parts.join('\n');
+}
+
+// One cache per conversion function, so that another engraving module never answers from the
+// rings of this one: key -> rings of an outline with sides, most recently used last.
+var outlineCaches = new WeakMap();
+
+function cacheOf(convert) {
+  var cache = outlineCaches.get(convert);
+  if (!cache) outlineCaches.set(convert, (cache = new Map()));
+  return cache;
+}
+
+function rememberOutline(cache, key, rings) {
+  cache.delete(key);
+  cache.set(key, rings);
+  if (cache.size > OUTLINE_CACHE_SIZE) cache.delete(cache.keys().next().value);
+}
+
+function copyOfRings(rings) {
+  return rings.map(function (ring) { return ring.map(function (point) { return [point[0], point[1]]; }); });
+}
+
 function addOutline(object, documentValue, engrave) {
   var vid = object.vid;
   var type = object.type;
   console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
     ' fontVid="' + (object.fontVid === undefined || object.fontVid === null ? '' : object.fontVid) + '"' +
     ' content="' + textContentOf(object) + '"');
+  var convert = type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
+  var cache = typeof convert === 'function' ? cacheOf(convert) : null;
+  var key = null;
+  try {
+    key = cache ? outlineKey(object, documentValue) : null;
+  } catch (error) {
+    key = null;
+  }
+  if (key !== null && cache.has(key)) {
+    var kept = cache.get(key);
+    rememberOutline(cache, key, kept);
+    object._polygons = copyOfRings(kept);
+    return;
+  }
   var outline = null;
   try {
-    var convert = type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
     outline = convert(object, documentValue, conversionNumberRule(documentValue));
   } catch (error) {
     console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
@@ -262,6 +388,7 @@ function addOutline(object, documentValue, engrave) {
     return;
   }
   var rings = cagToPolygons(outline);
+  if (key !== null) rememberOutline(cache, key, copyOfRings(rings));
   object._polygons = rings;
   console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + rings.length + ' polygons' +
     (rings.length > 0 ? ', first has ' + rings[0].length + ' pts' : ''));

@@ -364,9 +364,15 @@ function convertFieldValue(value) {
   return value;
 }
 
+// NaN and the infinities are no field values: a document that held one would be saved as null and
+// would give every evaluation of the object a nonsense size.
+function isNonFiniteNumber(value) {
+  return typeof value === 'number' && !isFinite(value);
+}
+
 function writeDottedField(object, key, value) {
   var parts = String(key).split('.');
-  if (parts.some(isForbiddenSegment)) return false;
+  if (parts.some(isForbiddenSegment) || isNonFiniteNumber(value)) return false;
   var container = object;
   for (var i = 0; i < parts.length - 1; i++) {
     if (container[parts[i]] === undefined) {
