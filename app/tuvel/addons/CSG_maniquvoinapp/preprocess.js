@@ -231,28 +231,34 @@ function cellOf(value) {
   return Math.floor(value / SAME_POINT);
 }
 
-// The sides by the cell of their start point, each cell's list in side order, with a cursor past
-// the sides already taken at its front.
+// The sides by the cell of their start point (a map of columns, each a map of rows: number keys,
+// which are far quicker than texts), each cell's list in side order, with a cursor past the sides
+// already taken at its front.
 function startIndex(sides) {
-  var cells = new Map();
+  var columns = new Map();
   sides.forEach(function (side, index) {
-    var key = cellOf(side[0][0]) + ',' + cellOf(side[0][1]);
-    var cell = cells.get(key);
-    if (!cell) cells.set(key, (cell = { sides: [], from: 0 }));
+    var cx = cellOf(side[0][0]);
+    var cy = cellOf(side[0][1]);
+    var column = columns.get(cx);
+    if (!column) columns.set(cx, (column = new Map()));
+    var cell = column.get(cy);
+    if (!cell) column.set(cy, (cell = { sides: [], from: 0 }));
     cell.sides.push(index);
   });
-  return cells;
+  return columns;
 }
 
 // The first side in side order, not yet taken, that starts at `end`: the smallest such index over
 // the cells around the point, or -1.
-function nextSide(cells, sides, taken, end) {
+function nextSide(columns, sides, taken, end) {
   var best = -1;
   var cx = cellOf(end[0]);
   var cy = cellOf(end[1]);
   for (var dx = -1; dx <= 1; dx++) {
+    var column = columns.get(cx + dx);
+    if (!column) continue;
     for (var dy = -1; dy <= 1; dy++) {
-      var cell = cells.get((cx + dx) + ',' + (cy + dy));
+      var cell = column.get(cy + dy);
       if (!cell) continue;
       while (cell.from < cell.sides.length && taken[cell.sides[cell.from]]) cell.from++;
       for (var i = cell.from; i < cell.sides.length; i++) {
