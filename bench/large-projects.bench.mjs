@@ -3,10 +3,13 @@
 // builds every view. For 1,000, 4,000 and 16,000 cubes, a text of 100,000 characters and an SVG
 // drawing of 20,000 shapes it prints the time from the page's start to the last view and the
 // longest block of the page's thread (its longest task), whose goals are growth in proportion to the
-// number of objects and no block over 1 s.
+// number of objects and no block over 1 s; the longest block after the page's own start-up (once the
+// first request for the project is made) is given apart, since start-up costs the same for every
+// project.
 //
-// The 3D view only notes the arrival of each mesh: drawing tens of thousands of meshes on the
-// software renderer of these machines would measure that renderer, not the page.
+// The 3D view only notes the arrival of each mesh, and no frame is drawn: drawing on the software
+// renderer of these machines takes a few hundred milliseconds per frame and would measure that
+// renderer, not the page.
 import { openBrowser } from '../tests/support/browser.mjs';
 
 const LIMIT_MS = 15 * 60 * 1000;
@@ -48,10 +51,18 @@ const CASES = [
 async function openProject(session, project) {
   const page = await session.newPage();
   await page.addInitScript(() => {
-    window.benchLongest = 0;
+    window.requestAnimationFrame = () => 0;
+    window.benchTasks = [];
+    window.benchFirstRequest = Infinity;
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.benchLongest = Math.max(window.benchLongest, entry.duration);
+      for (const entry of list.getEntries()) window.benchTasks.push({ start: entry.startTime, end: entry.startTime + entry.duration });
     }).observe({ type: 'longtask', buffered: true });
+    // The request preparation's first line marks the first request for the project.
+    const info = console.info;
+    console.info = function (...args) {
+      if (window.benchFirstRequest === Infinity && String(args[0]).includes('preprocessEngraving:')) window.benchFirstRequest = performance.now();
+      return info.apply(this, args);
+    };
     window.benchViews = new Map();
     document.addEventListener('DOMContentLoaded', () => {
       const view = window.QUVO3D.threem;
@@ -66,7 +77,14 @@ async function openProject(session, project) {
   await page.waitForFunction((count) => window.benchViews.size >= count, expected, { timeout: LIMIT_MS, polling: 200 });
   // A last long task may still be reported after the view arrived.
   await page.waitForTimeout(500);
-  const result = await page.evaluate(() => ({ lastView: Math.max(...window.benchViews.values()), longest: window.benchLongest }));
+  const result = await page.evaluate(() => {
+    const longest = (tasks) => tasks.reduce((most, task) => Math.max(most, task.end - task.start), 0);
+    return {
+      lastView: Math.max(...window.benchViews.values()),
+      longest: longest(window.benchTasks),
+      longestAfterStart: longest(window.benchTasks.filter((task) => task.end > window.benchFirstRequest)),
+    };
+  });
   await page.context().close();
   return result;
 }
@@ -74,8 +92,9 @@ async function openProject(session, project) {
 const session = await openBrowser();
 try {
   for (const c of CASES) {
-    const { lastView, longest } = await openProject(session, c.project());
-    console.log(`${c.name}: last view ${(lastView / 1000).toFixed(2)} s after the page's start, longest page-thread block ${longest.toFixed(0)} ms`);
+    const { lastView, longest, longestAfterStart } = await openProject(session, c.project());
+    console.log(`${c.name}: last view ${(lastView / 1000).toFixed(2)} s after the page's start; longest page-thread block ` +
+      `${longest.toFixed(0)} ms, after start-up ${longestAfterStart.toFixed(0)} ms`);
   }
 } finally {
   await session.close();

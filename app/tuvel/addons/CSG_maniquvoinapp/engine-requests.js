@@ -14,6 +14,10 @@
 // every object's view at once, and preparing and writing out the whole document for each of them
 // would make the cost grow with the square of the number of objects. The engine road reads a vid as
 // text, so a vid of another kind is refused here with a message that says so.
+//
+// Text and SVG outlines that are not made yet are made by the outline worker first
+// (outline-worker.js); the call then goes on when they are there, so its effect (a view, a download,
+// a callback) may come after it has returned.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -80,6 +84,15 @@ function prepare(documentValue) {
   });
 }
 
+// Runs fn once the outlines the document needs are made; at once (with fn's result) when they are.
+function whenOutlinesReady(documentValue, fn) {
+  var outlines = QUVO3D.engineOutlineWorker;
+  var waiting = outlines && typeof outlines.prepare === 'function' ? outlines.prepare(documentValue) : null;
+  if (!waiting) return fn();
+  waiting.then(function () { whenOutlinesReady(documentValue, fn); });
+  return undefined;
+}
+
 // Tells the user which object a bound of the engine kept from being made.
 function reportFailure(failure) {
   if (!failure) return;
@@ -134,12 +147,14 @@ function replacements(kept, engine) {
       console.error(LOG_PREFIX + ' generate error:', problem);
       return fallback();
     }
-    try {
-      return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generate error:', error);
-      return fallback();
-    }
+    return whenOutlinesReady(documentValue, function () {
+      try {
+        return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generate error:', error);
+        return fallback();
+      }
+    });
   }
 
   function generateCAGs(documentValue, vids, resolution, callback) {
@@ -154,20 +169,23 @@ function replacements(kept, engine) {
       deliver([]);
       return undefined;
     }
-    var outlines;
-    try {
-      outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generateCAGs error:', error);
+    var self = this;
+    whenOutlinesReady(documentValue, function () {
+      var outlines;
       try {
-        kept.generateCAGs.call(this, documentValue, vids, resolution, callback);
-      } catch (fallbackError) {
-        deliver([]);
+        outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generateCAGs error:', error);
+        try {
+          kept.generateCAGs.call(self, documentValue, vids, resolution, callback);
+        } catch (fallbackError) {
+          deliver([]);
+        }
+        return;
       }
-      return undefined;
-    }
-    if (outlines && typeof outlines.then === 'function') outlines.then(deliver);
-    else deliver(outlines);
+      if (outlines && typeof outlines.then === 'function') outlines.then(deliver);
+      else deliver(outlines);
+    });
     return undefined;
   }
 
@@ -181,15 +199,17 @@ function replacements(kept, engine) {
       callQuietly(onDone, undefined, [[]]);
       return undefined;
     }
-    var entries;
-    try {
-      entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generateStlBuffers error:', error);
-      callQuietly(onDone, undefined, [[]]);
-      return undefined;
-    }
-    collectStlEntries(vids, entries, onProgress, onDone);
+    whenOutlinesReady(documentValue, function () {
+      var entries;
+      try {
+        entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generateStlBuffers error:', error);
+        callQuietly(onDone, undefined, [[]]);
+        return;
+      }
+      collectStlEntries(vids, entries, onProgress, onDone);
+    });
     return undefined;
   }
 

@@ -18,9 +18,13 @@
 // start points, so that the chaining takes time in proportion to the number of sides.
 //
 // What it uses of the page (the engraving module, the parameter solver, the project's reference
-// keys) is looked up at call time, so the file loads and runs on its own.
+// keys) is looked up at call time, so the file loads and runs on its own, also in the outline worker
+// (outline-worker.js), which makes the outlines of long texts and large drawings off the page's
+// thread: `missingOutlines` names those not kept yet, `makeOutline` makes one, `keepOutline` keeps
+// what the worker made.
 
-var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var globalScope = typeof window !== 'undefined' ? window : self;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 
 var LOG = '[CSG_maniquvoinapp] ';
 var RELIEF_TYPES = ['bumpmesh', 'bumpmeshCylinder'];
@@ -314,10 +318,13 @@ function eachText(value, visit) {
   else if (value && typeof value === 'object') Object.keys(value).forEach(function (key) { eachText(value[key], visit); });
 }
 
-// What an object's outline is made from, as one text: the object, the attachments whose vids it
-// names, and the objects its placeholders name, followed through their own placeholders.
-function outlineKey(object, documentValue) {
-  var parts = [JSON.stringify(object)];
+// What an object's outline is made from: the object, the attachments whose vids it names, and the
+// objects its placeholders name, followed through their own placeholders. As a document of its own
+// (`document`, the object first) the conversion gives the same outline as in the whole document, and
+// its JSON text is the `key` under which the outline is kept.
+function outlineSource(object, documentValue) {
+  var objects = [object];
+  var found = [];
   var seen = new Set();
   var attachments = attachmentsOf(documentValue);
   var pending = [object];
@@ -326,28 +333,34 @@ function outlineKey(object, documentValue) {
       if (seen.has(text)) return;
       seen.add(text);
       attachments.forEach(function (attachment) {
-        if (attachment && attachment.vid === text) parts.push(JSON.stringify(attachment));
+        if (attachment && attachment.vid === text && found.indexOf(attachment) === -1) found.push(attachment);
       });
       var match;
       PLACEHOLDER.lastIndex = 0;
       while ((match = PLACEHOLDER.exec(text)) !== null) {
         var referenced = findObject(documentValue, match[1]);
-        if (referenced && !seen.has('\u0000' + match[1])) {
-          seen.add('\u0000' + match[1]);
-          parts.push(JSON.stringify(referenced));
+        if (referenced && objects.indexOf(referenced) === -1) {
+          objects.push(referenced);
           pending.push(referenced);
         }
       }
     });
   }
-  return parts.join('\n');
+  var source = { objects: objects, attachments: found };
+  return { key: JSON.stringify(source), document: source };
+}
+
+function converterOf(engrave, type) {
+  return type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
 }
 
 // One cache per conversion function, so that another engraving module never answers from the
-// rings of this one: key -> rings of an outline with sides, most recently used last.
+// rings of this one: key -> rings of the outline (null for one without sides), most recently used
+// last.
 var outlineCaches = new WeakMap();
 
 function cacheOf(convert) {
+  if (typeof convert !== 'function') return null;
   var cache = outlineCaches.get(convert);
   if (!cache) outlineCaches.set(convert, (cache = new Map()));
   return cache;
@@ -363,41 +376,84 @@ function copyOfRings(rings) {
   return rings.map(function (ring) { return ring.map(function (point) { return [point[0], point[1]]; }); });
 }
 
+function noSidesWarning(object) {
+  console.warn(LOG + 'engrave: no sides for vid=' + object.vid + ' (type=' + object.type + ', text.content="' + textContentOf(object) + '")');
+}
+
+// The rings of the first object of an outline source, by the engraving module: a list, null for an
+// outline without sides; a failing conversion throws.
+function makeOutline(source, engrave) {
+  var object = source.objects[0];
+  var outline = converterOf(engrave, object.type)(object, source, conversionNumberRule(source));
+  if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) return null;
+  return cagToPolygons(outline);
+}
+
 function addOutline(object, documentValue, engrave) {
   var vid = object.vid;
   var type = object.type;
   console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
     ' fontVid="' + (object.fontVid === undefined || object.fontVid === null ? '' : object.fontVid) + '"' +
     ' content="' + textContentOf(object) + '"');
-  var convert = type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
-  var cache = typeof convert === 'function' ? cacheOf(convert) : null;
-  var key = null;
+  var cache = cacheOf(converterOf(engrave, type));
+  var source;
   try {
-    key = cache ? outlineKey(object, documentValue) : null;
+    source = outlineSource(object, documentValue);
   } catch (error) {
-    key = null;
+    source = { key: null, document: documentValue };
   }
-  if (key !== null && cache.has(key)) {
-    var kept = cache.get(key);
-    rememberOutline(cache, key, kept);
-    object._polygons = copyOfRings(kept);
+  var rings;
+  if (cache && source.key !== null && cache.has(source.key)) {
+    rings = cache.get(source.key);
+    rememberOutline(cache, source.key, rings);
+    rings = rings && copyOfRings(rings);
+  } else {
+    try {
+      rings = makeOutline(source.key === null ? { objects: [object].concat(objectsOf(documentValue)), attachments: attachmentsOf(documentValue) } : source.document, engrave);
+    } catch (error) {
+      console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
+      noSidesWarning(object);
+      return;
+    }
+    if (cache && source.key !== null) rememberOutline(cache, source.key, rings && copyOfRings(rings));
+  }
+  if (!rings) {
+    noSidesWarning(object);
     return;
   }
-  var outline = null;
-  try {
-    outline = convert(object, documentValue, conversionNumberRule(documentValue));
-  } catch (error) {
-    console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
-  }
-  if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) {
-    console.warn(LOG + 'engrave: no sides for vid=' + vid + ' (type=' + type + ', text.content="' + textContentOf(object) + '")');
-    return;
-  }
-  var rings = cagToPolygons(outline);
-  if (key !== null) rememberOutline(cache, key, copyOfRings(rings));
   object._polygons = rings;
   console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + rings.length + ' polygons' +
     (rings.length > 0 ? ', first has ' + rings[0].length + ' pts' : ''));
+}
+
+// The outlines of a document (and its nested projects) that are not kept yet: one entry
+// {key, type, source} per distinct source, for making them elsewhere (the outline worker) before the
+// document is prepared.
+function missingOutlines(documentValue) {
+  var engrave = QUVO3D.engrave;
+  var missing = new Map();
+  if (!engrave) return [];
+  projectDocuments(documentValue).forEach(function (current) {
+    objectsOf(current).forEach(function (object) {
+      if (!hasType(object, OUTLINE_TYPES)) return;
+      var cache = cacheOf(converterOf(engrave, object.type));
+      if (!cache) return;
+      var source;
+      try {
+        source = outlineSource(object, current);
+      } catch (error) {
+        return;
+      }
+      if (!cache.has(source.key) && !missing.has(source.key)) missing.set(source.key, { key: source.key, type: object.type, source: source.document });
+    });
+  });
+  return Array.from(missing.values());
+}
+
+// Keeps rings made elsewhere for an entry of `missingOutlines`.
+function keepOutline(entry, rings) {
+  var cache = QUVO3D.engrave ? cacheOf(converterOf(QUVO3D.engrave, entry.type)) : null;
+  if (cache) rememberOutline(cache, entry.key, rings && copyOfRings(rings));
 }
 
 function preprocessEngraving(documentValue) {
@@ -500,4 +556,7 @@ QUVO3D.enginePreprocess = {
   readNumber: readNumber,
   referencedObjects: referencedObjects,
   needsSourceColors: needsSourceColors,
+  missingOutlines: missingOutlines,
+  keepOutline: keepOutline,
+  makeOutline: makeOutline,
 };
