@@ -219,3 +219,26 @@ test('vivid colours are saturated and mid-light', () => {
     assert.ok((max - min) / (1 - Math.abs(2 * lightness - 1)) > 0.68, colour);
   }
 });
+
+test('what the requests of one turn share: once per turn and document state, afresh after a write', async () => {
+  const memo = QUVO3D.turnMemo;
+  const object = { vid: 'vidA', size: { x: 1 } };
+  const ctx = tabWith(object);
+  const documentValue = QUVO3D.tabs.tab1.file;
+  let computed = 0;
+  const solve = () => memo.get(documentValue, 'solved', () => ({ run: ++computed, x: documentValue.objects[0].size.x }));
+  assert.equal(solve(), solve(), 'one value for the whole turn');
+  assert.equal(computed, 1);
+  tabfile.updateobject(ctx, 'vidA', 'size.x', '2');
+  tabfile.updateobject(ctx, 'vidA', 'size.x', '3');
+  assert.equal(solve().x, 3, 'writes within one millisecond are seen');
+  documentValue.objects.push({ vid: 'vidB' }, { vid: 'vidB', second: true });
+  assert.equal(memo.objectByVid(documentValue, 'vidB').second, undefined, 'the first object of a vid, also after the list grew');
+  assert.equal(memo.objectByVid(documentValue, 'nirgends'), null);
+  solve();
+  const before = computed;
+  await Promise.resolve();
+  await Promise.resolve();
+  solve();
+  assert.equal(computed, before + 1, 'the next turn computes afresh');
+});

@@ -6,8 +6,10 @@
 // made later is always seen.
 //
 // The state of a document is its `lastmodify` stamp (every field write and added object sets it) with
-// the lengths of its object and attachment lists; an edit within one turn that changes none of these
-// is not seen by requests of the same turn, which is why nothing is kept beyond it.
+// the lengths of its object and attachment lists, and the field writer `QUVO3D.tabfile` drops what
+// is kept for a document it writes to (`forget`), so that two edits within one millisecond are told
+// apart as well. Any other change within one turn that changes none of these is not seen by requests
+// of the same turn, which is why nothing is kept beyond it.
 //
 // `QUVO3D.turnMemo.objectByVid(document, vid)` is the first object with that vid, from an index that
 // is built once per turn and state, so that n requests cost n lookups instead of n scans.
@@ -68,4 +70,8 @@ function objectByVid(documentValue, vid) {
   return found === undefined ? null : found;
 }
 
-QUVO3D.turnMemo = { get: get, objectByVid: objectByVid };
+function forget(documentValue) {
+  memo.delete(documentValue);
+}
+
+QUVO3D.turnMemo = { get: get, objectByVid: objectByVid, forget: forget };

@@ -401,6 +401,7 @@ QUVO3D.tabfile = {
     if (!Array.isArray(documentValue.objects)) documentValue.objects = [];
     documentValue.objects.push(object);
     documentValue.lastmodify = Date.now();
+    QUVO3D.turnMemo.forget(documentValue);
   },
   getobject: function (ctx, vid) {
     var documentValue = QUVO3D.tabfile.getTab(ctx);
@@ -415,6 +416,9 @@ QUVO3D.tabfile = {
     var documentValue = QUVO3D.tabfile.getTab(ctx);
     var object = documentValue ? QUVO3D.tabfile.getobject(ctx, vid) : null;
     if (!object) return;
-    if (writeDottedField(object, key, value)) documentValue.lastmodify = Date.now();
+    if (writeDottedField(object, key, value)) {
+      documentValue.lastmodify = Date.now();
+      QUVO3D.turnMemo.forget(documentValue);
+    }
   },
 };
