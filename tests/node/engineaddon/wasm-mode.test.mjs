@@ -147,3 +147,14 @@ test('a bound of the engine and a vid that is no text reach the user as messages
   window.QUVO3D.async.generateCAGs(documentValue, [7], () => {});
   assert.ok(window.logs.some(([level, parts]) => level === 'warn' && parts.join(' ') === '[CSG_maniquvoinapp] generateCAGs(7) error: ' + refusal));
 });
+
+test('an empty worker reply that a bound ended tells the user; a plain empty one does not', async () => {
+  const { window, wasm } = await wasmWindow({ postMessage: () => {} });
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, 'c', 'threem', 32);
+  wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', empty: true, failure: '"a/b" (a): grid copies: 20000 is more than the limit of 10000' });
+  wasm.settleWorkerReply({ op: 'build', id: 2, vid: 'c', empty: true });
+  assert.deepEqual([...window.document.querySelectorAll('[role="alert"]')].map((box) => box.textContent),
+    ['CSG_maniquvo: Objekt konnte nicht erzeugt werden: "a/b" (a): grid copies: 20000 is more than the limit of 10000']);
+  assert.deepEqual(window.calls.done, ['a', 'c']);
+});
