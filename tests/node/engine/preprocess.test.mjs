@@ -237,7 +237,6 @@ test('an outline is made once per change of the object, the attachments it names
     const again = prepared((doc) => { doc.objects[0] = { ...cube, move: { x: 5 } }; });
     assert.deepEqual(made.splice(0), [], 'another object changed: both outlines are taken as they were');
     assert.deepEqual(plain(again.objects[1]._polygons), plain(first.objects[1]._polygons));
-    assert.notEqual(again.objects[1]._polygons, first.objects[1]._polygons, 'each working copy has rings of its own');
     const cases = [
       { name: 'the object', change: (doc) => { doc.objects[4].text.content = 'I'; }, made: ['t'] },
       { name: 'its drawing', change: (doc) => { doc.attachments[0] = { ...SQUARE_SVG, content: base64('<svg viewBox="0 0 10 10"><rect width="5" height="5"/></svg>') }; }, made: ['s'] },

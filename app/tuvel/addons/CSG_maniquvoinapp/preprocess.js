@@ -356,7 +356,8 @@ function converterOf(engrave, type) {
 
 // One cache per conversion function, so that another engraving module never answers from the
 // rings of this one: key -> rings of the outline (null for one without sides), most recently used
-// last.
+// last. The working copies of later requests get the very same rings: nothing changes them, they
+// are only written out, and the rings of a long text run into millions of points.
 var outlineCaches = new WeakMap();
 
 function cacheOf(convert) {
@@ -370,10 +371,6 @@ function rememberOutline(cache, key, rings) {
   cache.delete(key);
   cache.set(key, rings);
   if (cache.size > OUTLINE_CACHE_SIZE) cache.delete(cache.keys().next().value);
-}
-
-function copyOfRings(rings) {
-  return rings.map(function (ring) { return ring.map(function (point) { return [point[0], point[1]]; }); });
 }
 
 function noSidesWarning(object) {
@@ -406,7 +403,6 @@ function addOutline(object, documentValue, engrave) {
   if (cache && source.key !== null && cache.has(source.key)) {
     rings = cache.get(source.key);
     rememberOutline(cache, source.key, rings);
-    rings = rings && copyOfRings(rings);
   } else {
     try {
       rings = makeOutline(source.key === null ? { objects: [object].concat(objectsOf(documentValue)), attachments: attachmentsOf(documentValue) } : source.document, engrave);
@@ -415,7 +411,7 @@ function addOutline(object, documentValue, engrave) {
       noSidesWarning(object);
       return;
     }
-    if (cache && source.key !== null) rememberOutline(cache, source.key, rings && copyOfRings(rings));
+    if (cache && source.key !== null) rememberOutline(cache, source.key, rings);
   }
   if (!rings) {
     noSidesWarning(object);
@@ -453,7 +449,7 @@ function missingOutlines(documentValue) {
 // Keeps rings made elsewhere for an entry of `missingOutlines`.
 function keepOutline(entry, rings) {
   var cache = QUVO3D.engrave ? cacheOf(converterOf(QUVO3D.engrave, entry.type)) : null;
-  if (cache) rememberOutline(cache, entry.key, rings && copyOfRings(rings));
+  if (cache) rememberOutline(cache, entry.key, rings);
 }
 
 function preprocessEngraving(documentValue) {
