@@ -91,7 +91,9 @@ async function openProject(session, project) {
 
 const session = await openBrowser();
 try {
-  for (const c of CASES) {
+  // `node bench/large-projects.bench.mjs text` runs only the cases whose names hold "text".
+  const only = process.argv[2];
+  for (const c of CASES.filter((item) => !only || item.name.includes(only))) {
     const { lastView, longest, longestAfterStart } = await openProject(session, c.project());
     console.log(`${c.name}: last view ${(lastView / 1000).toFixed(2)} s after the page's start; longest page-thread block ` +
       `${longest.toFixed(0)} ms, after start-up ${longestAfterStart.toFixed(0)} ms`);
