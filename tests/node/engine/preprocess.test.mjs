@@ -427,3 +427,13 @@ test('the colour rule of views', async (t) => {
     });
   }
 });
+
+test('the debug drawing of an outline of many rings draws the first 200 and counts the others', () => {
+  const sides = [];
+  for (let i = 0; i < 250; i++) sides.push(side(3 * i, 0, 3 * i + 1, 0), side(3 * i + 1, 0, 3 * i + 1, 1), side(3 * i + 1, 1, 3 * i, 1), side(3 * i, 1, 3 * i, 0));
+  const { result, lines } = logged(() => prep.cagToPolygons({ sides }));
+  assert.equal(result.length, 250);
+  const [, drawing] = lines.find(([, text]) => text.includes('text input SVG'));
+  assert.equal((drawing.match(/<path /g) || []).length, 200);
+  assert.match(drawing, /<!-- 50 weitere Ringe nicht gezeichnet -->\n<\/svg>$/);
+});

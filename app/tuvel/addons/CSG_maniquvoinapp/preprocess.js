@@ -34,6 +34,9 @@ var SAME_POINT = 1e-9;
 var GRID = { fallback: 100, min: 2, max: 200 };
 // Outlines kept for unchanged objects, the least recently used dropped first.
 var OUTLINE_CACHE_SIZE = 64;
+// Rings drawn in the debug drawing: a long text has tens of thousands, and a log line of megabytes
+// holds up whatever shows the log.
+var DRAWN_RINGS = 200;
 var PLACEHOLDER = /\{\{([^}|]+)(?:\|[^}]*)?\}\}/g;
 var MIN_SEGMENTS = 3;
 var DEFAULT_SEGMENTS = 32;
@@ -221,11 +224,12 @@ function debugDrawing(rings) {
   });
   var box = [minX, minY, maxX - minX, maxY - minY];
   var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
-  rings.forEach(function (ring) {
+  rings.slice(0, DRAWN_RINGS).forEach(function (ring) {
     var path = 'M ' + ring[0][0] + ' ' + ring[0][1];
     for (var i = 1; i < ring.length; i++) path += ' L ' + ring[i][0] + ' ' + ring[i][1];
     text += '<path d="' + path + ' Z" fill="none" stroke="red" stroke-width="0.1"/>\n';
   });
+  if (rings.length > DRAWN_RINGS) text += '<!-- ' + (rings.length - DRAWN_RINGS) + ' weitere Ringe nicht gezeichnet -->\n';
   return text + '</svg>';
 }
 
