@@ -69,6 +69,7 @@ function addPipelineMethods(Pipeline) {
     ['setWantColors', ['bool'], (pipeline, flag) => pipeline.setWantColors(flag)],
     ['build', ['text', 'text'], (pipeline, json, vid) => pipeline.build(json, vid)],
     ['resolve2DCrossSection', ['text', 'text'], (pipeline, json, vid) => pipeline.resolve2DCrossSection(json, vid)],
+    ['lastFailure', [], (pipeline) => pipeline.lastFailure()],
   ];
   for (const [name, types, call] of methods) {
     const method = checked(`QuvoPipeline.${name}`, [classType('QuvoPipeline', Pipeline), ...types], (self, ...args) => call(self.alive(), ...args));

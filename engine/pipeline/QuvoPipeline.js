@@ -12,6 +12,15 @@
 // A document in which an object reaches itself (through operands, shells or slices) does not
 // recurse: a vid that is being built or resolved on the current way down counts as empty there.
 // Operand chains deeper than the depth bound end the call (document/limits.js).
+//
+// A call that ends at a bound still gives the empty result, but `lastFailure()` then names the
+// object and the bound, so that the page can tell the user why the object is missing.
+//
+// The pipeline keeps the parsed and prepared document of the last text it was given: the requests
+// of one regeneration hand it the same text for each object, and parsing and solving a document of
+// thousands of objects once per object would make the regeneration's cost grow with the square of
+// their number. Evaluation never changes the prepared document (an included project is evaluated on
+// a copy of its own), so every call still sees the document as the text gives it.
 
 import { LIMITS, LimitError } from '../document/limits.js';
 import { isRecord, textOf } from '../document/values.js';
@@ -62,6 +71,8 @@ export class QuvoPipeline {
     this.wantColors = false;
     this.evaluation = new Evaluation();
     this.depth = 0;
+    this.prepared = null;
+    this.failure = '';
   }
 
   setDefaultCircularSegments(count) {
@@ -86,15 +97,30 @@ export class QuvoPipeline {
 
   evaluated(json, evaluate, empty) {
     this.clearCaches();
+    this.failure = '';
     try {
-      const document = JSON.parse(json);
-      prepareDocument(document);
-      return evaluate(document);
-    } catch {
+      return evaluate(this.preparedDocument(json));
+    } catch (error) {
+      if (error instanceof LimitError) this.failure = limitFailureText(error);
       return empty(this.wasm);
     } finally {
       this.clearCaches();
     }
+  }
+
+  preparedDocument(json) {
+    if (this.prepared && this.prepared.json === json) return this.prepared.document;
+    this.prepared = null;
+    const document = JSON.parse(json);
+    prepareDocument(document);
+    this.prepared = { json, document };
+    return document;
+  }
+
+  // The bound at which the last build or outline call ended, with the object that met it: "" when
+  // the call ended otherwise.
+  lastFailure() {
+    return this.failure;
   }
 
   // The solid of one object of a document that is already prepared, for callers that build several
@@ -145,6 +171,8 @@ export class QuvoPipeline {
     try {
       const solid = this.nested(() => this.solidOf(object, document, path));
       return solids.put(vid, solid);
+    } catch (error) {
+      throw withObject(error, object);
     } finally {
       building.delete(vid);
     }
@@ -206,6 +234,8 @@ export class QuvoPipeline {
     try {
       const outline = this.nested(() => placeOutline(unplacedOutline(this, object, document, path), object));
       return outlines.put(vid, outline);
+    } catch (error) {
+      throw withObject(error, object);
     } finally {
       resolving.delete(vid);
     }
@@ -214,5 +244,19 @@ export class QuvoPipeline {
   // The page may drop a pipeline or delete it; between calls it holds nothing of the heap.
   delete() {
     this.clearCaches();
+    this.prepared = null;
   }
+}
+
+// A bound names the innermost object that met it, the one whose own values ask for too much.
+function withObject(error, object) {
+  if (error instanceof LimitError && error.object === undefined) error.object = object;
+  return error;
+}
+
+function limitFailureText(error) {
+  const object = error.object;
+  if (!isRecord(object)) return error.message;
+  const name = textOf(object.name);
+  return (name !== '' ? `"${name}" ` : '') + `(${textOf(object.vid)}): ${error.message}`;
 }

@@ -124,3 +124,35 @@ test('an engine that cannot load marks the addon failed, alerts, and leaves the 
   assert.equal(await page.locator('[role="alert"]').count(), 0);
   await page.context().close();
 });
+
+test('a long text is laid out by the outline worker, not in the page, and its view arrives', async () => {
+  const page = await startPage();
+  const seen = await page.evaluate(async () => {
+    const inPage = [];
+    const textToCAG = QUVO3D.engrave.textToCAG;
+    QUVO3D.engrave.textToCAG = function (object, ...rest) {
+      inPage.push(object.vid);
+      return textToCAG.call(this, object, ...rest);
+    };
+    const shown = [];
+    // The template's own views may still arrive; only the project's count.
+    QUVO3D.threem.addCSGObject = (vid) => { if (vid === 't' || vid === 'w') shown.push(vid); };
+    const project = { vid: 'docT', name: 'Text', objects: [
+      { vid: 't', type: 'text', text: { content: 'Hallo Welt '.repeat(40), fontSize: 5 }, size: { z: 1 } },
+      { vid: 'w', type: 'cube', size: 2 },
+    ] };
+    QUVO3D.tabs.tab1 = { file: project };
+    let returned = false;
+    QUVO3D.async.generate(project, 't', 'threem', 32);
+    QUVO3D.async.generate(project, 'w', 'threem', 32);
+    returned = true;
+    const atReturn = shown.length;
+    while (shown.length < 2) await new Promise((resolve) => setTimeout(resolve, 20));
+    // Another view of the unchanged text takes the kept rings at once.
+    QUVO3D.async.generate(project, 't', 'threem', 32);
+    while (shown.length < 3) await new Promise((resolve) => setTimeout(resolve, 20));
+    return { returned, atReturn, shown, inPage };
+  });
+  assert.deepEqual([seen.returned, seen.atReturn, seen.inPage], [true, 0, []], 'the calls return at once and the page lays out nothing');
+  assert.deepEqual([...seen.shown].sort(), ['t', 't', 'w']);
+});

@@ -246,19 +246,59 @@ test('objects that reach themselves give empty operands instead of endless recur
   for (let i = 0; i < 300; i++) chain.push({ vid: `n${i}`, type: 'union', baseObjects: [i === 0 ? 'c' : `n${i - 1}`] });
   check('a chain deeper than the bound', build(doc(...chain), 'n299'), { empty: true });
   check('a chain within the bound', build(doc(...chain), 'n190'), { volume: 1000 });
+  build(doc(...chain), 'n299');
+  assert.match(pipeline.lastFailure(), /^\(n\d+\): nested objects: 201 is more than the limit of 200$/);
 });
 
-test('counts beyond their bounds end the call with the empty solid', () => {
+test('the same text for several objects is parsed once and gives what a fresh pipeline gives', () => {
+  const project = doc(
+    { vid: 'p', type: 'parameter', value: { value: 4 } },
+    { vid: 'a', type: 'cube', size: { x: '={{p}}', y: 2, z: 2 } },
+    { vid: 'b', type: 'union', baseObjects: ['a'], move: { x: 10 } },
+    { vid: 'i', type: 'includepart', attachmentVid: 'n', partvalues: [3] },
+  );
+  project.attachments.push({ vid: 'n', filetype: 'quvo', content: doc(
+    { vid: 'q', type: 'parameter', value: { value: 1 }, info: { isimportant: 1 } },
+    { vid: 'k', type: 'cube', size: '={{q}}' },
+  ) });
+  const json = JSON.stringify(project);
+  const parse = JSON.parse;
+  let parsed = 0;
+  JSON.parse = (...args) => { parsed++; return parse(...args); };
+  let shared;
+  try {
+    shared = ['a', 'b', 'i', 'a', 'i'].map((vid) => solidFacts(pipeline.build(json, vid)));
+  } finally {
+    JSON.parse = parse;
+  }
+  assert.equal(parsed, 1);
+  const fresh = ['a', 'b', 'i', 'a', 'i'].map((vid) => solidFacts(pipelineOf(m, { segments: 16 }).build(json, vid)));
+  assert.deepEqual(shared, fresh);
+  assert.deepEqual(shared.map((facts) => facts.volume), [16, 16, 27, 16, 27]);
+});
+
+test('counts beyond their bounds end the call with the empty solid, and the pipeline names the object and the bound', () => {
   const cube = { vid: 'c', type: 'cube', size: 1 };
   const cases = [
-    { vid: 'x', type: 'grid', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
-    { vid: 'x', type: 'radialArray', baseObjects: ['c'], grid: { count: 1e9 } },
-    { vid: 'x', type: 'cylinder', size: { segments: 1e9 } },
-    { vid: 'x', type: 'thread', size: { diameter: 10, height: 1e6, screw: 0.01 } },
+    [{ vid: 'x', name: 'Raster', type: 'grid', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } }, '"Raster" (x): grid copies: 1000000 is more than the limit of 10000'],
+    [{ vid: 'x', type: 'radialArray', baseObjects: ['c'], grid: { count: 1e9 } }, '(x): radial copies: 1000000000 is more than the limit of 10000'],
+    [{ vid: 'x', type: 'cylinder', size: { segments: 1e9 } }, '(x): circular segments: 1000000000 is more than the limit of 4096'],
+    [{ vid: 'x', type: 'thread', size: { diameter: 10, height: 1e6, screw: 0.01 } }, /^\(x\): thread stations: \d+ is more than the limit of 400000$/],
     // A million cells on 100 × 100 mm would refine the box into edges of 0.05.
-    { vid: 'x', type: 'bumpmesh', _heightmap: new Array(1e6).fill(0), _heightmapWidth: 1000, _heightmapHeight: 1000 },
+    [{ vid: 'x', type: 'bumpmesh', _heightmap: new Array(1e6).fill(0), _heightmapWidth: 1000, _heightmapHeight: 1000 }, /^\(x\): relief triangles: \d+ is more than the limit of 4000000$/],
+    // The innermost object: the one whose own values ask for too much.
+    [{ vid: 'x', name: 'Hülle', type: 'union', baseObjects: ['g'] }, '"Innen" (g): grid copies: 1000000 is more than the limit of 10000',
+      { vid: 'g', name: 'Innen', type: 'grid', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } }],
   ];
-  for (const object of cases) check(object.type, build(doc(object, cube), 'x'), { empty: true });
+  for (const [object, failure, ...more] of cases) {
+    check(object.type, build(doc(object, cube, ...more), 'x'), { empty: true });
+    if (typeof failure === 'string') assert.equal(pipeline.lastFailure(), failure);
+    else assert.match(pipeline.lastFailure(), failure);
+  }
+  build(doc(cube), 'c');
+  assert.equal(pipeline.lastFailure(), '', 'a build that ends well names no bound');
+  build(doc(cube), 'nirgends');
+  assert.equal(pipeline.lastFailure(), '', 'nor does a missing object');
   assert.throws(() => m._quvoCylinder(10, 10, 0, 1e6), { name: 'LimitError', message: 'circular segments: 1000000 is more than the limit of 4096' });
   assert.throws(() => m._quvoMetricScrew(10, 1e6, 0.01, 64), { name: 'LimitError', message: /^thread stations: \d+ is more than the limit of 400000$/ });
 });

@@ -196,7 +196,8 @@ test('text and SVG outlines', async (t) => {
     assert.ok(Math.abs(extent(doc('oops')) - small) < 1e-9, 'no number falls back to the default size');
   });
   await t.test('the log names each candidate and its rings', () => {
-    const doc = inWindow({ objects: [cube, svgObject, { ...textObject, fontVid: 'f' }], attachments: [SQUARE_SVG] });
+    // Objects no earlier test has converted, so that their outlines are made here.
+    const doc = inWindow({ objects: [cube, { ...svgObject, name: 'Protokoll' }, { ...textObject, fontVid: 'f' }], attachments: [SQUARE_SVG] });
     const lines = logged(() => prep.preprocessDocument(doc)).lines.map(([level, text]) => `${level} ${text}`);
     assert.equal(lines[0], 'info [CSG_maniquvoinapp] preprocessEngraving: 3 objects total, 2 text/svg');
     assert.equal(lines[1], 'info [CSG_maniquvoinapp] text/svg candidate: vid=s type=svg fontVid="" content="undefined"');
@@ -205,6 +206,49 @@ test('text and SVG outlines', async (t) => {
     assert.equal(lines[4], 'info [CSG_maniquvoinapp] engrave: vid=s (type=svg) -> 1 polygons, first has 4 pts');
     assert.equal(lines[5], 'info [CSG_maniquvoinapp] text/svg candidate: vid=t type=text fontVid="f" content="H"');
   });
+});
+
+test('an outline is made once per change of the object, the attachments it names and the parameters it uses', () => {
+  const engrave = QUVO3D.engrave;
+  const made = [];
+  const counting = (convert) => function (object, ...rest) {
+    made.push(object.vid);
+    return convert.call(this, object, ...rest);
+  };
+  QUVO3D.engrave = { ...engrave, textToCAG: counting(engrave.textToCAG), svgToCAG: counting(engrave.svgToCAG) };
+  try {
+    const project = () => structuredClone({
+      objects: [
+        cube,
+        { ...svgObject, size: { x: '={{w}}', y: 10 } },
+        { vid: 'w', type: 'parameter', value: { value: '={{base}}' } },
+        { vid: 'base', type: 'parameter', value: { value: 10 } },
+        textObject,
+      ],
+      attachments: [SQUARE_SVG],
+    });
+    const prepared = (change) => {
+      const doc = project();
+      change(doc);
+      return quiet(() => prep.preprocessDocument(inWindow(doc)));
+    };
+    const first = prepared(() => {});
+    assert.deepEqual(made.splice(0), ['s', 't']);
+    const again = prepared((doc) => { doc.objects[0] = { ...cube, move: { x: 5 } }; });
+    assert.deepEqual(made.splice(0), [], 'another object changed: both outlines are taken as they were');
+    assert.deepEqual(plain(again.objects[1]._polygons), plain(first.objects[1]._polygons));
+    const cases = [
+      { name: 'the object', change: (doc) => { doc.objects[4].text.content = 'I'; }, made: ['t'] },
+      { name: 'its drawing', change: (doc) => { doc.attachments[0] = { ...SQUARE_SVG, content: base64('<svg viewBox="0 0 10 10"><rect width="5" height="5"/></svg>') }; }, made: ['s'] },
+      { name: 'a parameter behind a parameter it uses', change: (doc) => { doc.objects[3].value.value = 20; }, made: ['s'] },
+    ];
+    for (const c of cases) {
+      prepared(c.change);
+      assert.deepEqual(made.splice(0), c.made, c.name);
+    }
+  } finally {
+    QUVO3D.engrave = engrave;
+  }
 });
 
 test('failing outlines leave the object without rings and the request going on', async (t) => {
@@ -382,4 +426,14 @@ test('the colour rule of views', async (t) => {
       assert.equal(prep.needsSourceColors(inWindow({ objects: c.objects, attachments: c.attachments || [] }), c.vid), c.expected);
     });
   }
+});
+
+test('the debug drawing of an outline of many rings draws the first 200 and counts the others', () => {
+  const sides = [];
+  for (let i = 0; i < 250; i++) sides.push(side(3 * i, 0, 3 * i + 1, 0), side(3 * i + 1, 0, 3 * i + 1, 1), side(3 * i + 1, 1, 3 * i, 1), side(3 * i, 1, 3 * i, 0));
+  const { result, lines } = logged(() => prep.cagToPolygons({ sides }));
+  assert.equal(result.length, 250);
+  const [, drawing] = lines.find(([, text]) => text.includes('text input SVG'));
+  assert.equal((drawing.match(/<path /g) || []).length, 200);
+  assert.match(drawing, /<!-- 50 weitere Ringe nicht gezeichnet -->\n<\/svg>$/);
 });

@@ -14,11 +14,13 @@ const ADDON_PARTS = ['csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results'
 
 export const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Waits until the window has started a download (a package is zipped asynchronously, and a busy
-// machine takes longer than any fixed pause); gives up after `timeout` ms.
-export async function downloaded(window, timeout = 20000) {
-  for (let waited = 0; window.calls.downloads.length === 0 && waited < timeout; waited += 20) await settle(20);
-  return window.calls.downloads;
+// Waits until `done()` holds, for work on promises whose time depends on the machine's load (zip
+// packages); gives up after 20 s.
+export async function settleUntil(done) {
+  for (let waited = 0; !done(); waited += 10) {
+    if (waited > 20000) throw new Error('gave up waiting');
+    await settle(10);
+  }
 }
 
 export const DOCUMENT = {

@@ -2,25 +2,44 @@
 // text the page makes becomes a module over a stand-in worker global whose fetch serves the engine's
 // wasm, and the engine module is imported from a copy of the page's. Covers builds queued during the
 // start, the order of replies and "ready", segment counts and colours per request, empty solids, a
-// failed start, and messages it does not know.
+// failed start, and messages it does not know; builds that reuse the document text the worker
+// holds, the bound that ended a build, and that the worker leaves no engine object alive: the
+// engine's loader is wrapped so that the test sees every pipeline the worker makes, and the
+// library's handles are counted as they are made.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { ENGINE_DIR, engineWasm } from '../../support/engine.mjs';
+import { ENGINE_DIR, engineWasm, trackHandles } from '../../support/engine.mjs';
 import { openAddonWindow } from './addon-window.mjs';
 
 let folder;
 let runWorker;
 let urlJs;
+let pipelinesMade;
 const urlWasm = 'https://app.local/addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5';
 
 before(async () => {
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'engine-worker-'));
   fs.copyFileSync(path.join(ENGINE_DIR, 'maniquvo.js'), path.join(folder, 'maniquvo.mjs'));
-  urlJs = pathToFileURL(path.join(folder, 'maniquvo.mjs')).href;
+  fs.writeFileSync(path.join(folder, 'counted.mjs'), [
+    "import create from './maniquvo.mjs';",
+    'export const pipelines = [];',
+    'export default async function (options) {',
+    '  const engine = await create(options);',
+    '  const setup = engine.setup;',
+    '  engine.setup = function () {',
+    '    setup.call(engine);',
+    '    const Pipeline = engine.QuvoPipeline;',
+    '    engine.QuvoPipeline = function () { const made = new Pipeline(); pipelines.push(made); return made; };',
+    '  };',
+    '  return engine;',
+    '}',
+  ].join('\n'));
+  urlJs = pathToFileURL(path.join(folder, 'counted.mjs')).href;
+  pipelinesMade = (await import(urlJs)).pipelines;
   const window = await openAddonWindow({ start: false });
   const program = path.join(folder, 'worker.mjs');
   fs.writeFileSync(program, 'export default function (self) {\n' + window.QUVO3D.engineWorker.source() + '}\n');
@@ -99,4 +118,56 @@ test('a failed start answers the queued builds and every later one with its erro
     { op: 'build', id: 1, vid: 'cyl', error },
     { op: 'build', id: 2, vid: 'cyl', error },
   ]);
+});
+
+test('a queued build that fails gets its own error and the next one still builds', async () => {
+  const worker = startWorker();
+  worker.send(build(1, 7));
+  worker.send(build(2, 'cyl', { resolution: 8 }));
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  assert.deepEqual(worker.replies.map((reply) => [reply.op, reply.id]), [['build', 1], ['build', 2], ['ready', undefined]]);
+  assert.equal(worker.replies[0].error, 'Die Objekt-ID 7 ist kein Text.');
+  assert.equal(worker.replies[1].meshGL.numTri, 4 * 24 - 4);
+});
+
+test('builds without a text use the one the worker holds; a bound names its object', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const grid = JSON.stringify({ objects: [
+    { vid: 'c', type: 'cube', size: 1 },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
+  ] });
+  worker.send({ op: 'build', id: 1, vid: 'cyl', resolution: 8 });
+  worker.send(build(2, 'cyl', { resolution: 8 }));
+  worker.send({ op: 'build', id: 3, vid: 'cyl', resolution: 8 });
+  worker.send({ op: 'build', id: 4, jsonStr: grid, vid: 'g', resolution: 8 });
+  worker.send({ op: 'build', id: 5, vid: 'c', resolution: 8 });
+  const [noText, withText, held, bounded, heldGrid] = worker.replies.slice(1);
+  assert.deepEqual(noText, { op: 'build', id: 1, vid: 'cyl', error: 'Kein Dokument fuer diesen Auftrag.' });
+  assert.equal(withText.meshGL.numTri, 4 * 24 - 4);
+  assert.equal(held.meshGL.numTri, 4 * 24 - 4);
+  assert.deepEqual(bounded, { op: 'build', id: 4, vid: 'g', empty: true,
+    failure: '"Raster" (g): grid copies: 1000000 is more than the limit of 10000' });
+  assert.equal(heldGrid.meshGL.numTri, 12);
+});
+
+test('the worker leaves alive no solid and no pipeline but the one it uses', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const before = pipelinesMade.length;
+  const tracker = trackHandles();
+  try {
+    [32, 32, 24, 32, 16, 16].forEach((resolution, index) => worker.send(build(index + 1, index % 2 ? 'none' : 'cyl', { resolution })));
+    worker.send(build(7, 'cyl', { resolution: 32, wantColors: true }));
+    assert.equal(worker.replies.length, 8);
+    assert.deepEqual(tracker.live(), [], 'every solid is freed after its reply');
+  } finally {
+    tracker.stop();
+  }
+  const made = pipelinesMade.slice(before);
+  assert.equal(made.length, 5, 'a new pipeline for each change of the segment count');
+  assert.deepEqual(made.map((pipeline) => pipeline.isDeleted()), [true, true, true, true, false], 'each replaced pipeline is freed');
 });

@@ -9,7 +9,7 @@ import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
 import { loadEngine } from '../../support/engine.mjs';
 import { runOperation } from '../../../engine/cli/operations.js';
-import { DOCUMENT, blobBytes, buildAnswer, downloaded, openAddonWindow, settle } from './addon-window.mjs';
+import { DOCUMENT, blobBytes, buildAnswer, openAddonWindow, settle, settleUntil } from './addon-window.mjs';
 
 const TRIANGLE = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2]);
 
@@ -227,12 +227,13 @@ test('3MF downloads: the tool\'s model text in a three-part package named after 
     await t.test(c.name, async () => {
       const { window, invoked } = await nativeWindow(() => JSON.stringify({ xml: '<model/>' }));
       window.QUVO3D.async.generate(DOCUMENT, c.vid, '3mf', 64);
-      const [download] = await downloaded(window);
+      await settleUntil(() => window.calls.downloads.length > 0);
       const [[, op, payload]] = invoked;
       assert.equal(op, c.op);
       assert.deepEqual(Object.keys(payload), c.keys);
       if (c.parts) assert.deepEqual(payload.parts, c.parts);
       if (c.modelName) assert.deepEqual([payload.name, payload.segments], [c.modelName, 192]);
+      const [download] = window.calls.downloads;
       assert.equal(download.name, c.file);
       const zip = await JSZip.loadAsync(await blobBytes(download.blob));
       assert.deepEqual(Object.keys(zip.files), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
@@ -299,7 +300,7 @@ test('against the geometry tool\'s own operations the native road shows, exports
   window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
   window.QUVO3D.async.generate(DOCUMENT, '_all_', '3mf', 64);
   const outlines = await new Promise((resolve) => window.QUVO3D.async.generateCAGs(DOCUMENT, ['c'], resolve));
-  await downloaded(window);
+  for (let waited = 0; window.calls.downloads.length === 0 && waited < 10000; waited += 50) await settle(50);
   assert.deepEqual(window.calls.shown.map(({ uid, meshes }) => [uid, meshes.colorMesh.geometry.getAttribute('position').count]), [['a', 36]]);
   assert.equal(outlines[0].cag.sides.length, 96);
   assert.deepEqual(window.logs.filter(([level]) => level === 'error'), []);

@@ -7,7 +7,7 @@ import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
 import { loadEngine } from '../../support/engine.mjs';
 import { importQuvomanifold } from '../engine/page-module.mjs';
-import { DOCUMENT, blobBytes, downloaded, openAddonWindow, settle } from './addon-window.mjs';
+import { DOCUMENT, blobBytes, openAddonWindow, settle, settleUntil } from './addon-window.mjs';
 
 let engine;
 let helpers;
@@ -46,7 +46,9 @@ test('views go to the worker by id; each reply releases its object and shows, sk
   window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
   window.QUVO3D.async.generate(DOCUMENT, 'c', undefined, undefined);
   window.QUVO3D.async.generate(DOCUMENT, '_all_', 'threem', 32);
-  assert.deepEqual(posted.map((message) => Object.keys(message)), Array(3).fill(['op', 'id', 'jsonStr', 'vid', 'resolution', 'wantColors', 'aim']));
+  const keys = ['op', 'id', 'jsonStr', 'vid', 'resolution', 'wantColors', 'aim'];
+  assert.deepEqual(posted.map((message) => Object.keys(message)), [keys, keys.filter((key) => key !== 'jsonStr'), keys.filter((key) => key !== 'jsonStr')],
+    'the requests of one turn share the document the worker already holds');
   assert.deepEqual(posted.map(({ op, id, vid, resolution, wantColors, aim }) => [op, id, vid, resolution, wantColors, aim]),
     [['build', 1, 'a', 32, false, 'threem'], ['build', 2, 'c', undefined, false, 'threem'], ['build', 3, '_all_', 32, false, 'threem']]);
   assert.deepEqual([window.calls.done, window.calls.shown], [[], []], 'nothing before the replies');
@@ -78,7 +80,8 @@ test('an STL download from the page\'s engine copy, named after the object', asy
 test('a one-object 3MF carries the engine\'s model of the object', async () => {
   const { window } = await wasmWindow();
   window.QUVO3D.async.generate(DOCUMENT, 'a', '3mf', 64);
-  const [download] = await downloaded(window);
+  await settleUntil(() => window.calls.downloads.length > 0);
+  const [download] = window.calls.downloads;
   assert.equal(download.name, 'a_b.3mf');
   const zip = await JSZip.loadAsync(await blobBytes(download.blob));
   assert.match(await zip.file('3D/3dmodel.model').async('string'), /<object /);
@@ -104,4 +107,54 @@ test('generateCAGs (document, vids, callback) answers before it returns, at 96 s
   assert.ok(delivered[0].cag instanceof window.CAG);
   assert.equal(delivered[0].cag.sides.length, 96, 'a circle of 3 × 32 segments');
   assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
+});
+
+test('the worker gets a document once per state: a later turn after an edit sends the new one', async () => {
+  const posted = [];
+  const { window } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  const documentValue = window.JSON.parse(JSON.stringify(DOCUMENT));
+  window.QUVO3D.async.generate(documentValue, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(documentValue, 'c', 'threem', 32);
+  await settle();
+  window.QUVO3D.async.generate(documentValue, 'a', 'threem', 32);
+  documentValue.objects[0].size = 20;
+  documentValue.lastmodify = 1;
+  await settle();
+  window.QUVO3D.async.generate(documentValue, 'a', 'threem', 32);
+  assert.deepEqual(posted.map((message) => typeof message.jsonStr), ['string', 'undefined', 'undefined', 'string'],
+    'an unchanged document in a later turn is the text the worker holds');
+  assert.equal(JSON.parse(posted[3].jsonStr).objects[0].size, 20);
+});
+
+test('a bound of the engine and a vid that is no text reach the user as messages that say so', async () => {
+  const { window } = await wasmWindow();
+  const documentValue = { vid: 'd', objects: [
+    { vid: 'c', type: 'cube', size: 1 },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
+    { vid: 7, type: 'cube', size: 1 },
+  ] };
+  window.QUVO3D.async.generate(documentValue, 'g', 'threem', 32);
+  const boxes = [...window.document.querySelectorAll('[role="alert"]')].map((box) => box.textContent);
+  assert.deepEqual(boxes, ['CSG_maniquvo: Objekt konnte nicht erzeugt werden: "Raster" (g): grid copies: 1000000 is more than the limit of 10000']);
+  assert.deepEqual(window.calls.shown, [], 'the view keeps what it showed');
+
+  window.QUVO3D.async.generate(documentValue, 7, 'threem', 32);
+  const refusal = 'Die Objekt-ID 7 ist kein Text; die Engine kann das Objekt nicht erzeugen.';
+  assert.ok(window.logs.some(([level, parts]) => level === 'error' && parts.join(' ') === '[CSG_maniquvoinapp] generate error: ' + refusal));
+  assert.deepEqual(plain(window.calls.own), [['generate', 7, 'threem', 32]], 'the page\'s own generation takes over');
+  const list = await new Promise((resolve) => window.QUVO3D.async.generateStlBuffers(documentValue, [7], 64, () => {}, resolve));
+  assert.deepEqual(plain(list.map((entry) => [entry.vid, entry.stlBuffer, entry.error])), [[7, null, refusal]]);
+  window.QUVO3D.async.generateCAGs(documentValue, [7], () => {});
+  assert.ok(window.logs.some(([level, parts]) => level === 'warn' && parts.join(' ') === '[CSG_maniquvoinapp] generateCAGs(7) error: ' + refusal));
+});
+
+test('an empty worker reply that a bound ended tells the user; a plain empty one does not', async () => {
+  const { window, wasm } = await wasmWindow({ postMessage: () => {} });
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, 'c', 'threem', 32);
+  wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', empty: true, failure: '"a/b" (a): grid copies: 20000 is more than the limit of 10000' });
+  wasm.settleWorkerReply({ op: 'build', id: 2, vid: 'c', empty: true });
+  assert.deepEqual([...window.document.querySelectorAll('[role="alert"]')].map((box) => box.textContent),
+    ['CSG_maniquvo: Objekt konnte nicht erzeugt werden: "a/b" (a): grid copies: 20000 is more than the limit of 10000']);
+  assert.deepEqual(window.calls.done, ['a', 'c']);
 });

@@ -2,7 +2,7 @@
 // window, the test's mock timers behind the window's timers, and a fake Worker that runs the very
 // source the queue assembles (the worker-side message handler included) on the page's own
 // evaluator, unless the test tells it to fail, hang or crash. The 3D view, downloads, alerts and
-// the console are recorded.
+// the console are recorded; `notices()` gives the lines of the page's notice box.
 //
 // Nothing happens between the page and a fake worker until `run()`: it starts the new workers,
 // hands each posted message to its worker, delivers the replies and runs the timers that are due,
@@ -10,7 +10,7 @@
 import { loadBlocksInWindow } from '../../support/page.mjs';
 
 export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-csg', 'parameter'];
-const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-3mf', 'quvo-async'];
+const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-3mf', 'quvo-async', 'quvo-notice'];
 
 // The elements the worker's source is joined from, each holding only a comment with its id.
 function scriptPage(ids) {
@@ -108,6 +108,11 @@ class QueuePage {
   open(file) {
     this.Q.tabs = { tab1: { file: this.window.JSON.parse(JSON.stringify(file)) } };
     return this.Q.tabs.tab1.file;
+  }
+
+  notices() {
+    const box = this.window.document.getElementById('quvo-notice');
+    return box ? box.textContent.split('\n') : [];
   }
 
   logged(level, pattern) {

@@ -56,6 +56,53 @@ test('a failing view climbs the ladder: again at once, then waves at 32, 24 and 
   }
 });
 
+test('a view slower than the watchdog is shown at its last attempt; one that never ends is told to the user', async (t) => {
+  for (const finishes of [true, false]) {
+    await t.test(finishes ? 'finishes after 100 s' : 'never ends', async (t) => {
+      const page = await openQueue(t);
+      const doc = page.open({ objects: [cube('h', 3, { name: 'Schwer' })] });
+      page.answer = () => 'hang';
+      page.Q.async.requestView(doc, 'h');
+      await page.run();
+      for (let attempt = 1; attempt < 5; attempt++) {
+        await page.advance(60000);
+        await page.advance(2000);
+      }
+      assert.equal(page.posts.length, 5, 'five attempts');
+      assert.equal(page.logged('error', 'antwortet nicht nach 60000 ms').length, 4, 'the first four have the patience of a view');
+      await page.advance(100000);
+      assert.equal(page.logged('error', 'antwortet nicht').length, 4, 'the last one has the patience of an export');
+      if (finishes) {
+        const { worker, message } = page.posts.at(-1);
+        worker.scope.onmessage({ data: message });
+        await page.run();
+        assert.deepEqual(page.shown.map((s) => [s.vid, width(s.solid)]), [['h', 3]]);
+        assert.deepEqual(page.notices(), []);
+      } else {
+        await page.advance(500000);
+        assert.deepEqual(page.logged('error', 'antwortet nicht nach 600000 ms').length, 1);
+        assert.deepEqual(page.shown, []);
+        assert.deepEqual(page.notices(), ['Objekt „Schwer“ braucht zu lange und wird nicht angezeigt (CSG Worker Zeitlimit ueberschritten (600 s)).']);
+      }
+    });
+  }
+});
+
+test('a view beyond a bound of the evaluator ends with a message that names the object and the bound', async (t) => {
+  const page = await openQueue(t);
+  const doc = page.open({ objects: [cube('c'), { vid: 'g', name: 'Raster', type: 'rectangularGrid', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
+    { vid: 'r', type: 'radialArray', baseObjects: ['c'], grid: { count: 20000 } }] });
+  page.Q.async.requestView(doc, 'g');
+  page.Q.async.requestView(doc, 'r');
+  await page.run();
+  for (let wave = 0; wave < 4; wave++) await page.advance(2000);
+  assert.deepEqual(page.notices(), [
+    'Objekt „Raster“ konnte nicht erzeugt werden: "Raster" (g): 1000000 copies exceed the limit of 10000',
+    'Objekt „r“ konnte nicht erzeugt werden: (r): 20000 copies exceed the limit of 10000',
+  ]);
+  assert.deepEqual(page.alerts, [], 'no dialog stops the page');
+});
+
 test('an export is tried twice; the second failure reaches the console, the view and the user', async (t) => {
   for (const aim of ['stl', '3mf']) {
     await t.test(aim, async (t) => {

@@ -182,6 +182,56 @@ test('recycling: after 10 solids, after a large one, after 30 s idle; outlines d
   });
 });
 
+test('leaving the page with a view in flight starts no new worker and computes nothing in the page', async (t) => {
+  const page = await openQueue(t);
+  const doc = page.open({ objects: [cube('a'), cube('b', 2)] });
+  page.answer = () => 'hang';
+  page.Q.csg.generateAll(doc);
+  await page.run();
+  page.window.dispatchEvent(new page.window.Event('beforeunload'));
+  await page.run();
+  await page.advance(5 * 60000);
+  assert.equal(page.workers.length, 1, 'the retry of the cut-off view found no worker to start');
+  assert.equal(page.workers[0].terminated, true);
+  assert.deepEqual([page.posts.length, page.shown.length], [1, 0]);
+  assert.deepEqual(page.logged('error', 'CSG Error (sync)'), []);
+});
+
+test('a leave that another listener cancels keeps the page working', async (t) => {
+  const page = await openQueue(t);
+  const doc = page.open({ objects: [cube('a')] });
+  page.window.addEventListener('beforeunload', (event) => event.preventDefault());
+  page.window.dispatchEvent(new page.window.Event('beforeunload', { cancelable: true }));
+  await page.run();
+  page.Q.async.requestView(doc, 'a');
+  await page.run();
+  assert.deepEqual(page.shown.map((s) => s.vid), ['a']);
+});
+
+test('each worker gets the document of a regeneration once; later requests use the one it holds', async (t) => {
+  const page = await openQueue(t);
+  const objects = [];
+  for (let i = 0; i < 25; i++) objects.push(cube('c' + i, i + 1));
+  const doc = page.open({ objects });
+  const solve = page.Q.parameter.solveAllObjects;
+  let solved = 0;
+  page.Q.parameter.solveAllObjects = (...args) => { solved++; return solve(...args); };
+  page.Q.csg.generateAll(doc);
+  await page.run();
+  assert.equal(solved, 1, 'one solve for the whole regeneration');
+  assert.deepEqual(page.shown.map((s) => [s.vid, width(s.solid)]), objects.map((object, i) => [object.vid, i + 1]));
+  assert.equal(page.workers.length, 3, 'a new worker after every 10 solids');
+  const carrying = page.posts.filter((p) => p.message.file !== undefined);
+  assert.deepEqual(carrying.map((p) => [page.workers.indexOf(p.worker), p.message.vid]), [[0, 'c0'], [1, 'c10'], [2, 'c20']]);
+  doc.objects[0].size.x = 7;
+  doc.lastmodify = 1;
+  page.Q.async.requestView(doc, 'c0');
+  await page.run();
+  assert.equal(solved, 2);
+  assert.equal(page.posts.at(-1).message.file.objects[0].size.x, 7, 'a changed document travels again');
+  assert.equal(width(page.shown.at(-1).solid), 7);
+});
+
 test('generateCAGs: outlines in request order, null where there is none, an empty list on failure', async (t) => {
   const page = await openQueue(t);
   const doc = page.open({ objects: [cube('c'), { vid: 'r', type: 'rectangle', size: { x: 2, y: 5 } }, { vid: 'k', type: 'circle', size: { diameter: 2, segments: 4 } }] });

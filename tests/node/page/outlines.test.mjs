@@ -249,3 +249,42 @@ test('the bridge to polygon-clipping', async (t) => {
     assert.equal(QUVO3D._toMultiPolygon(repaired).length, 1);
   });
 });
+
+test('rings nest as each first point\'s count of holding rings says, also among many shapes', () => {
+  const box = (x, y, w, h) => [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
+  // Every ring that holds the first point of a ring, by the full test against every other ring.
+  const reference = (list) => {
+    const polygons = [];
+    list.forEach((ring) => {
+      const holds = (other) => QUVO3D._nestRings([other, ring]).length === 1 && other !== ring;
+      const depth = list.filter(holds).length;
+      const owners = depth % 2 === 1 ? polygons.filter((polygon) => holds(polygon[0])) : [];
+      const area = (r) => Math.abs(globalThis.CAG.ringArea2(r));
+      const owner = owners.reduce((best, polygon) => (!best || area(polygon[0]) < area(best[0]) ? polygon : best), null);
+      if (owner) owner.push(ring);
+      else polygons.push([ring]);
+    });
+    return polygons;
+  };
+  const cases = {
+    'a frame with two holes, an island in one, and a shape beside it': [box(0, 0, 10, 10), box(1, 1, 3, 3), box(5, 5, 4, 4), box(6, 6, 1, 1), box(20, 0, 2, 2)],
+    'a hole listed before its polygon': [box(1, 1, 2, 2), box(0, 0, 5, 5)],
+    'rings inside rings, three deep, beside each other': [box(0, 0, 9, 9), box(1, 1, 7, 7), box(2, 2, 5, 5), box(3, 3, 1, 1), box(5, 5, 1, 1), box(12, 0, 9, 9), box(13, 1, 7, 7)],
+    'a grid of 400 separate squares with holes': Array.from({ length: 400 }, (_, i) => [box((i % 20) * 3, Math.floor(i / 20) * 3, 2, 2), box((i % 20) * 3 + 0.5, Math.floor(i / 20) * 3 + 0.5, 1, 1)]).flat(),
+  };
+  for (const [name, list] of Object.entries(cases)) {
+    const nested = QUVO3D._nestRings(list);
+    assert.deepEqual(nested.map((polygon) => polygon.map((ring) => list.indexOf(ring))), reference(list).map((polygon) => polygon.map((ring) => list.indexOf(ring))), name);
+  }
+});
+
+test('a union in groups covers what one union of all polygons covers', () => {
+  const square = (x, y, s) => [[[x, y], [x + s, y], [x + s, y + s], [x, y + s]]];
+  const polygons = [square(0, 0, 2), square(1, 1, 2), square(10, 0, 1), square(11, 0, 1), square(20, 20, 3), square(30, 0, 1)];
+  const area = (multipolygon) => multipolygon.reduce((sum, polygon) => sum + polygon.reduce((inner, ring, k) => inner + (k === 0 ? 1 : -1) * Math.abs(globalThis.CAG.ringArea2(ring)) / 2, 0), 0);
+  const grouped = QUVO3D._unionInGroups(polygons);
+  const whole = globalThis.polygonClipping.union(...polygons);
+  assert.equal(grouped.length, whole.length);
+  assertClose(area(grouped), area(whole), 1e-9);
+  assertClose(area(grouped), 4 + 4 - 1 + 2 + 9 + 1, 1e-9);
+});

@@ -97,6 +97,17 @@ test('the document\'s name and vid are shown as text, whatever they hold', async
     ['false', 'name', 'false', 'off', 'off']);
 });
 
+test('a name of megabytes shows as a bounded title while the document keeps it whole', async () => {
+  const name = 'Ä'.repeat(199) + '😀'.repeat(5 * 1024 * 1024);
+  const file = { vid: 'vidLong', name };
+  const { document } = await shell({ file });
+  const shown = document.getElementById('appBrand').textContent;
+  assert.equal(shown, 'Ä'.repeat(199) + '…', 'no half of a surrogate pair is left at the cut');
+  assert.equal(file.name, name);
+  const short = await shell({ file: { vid: 'vidShort', name: 'x'.repeat(200) } });
+  assert.equal(short.document.getElementById('appBrand').textContent, 'x'.repeat(200));
+});
+
 test('the options menu holds the thirteen rows in order with their controls and texts', async () => {
   const profile = { optMenu: { resetLabel: 'Reset:', urlPlaceholder: 'say "hi"', rotMid: 'Medium' } };
   const { document } = await shell({ profile });

@@ -62,6 +62,20 @@ test('updateobject refuses prototype segments and leaves other objects alone', (
   assert.equal(utils.resolvePath('__proto__.toString', {}), undefined);
 });
 
+test('updateobject refuses NaN and the infinities as numbers, in records and in lists', () => {
+  for (const value of [NaN, Infinity, -Infinity]) {
+    const object = { vid: 'vidA', size: { x: 4 }, partvalues: [1, 2] };
+    const ctx = tabWith(object);
+    tabfile.updateobject(ctx, 'vidA', 'size.x', value);
+    tabfile.updateobject(ctx, 'vidA', 'partvalues.1', value);
+    tabfile.updateobject(ctx, 'vidA', 'size.y', value);
+    assert.deepEqual(object, { vid: 'vidA', size: { x: 4 }, partvalues: [1, 2] }, String(value));
+    assert.equal(QUVO3D.tabs.tab1.file.lastmodify, 0, 'a refused write does not stamp the document');
+    tabfile.updateobject(ctx, 'vidA', 'size.x', String(value));
+    assert.equal(object.size.x, String(value), 'the text stays a text');
+  }
+});
+
 test('tabfile without a document does nothing', () => {
   const ctx = { tabid: 'none', app: 'QUVO3D', tabs: 'QUVO3D.tabs', apps: 'QUVO3D.apps' };
   assert.equal(tabfile.getTab(ctx), undefined);
@@ -204,4 +218,27 @@ test('vivid colours are saturated and mid-light', () => {
     assert.ok(lightness > 0.44 && lightness < 0.56, colour);
     assert.ok((max - min) / (1 - Math.abs(2 * lightness - 1)) > 0.68, colour);
   }
+});
+
+test('what the requests of one turn share: once per turn and document state, afresh after a write', async () => {
+  const memo = QUVO3D.turnMemo;
+  const object = { vid: 'vidA', size: { x: 1 } };
+  const ctx = tabWith(object);
+  const documentValue = QUVO3D.tabs.tab1.file;
+  let computed = 0;
+  const solve = () => memo.get(documentValue, 'solved', () => ({ run: ++computed, x: documentValue.objects[0].size.x }));
+  assert.equal(solve(), solve(), 'one value for the whole turn');
+  assert.equal(computed, 1);
+  tabfile.updateobject(ctx, 'vidA', 'size.x', '2');
+  tabfile.updateobject(ctx, 'vidA', 'size.x', '3');
+  assert.equal(solve().x, 3, 'writes within one millisecond are seen');
+  documentValue.objects.push({ vid: 'vidB' }, { vid: 'vidB', second: true });
+  assert.equal(memo.objectByVid(documentValue, 'vidB').second, undefined, 'the first object of a vid, also after the list grew');
+  assert.equal(memo.objectByVid(documentValue, 'nirgends'), null);
+  solve();
+  const before = computed;
+  await Promise.resolve();
+  await Promise.resolve();
+  solve();
+  assert.equal(computed, before + 1, 'the next turn computes afresh');
 });

@@ -9,7 +9,15 @@
 //   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
 //   engine.stlEntries(request, vids, segments) -> one promise of {vid, stlBuffer, error} per vid
 //
-// A request is {document (the working copy), json, name (the model name)}.
+// A request is {document (the working copy), json, name (the model name)}. The requests of one
+// turn for one document state share one request (quvo-turnmemo.js): opening a project asks for
+// every object's view at once, and preparing and writing out the whole document for each of them
+// would make the cost grow with the square of the number of objects. The engine road reads a vid as
+// text, so a vid of another kind is refused here with a message that says so.
+//
+// Text and SVG outlines that are not made yet are made by the outline worker first
+// (outline-worker.js); the call then goes on when they are there, so its effect (a view, a download,
+// a callback) may come after it has returned.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -32,8 +40,21 @@ function objectsOf(documentValue) {
   return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
 }
 
+function hiddenVids(documentValue) {
+  var hidden = new Set();
+  objectsOf(documentValue).forEach(function (object) {
+    if (object && object.visible === false) hidden.add(object.vid);
+  });
+  return hidden;
+}
+
 function isHiddenTopLevel(documentValue, vid) {
-  return objectsOf(documentValue).some(function (object) { return object && object.vid === vid && object.visible === false; });
+  return QUVO3D.turnMemo.get(documentValue, 'engineHidden', hiddenVids).has(vid);
+}
+
+// The refusal of a vid that is no text, or null.
+function vidProblem(vid) {
+  return typeof vid === 'string' ? null : 'Die Objekt-ID ' + JSON.stringify(vid) + ' ist kein Text; die Engine kann das Objekt nicht erzeugen.';
 }
 
 // The objects that are built on their own: visible, not parameters, with a vid.
@@ -56,9 +77,29 @@ function preprocessing() {
 }
 
 function prepare(documentValue) {
-  var prep = preprocessing();
-  var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
-  return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+  return QUVO3D.turnMemo.get(documentValue, 'engineRequest', function () {
+    var prep = preprocessing();
+    var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
+    return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+  });
+}
+
+// Runs fn once the outlines the document needs are made; at once (with fn's result) when they are.
+function whenOutlinesReady(documentValue, fn) {
+  var outlines = QUVO3D.engineOutlineWorker;
+  var waiting = outlines && typeof outlines.prepare === 'function' ? outlines.prepare(documentValue) : null;
+  if (!waiting) return fn();
+  waiting.then(function () { whenOutlinesReady(documentValue, fn); });
+  return undefined;
+}
+
+// Tells the user which object a bound of the engine kept from being made.
+function reportFailure(failure) {
+  if (!failure) return;
+  var text = 'Objekt konnte nicht erzeugt werden: ' + failure;
+  console.error(LOG_PREFIX + ' ' + text);
+  if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') QUVO3D.notice.show(text);
+  else QUVO3D.engineResults.showEngineAlert(text);
 }
 
 // Whether a view build asks the engine for per-vertex colours; the whole document never does.
@@ -101,12 +142,19 @@ function replacements(kept, engine) {
     if (isHiddenTopLevel(documentValue, vid)) return undefined;
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
     var fallback = function () { return callQuietly(kept.generate, self, args); };
-    try {
-      return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generate error:', error);
+    var problem = vidProblem(vid);
+    if (problem) {
+      console.error(LOG_PREFIX + ' generate error:', problem);
       return fallback();
     }
+    return whenOutlinesReady(documentValue, function () {
+      try {
+        return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generate error:', error);
+        return fallback();
+      }
+    });
   }
 
   function generateCAGs(documentValue, vids, resolution, callback) {
@@ -121,20 +169,23 @@ function replacements(kept, engine) {
       deliver([]);
       return undefined;
     }
-    var outlines;
-    try {
-      outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generateCAGs error:', error);
+    var self = this;
+    whenOutlinesReady(documentValue, function () {
+      var outlines;
       try {
-        kept.generateCAGs.call(this, documentValue, vids, resolution, callback);
-      } catch (fallbackError) {
-        deliver([]);
+        outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generateCAGs error:', error);
+        try {
+          kept.generateCAGs.call(self, documentValue, vids, resolution, callback);
+        } catch (fallbackError) {
+          deliver([]);
+        }
+        return;
       }
-      return undefined;
-    }
-    if (outlines && typeof outlines.then === 'function') outlines.then(deliver);
-    else deliver(outlines);
+      if (outlines && typeof outlines.then === 'function') outlines.then(deliver);
+      else deliver(outlines);
+    });
     return undefined;
   }
 
@@ -148,15 +199,17 @@ function replacements(kept, engine) {
       callQuietly(onDone, undefined, [[]]);
       return undefined;
     }
-    var entries;
-    try {
-      entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));
-    } catch (error) {
-      console.error(LOG_PREFIX + ' generateStlBuffers error:', error);
-      callQuietly(onDone, undefined, [[]]);
-      return undefined;
-    }
-    collectStlEntries(vids, entries, onProgress, onDone);
+    whenOutlinesReady(documentValue, function () {
+      var entries;
+      try {
+        entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generateStlBuffers error:', error);
+        callQuietly(onDone, undefined, [[]]);
+        return;
+      }
+      collectStlEntries(vids, entries, onProgress, onDone);
+    });
     return undefined;
   }
 
@@ -170,4 +223,6 @@ QUVO3D.engineRequests = {
   buildableObjects: buildableObjects,
   wantsColors: wantsColors,
   notifyDone: notifyDone,
+  vidProblem: vidProblem,
+  reportFailure: reportFailure,
 };

@@ -231,13 +231,21 @@ function meshToViewMeshes(mesh, color, opacity) {
   var count = Math.floor(mesh.triVerts.length / 3);
   var positions = new Float32Array(9 * count);
   var colors = withColors ? new Float32Array(9 * count) : null;
+  // Plain loops without a list per corner: a long text's mesh has millions of triangles, and this
+  // runs on the page's thread.
   forEachTriangle(mesh, function (t, a, b, c) {
-    [a, b, c].forEach(function (index, corner) {
-      for (var k = 0; k < 3; k++) {
-        positions[9 * t + 3 * corner + k] = properties[index * stride + k];
-        if (colors) colors[9 * t + 3 * corner + k] = properties[index * stride + 3 + k];
-      }
-    });
+    var at = 9 * t;
+    for (var k = 0; k < 3; k++) {
+      positions[at + k] = properties[a * stride + k];
+      positions[at + 3 + k] = properties[b * stride + k];
+      positions[at + 6 + k] = properties[c * stride + k];
+    }
+    if (!colors) return;
+    for (var m = 0; m < 3; m++) {
+      colors[at + m] = properties[a * stride + 3 + m];
+      colors[at + 3 + m] = properties[b * stride + 3 + m];
+      colors[at + 6 + m] = properties[c * stride + 3 + m];
+    }
   });
   var geometry = new THREE.BufferGeometry();
   geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));

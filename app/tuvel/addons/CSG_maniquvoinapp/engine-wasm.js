@@ -7,7 +7,11 @@
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
 // their replies by id; the requests of a worker that was dropped stay open, and the view queue's
-// stall guard releases their objects.
+// stall guard releases their objects. A document text goes to the worker once: later builds of the
+// same text leave it out, and the worker uses the one it holds.
+//
+// A build that a bound of the engine ended comes back empty; the pipeline's `lastFailure` (or the
+// worker reply's `failure`) then names the object and the bound, and the user is told.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -24,6 +28,9 @@ function create(record) {
   var pipelineSegments = 0;
   var nextRequestId = 1;
   var continuations = new Map();
+  // The document text the worker holds, and the worker that holds it.
+  var sentJson = null;
+  var sentTo = null;
 
   function pagePipeline(segments) {
     if (!pipeline || pipelineSegments !== segments) {
@@ -36,12 +43,20 @@ function create(record) {
     return pipeline;
   }
 
+  function checkedVid(vid) {
+    var problem = requests.vidProblem(vid);
+    if (problem) throw new Error(problem);
+    return vid;
+  }
+
   // Runs use(solid) on the solid of one build with the given colour switch and frees it after.
   function withSolid(pipe, request, vid, wantColors, use) {
     pipe.setWantColors(wantColors);
-    var solid = pipe.build(request.json, vid);
+    var solid = pipe.build(request.json, checkedVid(vid));
     try {
-      return use(solid && !solid.isEmpty() ? solid : null);
+      var shown = solid && !solid.isEmpty() ? solid : null;
+      if (!shown) requests.reportFailure(pipe.lastFailure());
+      return use(shown);
     } finally {
       release(solid);
     }
@@ -56,6 +71,7 @@ function create(record) {
         fallback();
         return;
       }
+      if (reply.empty) requests.reportFailure(reply.failure);
       if (reply.empty || !reply.meshGL) return;
       try {
         results.deliverView(reply.meshGL, request.document, vid);
@@ -64,12 +80,19 @@ function create(record) {
         fallback();
       }
     });
+    var message = { op: 'build', id: id, jsonStr: request.json, vid: vid, resolution: resolution,
+      wantColors: requests.wantsColors(request, vid), aim: 'threem' };
+    var fresh = sentTo !== worker || sentJson !== request.json;
+    if (!fresh) delete message.jsonStr;
     try {
-      worker.postMessage({ op: 'build', id: id, jsonStr: request.json, vid: vid, resolution: resolution,
-        wantColors: requests.wantsColors(request, vid), aim: 'threem' });
+      worker.postMessage(message);
     } catch (error) {
       continuations.delete(id);
       throw error;
+    }
+    if (fresh) {
+      sentJson = request.json;
+      sentTo = worker;
     }
   }
 
@@ -129,7 +152,7 @@ function create(record) {
     return vids.map(function (vid) {
       var section = null;
       try {
-        section = pipe.resolve2DCrossSection(request.json, vid);
+        section = pipe.resolve2DCrossSection(request.json, checkedVid(vid));
         if (!section || section.isEmpty()) return { vid: vid, cag: null };
         return { vid: vid, cag: results.ringsToOutline(record.quvomanifold.crossSectionToPolygons(record.Module, section)) };
       } catch (error) {

@@ -5,11 +5,17 @@
 //
 // Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, vid, resolution,
 // wantColors}. Messages out: {op "ready"} after a successful start; {op "init-error", error};
-// per build {op "build", id, vid} with `empty` true, with `meshGL` {numTri, numProp, vertProperties,
-// triVerts, flipWinding} (both arrays transferred), or with `error`. Builds that arrive while the
-// module loads wait and are answered, in order, before "ready"; after a failed start every build is
-// answered with the start's error. A build that fails gets its own error reply and leaves the worker
-// ready for the next one.
+// per build {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when
+// one did), with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays
+// transferred), or with `error`. Builds that arrive while the module loads wait and are answered, in
+// order, before "ready"; after a failed start every build is answered with the start's error. A
+// build that fails gets its own error reply and leaves the worker ready for the next one.
+//
+// A build without `jsonStr` uses the text of the last build that had one: the page sends a
+// document once for all the objects of a regeneration, and the engine's pipeline then parses it
+// once (the same text object every time).
+//
+// The worker frees each solid after its reply and a pipeline when it replaces it.
 //
 // The program is one function whose text becomes the worker's script, so it uses nothing from
 // around it; `scope` is the worker's global.
@@ -40,6 +46,7 @@ function engineWorkerProgram(scope) {
   var initFailed = null;
   var pendingBuilds = [];
   var currentPipe = null;
+  var heldJson = null;
 
   function messageOf(error) {
     return error && error.message ? error.message : String(error);
@@ -62,11 +69,18 @@ function engineWorkerProgram(scope) {
   }
 
   function buildReply(request) {
+    if (typeof request.vid !== 'string') throw new Error('Die Objekt-ID ' + JSON.stringify(request.vid) + ' ist kein Text.');
+    if (typeof heldJson !== 'string') throw new Error('Kein Dokument fuer diesen Auftrag.');
     var pipe = getPipe(request.resolution);
     pipe.setWantColors(request.wantColors === true);
-    var solid = pipe.build(request.jsonStr, request.vid);
+    var solid = pipe.build(heldJson, request.vid);
     try {
-      if (solid.isEmpty()) return { reply: { op: 'build', id: request.id, vid: request.vid, empty: true }, transfer: [] };
+      if (solid.isEmpty()) {
+        var empty = { op: 'build', id: request.id, vid: request.vid, empty: true };
+        var failure = pipe.lastFailure();
+        if (failure) empty.failure = failure;
+        return { reply: empty, transfer: [] };
+      }
       var mesh = solid.getMesh();
       var transfer = [];
       if (mesh.vertProperties) transfer.push(mesh.vertProperties.buffer);
@@ -85,6 +99,7 @@ function engineWorkerProgram(scope) {
   }
 
   function processBuild(request) {
+    if (typeof request.jsonStr === 'string') heldJson = request.jsonStr;
     try {
       var built = buildReply(request);
       scope.postMessage(built.reply, built.transfer);

@@ -9,13 +9,22 @@
 // The keys are transient: whenever some object will get one, the work is done on a JSON copy, so the
 // open document stays as it is. A document that cannot be copied (one that holds itself through its
 // nested projects) is worked on in place. No failure here stops the request: a relief without a
-// usable picture, or a text whose outline fails, goes to the engine without its key. Nothing is kept
-// between calls.
+// usable picture, or a text whose outline fails, goes to the engine without its key.
+//
+// An outline is made once per change of what it is made from: the rings of a text or SVG object are
+// kept under a key of the object itself, the attachments it names and the parameters its
+// expressions use, so that editing another object, or asking for another view, does not lay out a
+// long text or a large drawing again. The sides are chained into rings through an index of their
+// start points, so that the chaining takes time in proportion to the number of sides.
 //
 // What it uses of the page (the engraving module, the parameter solver, the project's reference
-// keys) is looked up at call time, so the file loads and runs on its own.
+// keys) is looked up at call time, so the file loads and runs on its own, also in the outline worker
+// (outline-worker.js), which makes the outlines of long texts and large drawings off the page's
+// thread: `missingOutlines` names those not kept yet, `makeOutline` makes one, `keepOutline` keeps
+// what the worker made.
 
-var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var globalScope = typeof window !== 'undefined' ? window : self;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 
 var LOG = '[CSG_maniquvoinapp] ';
 var RELIEF_TYPES = ['bumpmesh', 'bumpmeshCylinder'];
@@ -23,6 +32,12 @@ var OUTLINE_TYPES = ['text', 'svg'];
 var NESTED_PROJECT_TYPE = 'quvo';
 var SAME_POINT = 1e-9;
 var GRID = { fallback: 100, min: 2, max: 200 };
+// Outlines kept for unchanged objects, the least recently used dropped first.
+var OUTLINE_CACHE_SIZE = 64;
+// Rings drawn in the debug drawing: a long text has tens of thousands, and a log line of megabytes
+// holds up whatever shows the log.
+var DRAWN_RINGS = 200;
+var PLACEHOLDER = /\{\{([^}|]+)(?:\|[^}]*)?\}\}/g;
 var MIN_SEGMENTS = 3;
 var DEFAULT_SEGMENTS = 32;
 // The line names the namespace and the module; the namespace always exists here, since this file
@@ -42,6 +57,7 @@ function isVid(value) {
 }
 
 function findObject(documentValue, vid) {
+  if (QUVO3D.turnMemo) return QUVO3D.turnMemo.objectByVid(documentValue, vid);
   var objects = objectsOf(documentValue);
   for (var i = 0; i < objects.length; i++) {
     if (objects[i] && objects[i].vid === vid) return objects[i];
@@ -193,19 +209,77 @@ function samePoint(a, b) {
 
 function debugDrawing(rings) {
   if (rings.length === 0) return '<svg/>';
-  var points = [].concat.apply([], rings);
-  var xs = points.map(function (point) { return point[0]; });
-  var ys = points.map(function (point) { return point[1]; });
-  var minX = Math.min.apply(null, xs);
-  var minY = Math.min.apply(null, ys);
-  var box = [minX, minY, Math.max.apply(null, xs) - minX, Math.max.apply(null, ys) - minY];
-  var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
+  // Loops, not Math.min.apply: a drawing of many points would overflow the call's argument list.
+  var minX = Infinity;
+  var minY = Infinity;
+  var maxX = -Infinity;
+  var maxY = -Infinity;
   rings.forEach(function (ring) {
+    ring.forEach(function (point) {
+      minX = Math.min(minX, point[0]);
+      maxX = Math.max(maxX, point[0]);
+      minY = Math.min(minY, point[1]);
+      maxY = Math.max(maxY, point[1]);
+    });
+  });
+  var box = [minX, minY, maxX - minX, maxY - minY];
+  var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
+  rings.slice(0, DRAWN_RINGS).forEach(function (ring) {
     var path = 'M ' + ring[0][0] + ' ' + ring[0][1];
     for (var i = 1; i < ring.length; i++) path += ' L ' + ring[i][0] + ' ' + ring[i][1];
     text += '<path d="' + path + ' Z" fill="none" stroke="red" stroke-width="0.1"/>\n';
   });
+  if (rings.length > DRAWN_RINGS) text += '<!-- ' + (rings.length - DRAWN_RINGS) + ' weitere Ringe nicht gezeichnet -->\n';
   return text + '</svg>';
+}
+
+// The grid cell of a coordinate: two coordinates within SAME_POINT of each other lie in the same or
+// in neighbouring cells.
+function cellOf(value) {
+  return Math.floor(value / SAME_POINT);
+}
+
+// The sides by the cell of their start point (a map of columns, each a map of rows: number keys,
+// which are far quicker than texts), each cell's list in side order, with a cursor past the sides
+// already taken at its front.
+function startIndex(sides) {
+  var columns = new Map();
+  sides.forEach(function (side, index) {
+    var cx = cellOf(side[0][0]);
+    var cy = cellOf(side[0][1]);
+    var column = columns.get(cx);
+    if (!column) columns.set(cx, (column = new Map()));
+    var cell = column.get(cy);
+    if (!cell) column.set(cy, (cell = { sides: [], from: 0 }));
+    cell.sides.push(index);
+  });
+  return columns;
+}
+
+// The first side in side order, not yet taken, that starts at `end`: the smallest such index over
+// the cells around the point, or -1.
+function nextSide(columns, sides, taken, end) {
+  var best = -1;
+  var cx = cellOf(end[0]);
+  var cy = cellOf(end[1]);
+  for (var dx = -1; dx <= 1; dx++) {
+    var column = columns.get(cx + dx);
+    if (!column) continue;
+    for (var dy = -1; dy <= 1; dy++) {
+      var cell = column.get(cy + dy);
+      if (!cell) continue;
+      while (cell.from < cell.sides.length && taken[cell.sides[cell.from]]) cell.from++;
+      for (var i = cell.from; i < cell.sides.length; i++) {
+        var index = cell.sides[i];
+        if (best !== -1 && index > best) break;
+        if (!taken[index] && samePoint(sides[index][0], end)) {
+          best = index;
+          break;
+        }
+      }
+    }
+  }
+  return best;
 }
 
 // The outline's sides chained into rings of [x, y] points, each ring without its closing point.
@@ -216,17 +290,14 @@ function cagToPolygons(outline) {
     return [[side.vertex0.pos.x, side.vertex0.pos.y], [side.vertex1.pos.x, side.vertex1.pos.y]];
   });
   var taken = sides.map(function () { return false; });
+  var cells = startIndex(sides);
   var rings = [];
   sides.forEach(function (side, first) {
     if (taken[first]) return;
     taken[first] = true;
     var ring = [side[0], side[1]];
     for (;;) {
-      var end = ring[ring.length - 1];
-      var next = -1;
-      for (var k = 0; k < sides.length && next === -1; k++) {
-        if (!taken[k] && samePoint(sides[k][0], end)) next = k;
-      }
+      var next = nextSide(cells, sides, taken, ring[ring.length - 1]);
       if (next === -1) break;
       taken[next] = true;
       ring.push(sides[next][1]);
@@ -244,27 +315,145 @@ function textContentOf(object) {
   return object.text && typeof object.text === 'object' ? object.text.content : undefined;
 }
 
+// Every text inside a value, depth first.
+function eachText(value, visit) {
+  if (typeof value === 'string') visit(value);
+  else if (Array.isArray(value)) value.forEach(function (item) { eachText(item, visit); });
+  else if (value && typeof value === 'object') Object.keys(value).forEach(function (key) { eachText(value[key], visit); });
+}
+
+// What an object's outline is made from: the object, the attachments whose vids it names, and the
+// objects its placeholders name, followed through their own placeholders. As a document of its own
+// (`document`, the object first) the conversion gives the same outline as in the whole document, and
+// its JSON text is the `key` under which the outline is kept.
+function outlineSource(object, documentValue) {
+  var objects = [object];
+  var found = [];
+  var seen = new Set();
+  var attachments = attachmentsOf(documentValue);
+  var pending = [object];
+  while (pending.length > 0) {
+    eachText(pending.shift(), function (text) {
+      if (seen.has(text)) return;
+      seen.add(text);
+      attachments.forEach(function (attachment) {
+        if (attachment && attachment.vid === text && found.indexOf(attachment) === -1) found.push(attachment);
+      });
+      var match;
+      PLACEHOLDER.lastIndex = 0;
+      while ((match = PLACEHOLDER.exec(text)) !== null) {
+        var referenced = findObject(documentValue, match[1]);
+        if (referenced && objects.indexOf(referenced) === -1) {
+          objects.push(referenced);
+          pending.push(referenced);
+        }
+      }
+    });
+  }
+  var source = { objects: objects, attachments: found };
+  return { key: JSON.stringify(source), document: source };
+}
+
+function converterOf(engrave, type) {
+  return type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
+}
+
+// One cache per conversion function, so that another engraving module never answers from the
+// rings of this one: key -> rings of the outline (null for one without sides), most recently used
+// last. The working copies of later requests get the very same rings: nothing changes them, they
+// are only written out, and the rings of a long text run into millions of points.
+var outlineCaches = new WeakMap();
+
+function cacheOf(convert) {
+  if (typeof convert !== 'function') return null;
+  var cache = outlineCaches.get(convert);
+  if (!cache) outlineCaches.set(convert, (cache = new Map()));
+  return cache;
+}
+
+function rememberOutline(cache, key, rings) {
+  cache.delete(key);
+  cache.set(key, rings);
+  if (cache.size > OUTLINE_CACHE_SIZE) cache.delete(cache.keys().next().value);
+}
+
+function noSidesWarning(object) {
+  console.warn(LOG + 'engrave: no sides for vid=' + object.vid + ' (type=' + object.type + ', text.content="' + textContentOf(object) + '")');
+}
+
+// The rings of the first object of an outline source, by the engraving module: a list, null for an
+// outline without sides; a failing conversion throws.
+function makeOutline(source, engrave) {
+  var object = source.objects[0];
+  var outline = converterOf(engrave, object.type)(object, source, conversionNumberRule(source));
+  if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) return null;
+  return cagToPolygons(outline);
+}
+
 function addOutline(object, documentValue, engrave) {
   var vid = object.vid;
   var type = object.type;
   console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
     ' fontVid="' + (object.fontVid === undefined || object.fontVid === null ? '' : object.fontVid) + '"' +
     ' content="' + textContentOf(object) + '"');
-  var outline = null;
+  var cache = cacheOf(converterOf(engrave, type));
+  var source;
   try {
-    var convert = type === 'text' ? engrave.textToCAG : engrave.svgToCAG;
-    outline = convert(object, documentValue, conversionNumberRule(documentValue));
+    source = outlineSource(object, documentValue);
   } catch (error) {
-    console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
+    source = { key: null, document: documentValue };
   }
-  if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) {
-    console.warn(LOG + 'engrave: no sides for vid=' + vid + ' (type=' + type + ', text.content="' + textContentOf(object) + '")');
+  var rings;
+  if (cache && source.key !== null && cache.has(source.key)) {
+    rings = cache.get(source.key);
+    rememberOutline(cache, source.key, rings);
+  } else {
+    try {
+      rings = makeOutline(source.key === null ? { objects: [object].concat(objectsOf(documentValue)), attachments: attachmentsOf(documentValue) } : source.document, engrave);
+    } catch (error) {
+      console.warn(LOG + 'engrave ' + type + ' error for vid=' + vid + ':', error);
+      noSidesWarning(object);
+      return;
+    }
+    if (cache && source.key !== null) rememberOutline(cache, source.key, rings);
+  }
+  if (!rings) {
+    noSidesWarning(object);
     return;
   }
-  var rings = cagToPolygons(outline);
   object._polygons = rings;
   console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + rings.length + ' polygons' +
     (rings.length > 0 ? ', first has ' + rings[0].length + ' pts' : ''));
+}
+
+// The outlines of a document (and its nested projects) that are not kept yet: one entry
+// {key, type, source} per distinct source, for making them elsewhere (the outline worker) before the
+// document is prepared.
+function missingOutlines(documentValue) {
+  var engrave = QUVO3D.engrave;
+  var missing = new Map();
+  if (!engrave) return [];
+  projectDocuments(documentValue).forEach(function (current) {
+    objectsOf(current).forEach(function (object) {
+      if (!hasType(object, OUTLINE_TYPES)) return;
+      var cache = cacheOf(converterOf(engrave, object.type));
+      if (!cache) return;
+      var source;
+      try {
+        source = outlineSource(object, current);
+      } catch (error) {
+        return;
+      }
+      if (!cache.has(source.key) && !missing.has(source.key)) missing.set(source.key, { key: source.key, type: object.type, source: source.document });
+    });
+  });
+  return Array.from(missing.values());
+}
+
+// Keeps rings made elsewhere for an entry of `missingOutlines`.
+function keepOutline(entry, rings) {
+  var cache = QUVO3D.engrave ? cacheOf(converterOf(QUVO3D.engrave, entry.type)) : null;
+  if (cache) rememberOutline(cache, entry.key, rings);
 }
 
 function preprocessEngraving(documentValue) {
@@ -367,4 +556,7 @@ QUVO3D.enginePreprocess = {
   readNumber: readNumber,
   referencedObjects: referencedObjects,
   needsSourceColors: needsSourceColors,
+  missingOutlines: missingOutlines,
+  keepOutline: keepOutline,
+  makeOutline: makeOutline,
 };

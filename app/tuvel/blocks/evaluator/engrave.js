@@ -105,7 +105,7 @@ function ringsToCAG(rings) {
   var united = polygons;
   if (QUVO3D._hasPC()) {
     try {
-      united = globalScope.polygonClipping.union.apply(globalScope.polygonClipping, polygons);
+      united = QUVO3D._unionInGroups(polygons);
     } catch (error) {
       console.error('engrave: 2D union fehlgeschlagen', error);
     }

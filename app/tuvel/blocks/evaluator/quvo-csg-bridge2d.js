@@ -44,25 +44,127 @@ function outlineRings(outline) {
     .filter(function (ring) { return ring.length >= 3 && Math.abs(ringArea2(ring)) > MIN_RING_AREA; });
 }
 
+function boxOf(ring) {
+  var box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  ring.forEach(function (point) {
+    box.minX = Math.min(box.minX, point[0]);
+    box.maxX = Math.max(box.maxX, point[0]);
+    box.minY = Math.min(box.minY, point[1]);
+    box.maxY = Math.max(box.maxY, point[1]);
+  });
+  return box;
+}
+
+function boxHolds(box, x, y) {
+  return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
+}
+
+// A grid over the boxes of the rings, about one cell per ring: `holders(x, y)` are the indices of
+// the rings that hold the point, in ring order. A ring can hold only points inside its box, so only
+// the rings registered in the point's cell need the full test; a text or a drawing of thousands of
+// separate shapes then costs a few tests per point instead of one per ring.
+function ringLocator(rings) {
+  var boxes = rings.map(boxOf);
+  var all = boxes.reduce(function (sum, box) {
+    return { minX: Math.min(sum.minX, box.minX), minY: Math.min(sum.minY, box.minY), maxX: Math.max(sum.maxX, box.maxX), maxY: Math.max(sum.maxY, box.maxY) };
+  }, { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
+  var side = Math.max(1, Math.ceil(Math.sqrt(rings.length)));
+  var cellW = (all.maxX - all.minX) / side || 1;
+  var cellH = (all.maxY - all.minY) / side || 1;
+  var column = function (x) { return Math.min(side - 1, Math.max(0, Math.floor((x - all.minX) / cellW))); };
+  var row = function (y) { return Math.min(side - 1, Math.max(0, Math.floor((y - all.minY) / cellH))); };
+  var cells = new Map();
+  boxes.forEach(function (box, index) {
+    for (var c = column(box.minX); c <= column(box.maxX); c++) {
+      for (var r = row(box.minY); r <= row(box.maxY); r++) {
+        var key = c * side + r;
+        if (!cells.has(key)) cells.set(key, []);
+        cells.get(key).push(index);
+      }
+    }
+  });
+  return {
+    holders: function (x, y) {
+      var found = [];
+      if (!boxHolds(all, x, y)) return found;
+      (cells.get(column(x) * side + row(y)) || []).forEach(function (index) {
+        if (boxHolds(boxes[index], x, y) && pointInRing(x, y, rings[index])) found.push(index);
+      });
+      return found;
+    },
+  };
+}
+
 // Rings nest by how many other rings hold their first point: an even count starts a polygon, an
-// odd one is a hole of the smallest polygon formed so far that holds it.
+// odd one is a hole of the smallest polygon formed so far that holds it (the first such when two
+// are as small).
 function nestRings(rings) {
+  var locator = ringLocator(rings);
   var polygons = [];
-  rings.forEach(function (ring) {
-    var depth = rings.filter(function (other) {
-      return other !== ring && pointInRing(ring[0][0], ring[0][1], other);
-    }).length;
-    var owner = null;
-    if (depth % 2 === 1) {
-      polygons.forEach(function (polygon) {
-        if (!pointInRing(ring[0][0], ring[0][1], polygon[0])) return;
-        if (!owner || Math.abs(ringArea2(polygon[0])) < Math.abs(ringArea2(owner[0]))) owner = polygon;
+  // ring index -> index of the polygon it is the outer ring of
+  var polygonOf = new Map();
+  var areas = new Map();
+  var areaOf = function (index) {
+    if (!areas.has(index)) areas.set(index, Math.abs(ringArea2(rings[index])));
+    return areas.get(index);
+  };
+  rings.forEach(function (ring, index) {
+    var holders = locator.holders(ring[0][0], ring[0][1]).filter(function (other) { return rings[other] !== ring; });
+    var owner = -1;
+    if (holders.length % 2 === 1) {
+      holders.forEach(function (other) {
+        var polygon = polygonOf.get(other);
+        if (polygon === undefined) return;
+        var better = owner === -1 || areaOf(other) < areaOf(polygons[owner].outer) ||
+          (areaOf(other) === areaOf(polygons[owner].outer) && polygon < owner);
+        if (better) owner = polygon;
       });
     }
-    if (owner) owner.push(ring);
-    else polygons.push([ring]);
+    if (owner !== -1) {
+      polygons[owner].rings.push(ring);
+    } else {
+      polygonOf.set(index, polygons.length);
+      polygons.push({ outer: index, rings: [ring] });
+    }
   });
-  return polygons;
+  return polygons.map(function (polygon) { return polygon.rings; });
+}
+
+// The union of many polygons of which most lie apart (the glyphs of a text, the shapes of a
+// drawing): polygons whose boxes overlap or touch, directly or through others, are united with each
+// other, and the groups side by side. The outcome covers what one union of all of them covers, but
+// the union's sweep then runs over a few polygons at a time instead of all of them at once.
+function unionInGroups(polygons) {
+  var pc = clipper();
+  var boxes = polygons.map(function (polygon) { return boxOf(polygon[0]); });
+  var order = polygons.map(function (polygon, index) { return index; });
+  order.sort(function (a, b) { return boxes[a].minX - boxes[b].minX || a - b; });
+  var parent = polygons.map(function (polygon, index) { return index; });
+  var root = function (index) {
+    while (parent[index] !== index) index = parent[index] = parent[parent[index]];
+    return index;
+  };
+  // A sweep along x: each box meets the boxes still open at its left edge.
+  var open = [];
+  order.forEach(function (index) {
+    var box = boxes[index];
+    open = open.filter(function (other) { return boxes[other].maxX >= box.minX; });
+    open.forEach(function (other) {
+      if (boxes[other].minY <= box.maxY && box.minY <= boxes[other].maxY) parent[root(other)] = root(index);
+    });
+    open.push(index);
+  });
+  var groups = new Map();
+  polygons.forEach(function (polygon, index) {
+    var key = root(index);
+    if (!groups.has(key)) groups.set(key, []);
+    groups.get(key).push(polygon);
+  });
+  var united = [];
+  groups.forEach(function (group) {
+    united.push.apply(united, pc.union.apply(pc, group));
+  });
+  return united;
 }
 
 function toMultiPolygon(outline) {
@@ -199,6 +301,7 @@ QUVO3D._hasPC = hasPC;
 QUVO3D._ringArea2 = ringArea2;
 QUVO3D._pointInRing = pointInRing;
 QUVO3D._nestRings = nestRings;
+QUVO3D._unionInGroups = unionInGroups;
 QUVO3D._toMultiPolygon = toMultiPolygon;
 QUVO3D._fromMultiPolygon = fromMultiPolygon;
 QUVO3D._bool2d = bool2d;

@@ -364,9 +364,15 @@ function convertFieldValue(value) {
   return value;
 }
 
+// NaN and the infinities are no field values: a document that held one would be saved as null and
+// would give every evaluation of the object a nonsense size.
+function isNonFiniteNumber(value) {
+  return typeof value === 'number' && !isFinite(value);
+}
+
 function writeDottedField(object, key, value) {
   var parts = String(key).split('.');
-  if (parts.some(isForbiddenSegment)) return false;
+  if (parts.some(isForbiddenSegment) || isNonFiniteNumber(value)) return false;
   var container = object;
   for (var i = 0; i < parts.length - 1; i++) {
     if (container[parts[i]] === undefined) {
@@ -395,6 +401,7 @@ QUVO3D.tabfile = {
     if (!Array.isArray(documentValue.objects)) documentValue.objects = [];
     documentValue.objects.push(object);
     documentValue.lastmodify = Date.now();
+    QUVO3D.turnMemo.forget(documentValue);
   },
   getobject: function (ctx, vid) {
     var documentValue = QUVO3D.tabfile.getTab(ctx);
@@ -409,6 +416,9 @@ QUVO3D.tabfile = {
     var documentValue = QUVO3D.tabfile.getTab(ctx);
     var object = documentValue ? QUVO3D.tabfile.getobject(ctx, vid) : null;
     if (!object) return;
-    if (writeDottedField(object, key, value)) documentValue.lastmodify = Date.now();
+    if (writeDottedField(object, key, value)) {
+      documentValue.lastmodify = Date.now();
+      QUVO3D.turnMemo.forget(documentValue);
+    }
   },
 };

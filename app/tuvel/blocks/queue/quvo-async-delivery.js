@@ -5,7 +5,12 @@
 //
 // Downloads are clicks on a temporary link, which the desktop shell turns into its save dialog. A
 // failed export is told to the user as well as to the console: nothing else would show that the
-// click did not work.
+// click did not work. So is a view that failed for good (an object beyond a bound of the evaluator,
+// or one whose computation took too long), in the page's notice box: the object would otherwise just
+// be missing.
+//
+// The lookups and the solved copy are shared by the requests of one turn (quvo-turnmemo.js), so that
+// opening n objects solves the document once and finds each object without a scan.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -13,7 +18,7 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 var PREVIEW_COLOR = '#3498db';
 
 function findObject(file, vid) {
-  return QUVO3D.csgOps.findObject(file, vid);
+  return QUVO3D.turnMemo.objectByVid(file, vid);
 }
 
 // The document of the current tab; undefined while the page has no tab table yet.
@@ -36,7 +41,9 @@ function isHidden(file, vid) {
 }
 
 function solvedCopy(file) {
-  return QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(file));
+  return QUVO3D.turnMemo.get(file, 'solved', function () {
+    return QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(file));
+  });
 }
 
 function documentName(solved) {
@@ -73,6 +80,17 @@ function messageOf(error) {
 
 function exportFailed(error) {
   window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
+}
+
+function objectLabel(vid) {
+  var object = findObject(currentDocument(), vid);
+  return '„' + (object && typeof object.name === 'string' && object.name !== '' ? object.name : vid) + '“';
+}
+
+function viewFailed(vid, error, timedOut) {
+  QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, timedOut ?
+    'Objekt ' + objectLabel(vid) + ' braucht zu lange und wird nicht angezeigt (' + messageOf(error) + ').' :
+    'Objekt ' + objectLabel(vid) + ' konnte nicht erzeugt werden: ' + messageOf(error));
 }
 
 function downloadStl(solid, name) {
@@ -151,10 +169,12 @@ asyncNs._delivery = {
   },
   downloadStl: downloadStl,
   messageOf: messageOf,
-  // The end of a view or export that failed for good.
-  failed: function (prefix, vid, aim, error) {
+  // The end of a view or export that failed for good; `timedOut` when it was cut off for taking
+  // too long.
+  failed: function (prefix, vid, aim, error, timedOut) {
     console.error(prefix, error);
     if (QUVO3D.threem) QUVO3D.utils.callIfFunction(QUVO3D.threem.setErrorState, vid, messageOf(error));
     if (aim === 'stl' || aim === '3mf') exportFailed(error);
+    else viewFailed(vid, error, timedOut === true);
   },
 };

@@ -2,7 +2,9 @@
 // solved on the page thread, queued as a job and evaluated in the geometry worker, or in the page
 // when there is no worker; the result is delivered by aim. A failed view is tried again at once on a
 // fresh worker and then in delayed waves at falling resolutions (32, 24, 16), failures within 2 s
-// sharing one wave; a failed export is tried once more.
+// sharing one wave; a failed export is tried once more. The last attempt of a view may take as long
+// as an export, so that a heavy object that would finish is not cut off by the watchdog every time;
+// once the page is being left, nothing is computed any more.
 //
 // A view shows only what belongs to the open document as it is now: a result whose request came
 // before the last clearing of the view queue (a document change) is dropped, and so is one for an
@@ -19,6 +21,7 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 
 var VIEW_RESOLUTION = 32;
 var WAVE_MS = 2000;
+var LAST_VIEW_ATTEMPT = 4;
 
 var serialCounter = 0;
 // vid -> serial of the newest view request of the object
@@ -121,7 +124,7 @@ function onReply(request, data) {
     planWave(request);
     return;
   }
-  asyncNs._delivery.failed('CSG Worker Error (' + request.vid + '):', request.vid, request.aim, data.error);
+  asyncNs._delivery.failed('CSG Worker Error (' + request.vid + '):', request.vid, request.aim, data.error, data.timedOut);
 }
 
 function evaluateHere(request) {
@@ -141,7 +144,7 @@ function evaluateHere(request) {
 
 function runJob(request) {
   var view = isView(request.aim);
-  if (view && (outdated(request) || !asyncNs._delivery.belongsToCurrentDocument(request.vid))) {
+  if (asyncNs._worker.leaving() || (view && (outdated(request) || !asyncNs._delivery.belongsToCurrentDocument(request.vid)))) {
     release(request);
     return;
   }
@@ -152,7 +155,7 @@ function runJob(request) {
   asyncNs._worker.request(
     { file: request.solved, vid: request.vid, aim: request.aim, resolution: request.resolution },
     function (data) { onReply(request, data); },
-    !view
+    !view || request.attempt >= LAST_VIEW_ATTEMPT
   );
 }
 

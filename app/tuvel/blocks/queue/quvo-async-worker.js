@@ -9,7 +9,10 @@
 // takes too long, and when the page unloads. Whatever a recycle cuts off is answered at once with an
 // error, so that no caller waits for a reply that cannot come. A worker that dies before it has
 // loaded its scripts counts as a start failure; after a few in a row the page gives up on workers
-// and evaluates in the page instead.
+// and evaluates in the page instead. Once the page is being left, no worker is started any more.
+//
+// A worker keeps the last document it was sent: the requests of one regeneration share one solved
+// document (see quvo-turnmemo.js), which then travels to each worker once instead of once per object.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -36,6 +39,9 @@ var LONG_PATIENCE_MS = 600000;
 
 var worker = null;
 var workerUrl = null;
+// The document the current worker holds from an earlier request.
+var heldDocument = null;
+var leaving = false;
 var disabled = false;
 var started = false;
 var startFailures = 0;
@@ -46,11 +52,13 @@ var idleTimer = null;
 var solidReplies = 0;
 var heavy = false;
 
-// The worker's side: runs inside the worker, after the joined scripts; it keeps no state between
-// messages. It reaches nothing of this file, only what the scripts defined in the worker.
+// The worker's side: runs inside the worker, after the joined scripts; all it keeps between messages
+// is the last document it was sent, for the requests that come without one. It reaches nothing of
+// this file, only what the scripts defined in the worker.
 function workerMain() {
   'use strict';
   var ns = self.QUVO3D;
+  var held = null;
 
   function buffersOf(compact) {
     var buffers = [];
@@ -85,6 +93,8 @@ function workerMain() {
 
   self.onmessage = function (event) {
     var data = event.data;
+    if (data.file === undefined) data.file = held;
+    else held = data.file;
     if (data.op === 'cag-list') {
       try {
         outlines(data);
@@ -179,6 +189,7 @@ function start() {
     recycle('crash', 'CSG Worker-Crash: unlesbare Antwort');
   };
   worker = created;
+  heldDocument = null;
   started = false;
   // A fresh worker holds nothing yet, whatever the last reply was.
   heavy = false;
@@ -211,6 +222,7 @@ function recycle(reason, error) {
   outstanding = new Map();
   solidReplies = 0;
   heavy = false;
+  heldDocument = null;
   asyncNs._jobs.release();
   if (worker) {
     try {
@@ -225,6 +237,7 @@ function recycle(reason, error) {
   cutOff.forEach(function (entry, seq) {
     clearTimeout(entry.watchdog);
     var reply = { seq: seq, vid: entry.vid, error: text };
+    if (entry.timedOut) reply.timedOut = true;
     if (entry.op) reply.op = entry.op;
     if (entry.op === 'cag-list') reply.results = [];
     entry.onReply(reply);
@@ -235,20 +248,28 @@ asyncNs._worker = {
   // The current worker, started when there is none; null when the page evaluates without one.
   ensure: function () {
     if (worker) return worker;
-    return disabled ? null : start();
+    return disabled || leaving ? null : start();
+  },
+  // The page is being left: nothing is to be computed any more, in a worker or in the page.
+  leaving: function () {
+    return leaving;
   },
   // Posts `message` under the next seq and hands its reply, or the error that replaces it, to
-  // `onReply` exactly once. A request without a reply within its patience (long for exports)
-  // ends the worker.
+  // `onReply` exactly once. A request without a reply within its patience (long for exports and
+  // for a view's last attempt) ends the worker; the error reply then carries `timedOut`. The
+  // message's `file` is left out when the worker holds that document already.
   request: function (message, onReply, long) {
     var watchdogMs = long ? LONG_PATIENCE_MS : QUICK_PATIENCE_MS;
     var seq = ++seqCounter;
     message.seq = seq;
+    var file = message.file;
+    if (file !== undefined && file === heldDocument) delete message.file;
     var entry = { vid: message.vid, op: message.op, onReply: onReply, watchdog: null };
     entry.watchdog = setTimeout(function () {
       if (outstanding.get(seq) !== entry) return;
       console.error('[QUVO3D.async] CSG Worker antwortet nicht nach ' + watchdogMs + ' ms (Auftrag ' + seq + ', ' + (message.vid || message.op) + ').');
       if (!started) countStartFailure();
+      entry.timedOut = true;
       recycle('watchdog', 'CSG Worker Zeitlimit ueberschritten (' + Math.round(watchdogMs / 1000) + ' s)');
     }, watchdogMs);
     outstanding.set(seq, entry);
@@ -257,6 +278,7 @@ asyncNs._worker = {
     asyncNs._jobs.waitFor(seq);
     try {
       worker.postMessage(message);
+      if (file !== undefined) heldDocument = file;
     } catch (error) {
       answer(seq, { seq: seq, vid: message.vid, op: message.op, results: [], error: 'CSG Worker: Auftrag nicht uebertragbar (' + ((error && error.message) || error) + ')' });
     }
@@ -286,6 +308,12 @@ asyncNs.terminate = function () {
   recycle('terminate');
 };
 
-window.addEventListener('beforeunload', function () {
+// The cut-off requests are answered with errors, and their retries must not start a new worker on
+// the way out. Only a leave that another listener cancels keeps the page working.
+window.addEventListener('beforeunload', function (event) {
+  leaving = true;
   QUVO3D.async.terminate();
+  Promise.resolve().then(function () {
+    if (event.defaultPrevented || (typeof event.returnValue === 'string' && event.returnValue !== '')) leaving = false;
+  });
 });

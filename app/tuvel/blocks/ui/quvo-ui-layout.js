@@ -134,6 +134,19 @@ function optionsMenuHtml() {
     'transform:translateX(-50%); bottom:100%; margin-bottom:4px;">' + rows.join('') + '</nav>';
 }
 
+// A title of megabytes would hold up the page for seconds while it lays out, so the header shows a
+// bounded head of the name; the document keeps the whole name.
+var TITLE_MAX_CHARS = 200;
+
+function shownTitle(name) {
+  var text = name === undefined || name === null ? '' : String(name);
+  if (text.length <= TITLE_MAX_CHARS) return text;
+  var head = text.slice(0, TITLE_MAX_CHARS);
+  // Never end on the first half of a surrogate pair.
+  if (/[\uD800-\uDBFF]$/.test(head)) head = head.slice(0, -1);
+  return head + '…';
+}
+
 function headerHtml(file) {
   return '<div class="menuback-wrap" style="position:sticky; top:0px;">' +
     '<div id="menuback">' + CAP_SVG_START + 'M0,0 L40,0 Q40,20 20,20 Q0,20 0,0 Z' + CAP_SVG_END + '</div>' +
@@ -142,7 +155,7 @@ function headerHtml(file) {
         'onclick="QUVO3D.menu.toggleDropdown(this, \'mainmenu\');">' + MENU_BUTTON_SVG + '</button>' + mainMenuHtml() + '</div>' +
       '<div id="appBrand" class="brand" contenteditable="false" data-key="name" data-vid="' + esc(file.vid) +
         '" spellcheck="false" autocomplete="off" autocorrect="off" ' +
-        'oninput="this.setAttribute(\'data-value\', this.textContent); QUVO3D.menu.oninput(this);">' + esc(file.name) + '</div>' +
+        'oninput="this.setAttribute(\'data-value\', this.textContent); QUVO3D.menu.oninput(this);">' + esc(shownTitle(file.name)) + '</div>' +
       '<div style="position:relative; justify-self:end;"><button class="icon-btn" title="Element hinzufügen" ' +
         'onclick="QUVO3D.menu.toggleDropdown(this, \'addmenu\');">' + ADD_BUTTON_SVG + '</button>' +
         '<nav id="addmenu" class="dropdown open" style="display:none; position: absolute; top:20px; right:0px;">' +

@@ -1,0 +1,131 @@
+// The outline worker of the geometry engine addon: makes the rings of text and SVG objects off the
+// page's thread. Laying out a text of many thousand characters or reading a drawing of many
+// thousand shapes takes seconds to minutes, and the engine needs those rings before it can build;
+// made in the page, they would freeze it for as long.
+//
+// `QUVO3D.engineOutlineWorker.prepare(document)` gives null when every outline the document needs is
+// kept already (or no worker can be had: the request preparation then makes them in the page), or
+// a promise that settles once the worker has made the missing ones and the preparation keeps them.
+// Requests for the same outline share one job. An outline the worker fails on is left to the page,
+// which then reports the failure as it always does; a worker that crashes or cannot be started
+// leaves all outlines to the page from then on.
+//
+// The worker is a classic Web Worker assembled from the page's own script elements (the CSG library,
+// polygon-clipping, opentype.js, the helpers, the solver, the engraving module, the evaluator and
+// the request preparation), so it makes exactly the rings the page would make.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'opentype', 'parameter', 'engrave', 'quvo-csg',
+  'csg-maniquvoinapp-preprocess'];
+
+var worker = null;
+var unavailable = false;
+var nextId = 1;
+// id -> {entry, settle}
+var jobs = new Map();
+// key -> promise of the job that makes it
+var underWay = new Map();
+// keys the worker failed on, left to the page
+var leftToPage = new Set();
+
+// Runs inside the worker, after the joined scripts.
+function outlineWorkerMain() {
+  'use strict';
+  self.onmessage = function (event) {
+    var data = event.data;
+    var reply = { id: data.id, rings: null, error: null };
+    try {
+      reply.rings = self.QUVO3D.enginePreprocess.makeOutline(data.source, self.QUVO3D.engrave);
+    } catch (error) {
+      reply.error = (error && error.message) || String(error);
+    }
+    self.postMessage(reply);
+  };
+}
+
+function settleAll() {
+  var open = Array.from(jobs.values());
+  jobs.clear();
+  open.forEach(function (job) {
+    leftToPage.add(job.entry.key);
+    job.settle();
+  });
+}
+
+function giveUp(reason, detail) {
+  console.warn('[CSG_maniquvoinapp] Outline-Worker ' + reason + ', Umrisse entstehen im Fenster:', detail);
+  unavailable = true;
+  if (worker) {
+    try {
+      worker.terminate();
+    } catch (ignored) {
+      // Nothing else holds it.
+    }
+  }
+  worker = null;
+  settleAll();
+}
+
+function started() {
+  if (worker || unavailable) return worker;
+  try {
+    if (typeof Worker === 'undefined') throw new Error('keine Web Worker');
+    var texts = SCRIPTS.map(function (id) {
+      var element = document.getElementById(id);
+      if (!element) throw new Error('Skript "' + id + '" fehlt');
+      return element.textContent;
+    });
+    texts.push('(' + outlineWorkerMain.toString() + ')();');
+    worker = new Worker(URL.createObjectURL(new Blob([texts.join('\n')], { type: 'application/javascript' })));
+  } catch (error) {
+    giveUp('nicht verfuegbar', error);
+    return null;
+  }
+  worker.onmessage = function (event) {
+    var reply = event.data || {};
+    var job = jobs.get(reply.id);
+    if (!job) return;
+    jobs.delete(reply.id);
+    if (reply.error === null) QUVO3D.enginePreprocess.keepOutline(job.entry, reply.rings);
+    else leftToPage.add(job.entry.key);
+    job.settle();
+  };
+  worker.onerror = function (event) {
+    if (event && typeof event.preventDefault === 'function') event.preventDefault();
+    giveUp('abgestuerzt', (event && event.message) || event);
+  };
+  return worker;
+}
+
+function make(entry) {
+  if (underWay.has(entry.key)) return underWay.get(entry.key);
+  var id = nextId++;
+  var made = new Promise(function (settle) {
+    jobs.set(id, { entry: entry, settle: settle });
+  }).then(function () {
+    underWay.delete(entry.key);
+  });
+  underWay.set(entry.key, made);
+  try {
+    worker.postMessage({ id: id, source: entry.source });
+  } catch (error) {
+    jobs.delete(id);
+    underWay.delete(entry.key);
+    leftToPage.add(entry.key);
+    return Promise.resolve();
+  }
+  return made;
+}
+
+function prepare(documentValue) {
+  var preparation = QUVO3D.enginePreprocess;
+  if (unavailable || !preparation) return null;
+  // Every request of a regeneration asks; the document is looked through once per turn.
+  var missing = QUVO3D.turnMemo.get(documentValue, 'missingOutlines', preparation.missingOutlines)
+    .filter(function (entry) { return !leftToPage.has(entry.key); });
+  if (missing.length === 0 || !started()) return null;
+  return Promise.all(missing.map(make)).then(function () {});
+}
+
+QUVO3D.engineOutlineWorker = { prepare: prepare };
