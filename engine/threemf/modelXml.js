@@ -2,7 +2,8 @@
 // indentation, attributes in a fixed order, colour groups of the materials extension before the
 // objects, one build item per object. Coordinates are written as the shortest decimals that read
 // back to the mesh's 32-bit floats; indices and ids as plain integers. Each object's mesh is written
-// closed (solid/closedMesh.js): one vertex per position, no triangle without area.
+// closed by index (solid/closedMesh.js): triangles that share an edge share its vertices, and no
+// triangle is without area.
 //
 // Per-triangle colours use the core format's triangle attributes "pid" and "p1"; an object with
 // such colours also names a default colour ("pid", "pindex"), which the format requires of it.

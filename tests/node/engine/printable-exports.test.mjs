@@ -88,6 +88,21 @@ test('STL and 3MF of single objects are closed, without flat triangles, of the s
   }
 });
 
+test('the plate builder itself makes no triangle without area, with chamfers outside and in its pockets', () => {
+  // The writers leave such triangles out; the builder must not make them in the first place.
+  const plate = JSON.parse(JSON.stringify(template.objects.find((object) => object.type === 'plate')));
+  const cases = [['as in the template', {}], ['with a chamfer into its pockets', { faseTopInner: 1 }], ['with blind pockets', { faseTopInner: 1, blind: true }]];
+  for (const [name, change] of cases) {
+    const object = { ...plate, size: { ...plate.size, ...change } };
+    if (change.blind) object.innercuts = object.innercuts.map((cut) => ({ ...cut, depth: 3 }));
+    const documentValue = { ...template, objects: template.objects.map((o) => (o.vid === plate.vid ? object : o)) };
+    const solid = pipelineOf(engine, { segments: SEGMENTS }).build(JSON.stringify(documentValue), plate.vid);
+    const closure = helpers.analyzeMeshClosure(solid.getMesh());
+    solid.delete();
+    assert.deepEqual([closure.degenerateTris, closure.boundaryEdges, closure.nonManifoldEdges], [0, 0, 0], name);
+  }
+});
+
 test('the whole template as STL and as a 3MF of one closed object per part', async () => {
   const whole = build('_all_', false);
   await checkStl('template', whole);
