@@ -106,6 +106,62 @@ function planeOf(polygon, positions) {
   return new CSG.Plane(normal, normal.dot(positions[0]));
 }
 
+// The longest loop of open sides that is taken for a crack.
+var CRACK_SIDES = 8;
+
+// Triangles that close the cracks the booleans leave now and then: sides that no neighbour takes up
+// and that run round in a short loop v0 → v1 → … → v0 bound a gap too wide for a T-junction. The
+// fan (v0, v[i + 1], v[i]) fills it, its sides running against the loop's; it takes the colour of
+// the triangle beside the loop's first side.
+function crackFillers(triangles) {
+  var open = Object.create(null);
+  triangles.forEach(function (triangle) {
+    triangle.vertices.forEach(function (vertex, k) {
+      var next = triangle.vertices[(k + 1) % 3];
+      var reverse = next.getTag() + '/' + vertex.getTag();
+      if (open[reverse] && open[reverse].length > 0) {
+        open[reverse].pop();
+        return;
+      }
+      var key = vertex.getTag() + '/' + next.getTag();
+      (open[key] = open[key] || []).push({ from: vertex, to: next, shared: triangle.shared, used: false });
+    });
+  });
+  var leaving = Object.create(null);
+  Object.keys(open).forEach(function (key) {
+    open[key].forEach(function (side) {
+      (leaving[side.from.getTag()] = leaving[side.from.getTag()] || []).push(side);
+    });
+  });
+  var unused = function (tag) {
+    return (leaving[tag] || []).filter(function (side) { return !side.used; })[0];
+  };
+  var fillers = [];
+  Object.keys(leaving).forEach(function (tag) {
+    leaving[tag].forEach(function (first) {
+      if (first.used) return;
+      var loop = [first];
+      first.used = true;
+      var side = first;
+      while (side.to !== first.from && loop.length < CRACK_SIDES) {
+        side = unused(side.to.getTag());
+        if (!side) break;
+        side.used = true;
+        loop.push(side);
+      }
+      if (side.to !== first.from || loop.length < 3) return;
+      var corners = loop.map(function (part) { return part.from; });
+      for (var i = 1; i + 1 < corners.length; i++) {
+        var triangle = [corners[0], corners[i + 1], corners[i]];
+        if (collapsesInFile(triangle)) continue;
+        var plane = CSG.Plane.fromPoints(triangle[0].pos, triangle[1].pos, triangle[2].pos);
+        fillers.push(new CSG.Polygon(triangle, first.shared, plane));
+      }
+    });
+  });
+  return fillers;
+}
+
 function solid(csg) {
   var canonical = csg.canonicalized();
   var withArea = CSG.fromPolygons(canonical.polygons.filter(hasArea));
@@ -120,7 +176,7 @@ function solid(csg) {
       if (!collapsesInFile(vertices)) triangles.push(new CSG.Polygon(vertices, polygon.shared, plane));
     });
   });
-  return CSG.fromPolygons(triangles);
+  return CSG.fromPolygons(triangles.concat(crackFillers(triangles)));
 }
 
 QUVO3D.watertight = { solid: solid };
