@@ -106,13 +106,15 @@ function planeOf(polygon, positions) {
   return new CSG.Plane(normal, normal.dot(positions[0]));
 }
 
-// The longest loop of open sides that is taken for a crack.
+// The longest loop of open sides that is taken for a crack, and the widest: twice its area over its
+// length. Wider openings are the solid's own (a surface that is not closed) and stay as they are.
 var CRACK_SIDES = 8;
+var CRACK_WIDTH = 0.01;
 
 // Triangles that close the cracks the booleans leave now and then: sides that no neighbour takes up
-// and that run round in a short loop v0 → v1 → … → v0 bound a gap too wide for a T-junction. The
-// fan (v0, v[i + 1], v[i]) fills it, its sides running against the loop's; it takes the colour of
-// the triangle beside the loop's first side.
+// and that run round in a short, narrow loop v0 → v1 → … → v0 bound a gap too wide for a
+// T-junction. The fan (v0, v[i + 1], v[i]) fills it, its sides running against the loop's; it takes
+// the colour of the triangle beside the loop's first side.
 function crackFillers(triangles) {
   var open = Object.create(null);
   triangles.forEach(function (triangle) {
@@ -151,12 +153,19 @@ function crackFillers(triangles) {
       }
       if (side.to !== first.from || loop.length < 3) return;
       var corners = loop.map(function (part) { return part.from; });
+      var fan = [];
+      var area = 0;
       for (var i = 1; i + 1 < corners.length; i++) {
-        var triangle = [corners[0], corners[i + 1], corners[i]];
-        if (collapsesInFile(triangle)) continue;
+        fan.push([corners[0], corners[i + 1], corners[i]]);
+        area += corners[i + 1].pos.minus(corners[0].pos).cross(corners[i].pos.minus(corners[0].pos)).length() / 2;
+      }
+      var length = loop.reduce(function (sum, part) { return sum + part.to.pos.minus(part.from.pos).length(); }, 0);
+      if (!(2 * area <= CRACK_WIDTH * length)) return;
+      fan.forEach(function (triangle) {
+        if (collapsesInFile(triangle)) return;
         var plane = CSG.Plane.fromPoints(triangle[0].pos, triangle[1].pos, triangle[2].pos);
         fillers.push(new CSG.Polygon(triangle, first.shared, plane));
-      }
+      });
     });
   });
   return fillers;
