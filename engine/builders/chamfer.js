@@ -3,12 +3,20 @@
 // the edge by c on both sides of the outline (outwards for the outer edge of a plate, into the
 // pocket for a cut). It widens upwards for edges of a top face, downwards for a bottom face; it
 // stands from z = 0 to z = c.
+//
+// The band's narrow edge, where both lofts meet, would lie on the very wall it bevels, and a cut
+// along a wall it only touches leaves slivers and triangles without area. With an apex shift a the
+// band is made for the outline offset by a and the width c + |a|, moved so that its wide face stays
+// where it was: the slope facing the material is the same surface, and the narrow edge lies |a|
+// away from the wall, on the side where nothing is left (outside the material for a > 0 when the
+// material lies inside the outline, inside a pocket for a < 0), and |a| beyond the band's narrow
+// end in height.
 
 import { scoped } from '../memory/scope.js';
 import { roundOffset } from '../outline/outlines.js';
 import { loft } from './loft.js';
 
-export function chamferBand(wasm, outline, c, segments, widensUpwards) {
+function band(wasm, outline, c, segments, widensUpwards) {
   return scoped((scope) => {
     const grown = scope.add(roundOffset(outline, c, segments));
     const shrunk = scope.add(roundOffset(outline, -c, segments));
@@ -17,4 +25,21 @@ export function chamferBand(wasm, outline, c, segments, widensUpwards) {
     const inner = scope.add(between(shrunk));
     return outer.subtract(inner);
   });
+}
+
+export function chamferBand(wasm, outline, c, segments, widensUpwards, apexShift = 0) {
+  const shift = Math.abs(apexShift);
+  if (!(shift > 0)) return band(wasm, outline, c, segments, widensUpwards);
+  return scoped((scope) => {
+    const shifted = scope.add(roundOffset(outline, apexShift, segments));
+    if (shifted.isEmpty()) return band(wasm, outline, c, segments, widensUpwards);
+    const wider = scope.add(band(wasm, shifted, c + shift, segments, widensUpwards));
+    return widensUpwards ? wider._Translate({ x: 0, y: 0, z: -shift }) : scope.keep(wider);
+  });
+}
+
+// How far a band's narrow edge is moved off its wall: a small fraction of the chamfer, and no
+// farther than `room` (the depth of a pocket below its chamfer, where the edge must stay inside).
+export function apexShiftFor(c, room = Infinity) {
+  return Math.max(0, Math.min(0.05, c / 4, room));
 }

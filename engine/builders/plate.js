@@ -9,18 +9,20 @@ import { scoped } from '../memory/scope.js';
 import { roundOffset } from '../outline/outlines.js';
 import { emptySolid } from '../solid/solidFromMesh.js';
 import { extrudeOutline, simplifiedOrKept } from '../solid/solids.js';
-import { chamferBand } from './chamfer.js';
+import { apexShiftFor, chamferBand } from './chamfer.js';
 import { offsetSegments } from './segments.js';
 
 const SIMPLIFY_TOLERANCE = 0.001;
 
-// A pocket of depth d from the top face at z = T, with its chamfer band of width c.
+// A pocket of depth d from the top face at z = T, with its chamfer band of width c. The band's
+// narrow edge lies inside the pocket; below a pocket that goes through there is nothing to spare.
 function pocket(wasm, scope, outline, depth, thickness, chamfer, segments) {
   const hollow = scope.add(extrudeOutline(wasm, outline, depth));
   const lowered = scope.add(hollow._Translate({ x: 0, y: 0, z: thickness - depth }));
   const c = Math.min(depth, chamfer);
   if (!(c > 0)) return lowered;
-  const band = scope.add(chamferBand(wasm, outline, c, segments, true));
+  const room = depth >= thickness ? Infinity : depth - c;
+  const band = scope.add(chamferBand(wasm, outline, c, segments, true, -apexShiftFor(c, room)));
   return scope.add(lowered.add(scope.add(band._Translate({ x: 0, y: 0, z: thickness - c }))));
 }
 
@@ -37,7 +39,7 @@ export function plate(wasm, params, count) {
     let result = scope.add(extrudeOutline(wasm, shape, thickness));
     const c = Math.min(thickness, params.topOuterChamfer);
     if (c > 0) {
-      const band = scope.add(chamferBand(wasm, shape, c, segments, true));
+      const band = scope.add(chamferBand(wasm, shape, c, segments, true, apexShiftFor(c)));
       result = scope.add(result.subtract(scope.add(band._Translate({ x: 0, y: 0, z: thickness - c }))));
     }
     for (const cut of params.cuts) {

@@ -10,7 +10,7 @@
 // holes); a depth of 0 or less goes through. Plates put their own vid into the path set on the way
 // down, so that a plate chain that leads back to itself ends empty.
 
-import { chamferBand } from '../builders/chamfer.js';
+import { apexShiftFor, chamferBand } from '../builders/chamfer.js';
 import { cylinder } from '../builders/primitives.js';
 import { plate } from '../builders/plate.js';
 import { metricScrew } from '../builders/thread.js';
@@ -130,13 +130,16 @@ function plateOnPlate(pipeline, base, params, shellOutline, zmin, zmax, segments
       result = scope.add(simplifiedOrKept(cut, SIMPLIFY_TOLERANCE));
     };
     const c = Math.min(thickness, params.topOuterChamfer);
-    if (!shellOutline.isEmpty() && c > 0) cutAway(scope.add(chamferBand(wasm, shellOutline, c, n, false)));
+    if (!shellOutline.isEmpty() && c > 0) cutAway(scope.add(chamferBand(wasm, shellOutline, c, n, false, apexShiftFor(c))));
     for (const cut of params.cuts) {
       if (cut.outline.isEmpty()) continue;
       const depth = cut.depth <= 0 ? thickness : Math.min(cut.depth, thickness);
       let hollow = scope.add(extrudeOutline(wasm, cut.outline, depth));
       const inner = Math.min(depth, params.topInnerChamfer);
-      if (inner > 0) hollow = scope.add(hollow.add(scope.add(chamferBand(wasm, cut.outline, inner, n, false))));
+      if (inner > 0) {
+        const room = depth >= thickness ? Infinity : depth - inner;
+        hollow = scope.add(hollow.add(scope.add(chamferBand(wasm, cut.outline, inner, n, false, -apexShiftFor(inner, room)))));
+      }
       cutAway(hollow);
     }
     return result === base ? base.clone() : scope.keep(result);
@@ -186,7 +189,7 @@ function plateOnLathe(pipeline, object, document, shell, path) {
       let hollow = scope.add(scope.add(extrudeOutline(wasm, outline, depth + 0.01))._Translate({ x: 0, y: 0, z: zmax - depth }));
       const c = Math.min(depth, chamfer);
       if (c > 0) {
-        const band = scope.add(chamferBand(wasm, outline, c, n, true));
+        const band = scope.add(chamferBand(wasm, outline, c, n, true, -apexShiftFor(c, depth - c)));
         hollow = scope.add(hollow.add(scope.add(band._Translate({ x: 0, y: 0, z: zmax - c }))));
       }
       result = scope.add(result.subtract(hollow));

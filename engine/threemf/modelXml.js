@@ -1,7 +1,9 @@
 // The text of a 3MF model part ("3D/3dmodel.model") as the engine writes it: one line, no
 // indentation, attributes in a fixed order, colour groups of the materials extension before the
 // objects, one build item per object. Coordinates are written as the shortest decimals that read
-// back to the mesh's 32-bit floats; indices and ids as plain integers.
+// back to the mesh's 32-bit floats; indices and ids as plain integers. Each object's mesh is written
+// closed by index (solid/closedMesh.js): triangles that share an edge share its vertices, and no
+// triangle is without area.
 //
 // Per-triangle colours use the core format's triangle attributes "pid" and "p1"; an object with
 // such colours also names a default colour ("pid", "pindex"), which the format requires of it.
@@ -17,15 +19,16 @@ function attributeText(attributes) {
   return attributes.map(([name, value]) => ` ${name}="${value}"`).join('');
 }
 
-function writeMesh(out, { mesh, stride, vertexCount, triangleCount, trianglePid, triangleColours }) {
-  const { vertProperties, triVerts } = mesh;
+function writeMesh(out, { mesh, stride, closed, trianglePid, triangleColours }) {
+  const { vertProperties } = mesh;
+  const { vertices, triVerts } = closed;
   out.push('<mesh><vertices>');
-  for (let v = 0; v < vertexCount; v++) {
+  for (const v of vertices) {
     const at = v * stride;
     out.push(`<vertex x="${float32Text(vertProperties[at])}" y="${float32Text(vertProperties[at + 1])}" z="${float32Text(vertProperties[at + 2])}"/>`);
   }
   out.push('</vertices><triangles>');
-  for (let t = 0; t < triangleCount; t++) {
+  for (let t = 0; t < closed.triangles.length; t++) {
     const colour = triangleColours ? ` pid="${trianglePid}" p1="${triangleColours[t]}"` : '';
     out.push(`<triangle v1="${triVerts[3 * t]}" v2="${triVerts[3 * t + 1]}" v3="${triVerts[3 * t + 2]}"${colour}/>`);
   }
@@ -33,8 +36,8 @@ function writeMesh(out, { mesh, stride, vertexCount, triangleCount, trianglePid,
 }
 
 // groups: [{ id, colours: [colour text] }]; objects: [{ id, attributes: [[name, value]] after the id,
-// in order, values already escaped; mesh: { vertProperties, triVerts }, stride, vertexCount, triangleCount,
-// trianglePid, triangleColours: per-triangle colour numbers or null }].
+// in order, values already escaped; mesh: { vertProperties }, stride, closed: the mesh's closedMesh,
+// trianglePid, triangleColours: colour numbers of the written triangles, or null }].
 export function modelXml(groups, objects) {
   const out = [DECLARATION, MODEL_START, '<resources>'];
   for (const group of groups) {

@@ -2,8 +2,8 @@
 // Parts come from the page as [vid, name, colour] lists. The project JSON is parsed and prepared
 // (expressions, choice lists) once; `buildSolid(document, vid)` then builds each part's solid from
 // that prepared document. The caller supplies it from a fresh pipeline with its initial settings,
-// colours switched on and empty caches; a part whose build throws or whose mesh is unusable is
-// left out.
+// colours switched on and empty caches; a part whose build throws or whose mesh is unusable (no
+// triangle with area) is left out.
 //
 // Colours: a coloured part whose triangles all share one colour, and an uncoloured part with a
 // colour text of its own, get an object colour; equal texts share one colour group (ids from 1, in
@@ -14,6 +14,7 @@
 // "".
 
 import { prepareDocument } from '../expressions/prepareDocument.js';
+import { closedMesh } from '../solid/closedMesh.js';
 import { modelXml } from './modelXml.js';
 import { ColourList, allEqual, triangleColourNumbers } from './triangleColours.js';
 import { escapeXmlText } from './xmlText.js';
@@ -72,10 +73,11 @@ export function multiObjectModelXml(projectJson, parts, buildSolid) {
     if (!mesh) continue;
     const stride = mesh.numProp >= 3 ? mesh.numProp : 3;
     if (mesh.triVerts.length < 3 || mesh.vertProperties.length % stride !== 0) continue;
-    const triangleCount = Math.floor(mesh.triVerts.length / 3);
-    const part = { record, mesh, stride, triangleCount, colour: record.colour, numbers: null };
+    const closed = closedMesh(mesh, stride);
+    if (closed.triangles.length === 0) continue;
+    const part = { record, mesh, stride, closed, colour: record.colour, numbers: null };
     if (stride >= 6) {
-      const numbers = triangleColourNumbers(mesh, stride, triangleCount, shared);
+      const numbers = triangleColourNumbers(mesh, stride, closed.triangles, shared);
       if (allEqual(numbers)) part.colour = shared.texts[numbers[0]];
       else part.numbers = numbers;
     }
@@ -101,8 +103,7 @@ export function multiObjectModelXml(projectJson, parts, buildSolid) {
       attributes,
       mesh: part.mesh,
       stride: part.stride,
-      vertexCount: part.mesh.vertProperties.length / part.stride,
-      triangleCount: part.triangleCount,
+      closed: part.closed,
       trianglePid: sharedId,
       triangleColours: part.numbers,
     };

@@ -30,13 +30,14 @@ function channelByte(properties, stride, corners, channel) {
   return Math.round(mean * 255);
 }
 
-// The colour number, in `list`, of each of the mesh's triangles.
-export function triangleColourNumbers({ vertProperties, triVerts }, stride, triangleCount, list) {
-  const numbers = new Array(triangleCount);
-  for (let t = 0; t < triangleCount; t++) {
+// The colour number, in `list`, of each of the given triangles of the mesh.
+export function triangleColourNumbers({ vertProperties, triVerts }, stride, triangles, list) {
+  const numbers = new Array(triangles.length);
+  for (let i = 0; i < triangles.length; i++) {
+    const t = triangles[i];
     const corners = [triVerts[3 * t], triVerts[3 * t + 1], triVerts[3 * t + 2]];
     const text = '#' + [3, 4, 5].map((channel) => formatHex2(channelByte(vertProperties, stride, corners, channel))).join('');
-    numbers[t] = list.numberOf(text);
+    numbers[i] = list.numberOf(text);
   }
   return numbers;
 }

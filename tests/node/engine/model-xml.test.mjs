@@ -49,6 +49,32 @@ test('several colours become per-triangle colours of the core format', () => {
     '</triangles></mesh></object></resources><build><item objectid="2"/></build></model>');
 });
 
+test('copies of a vertex that colours split are written once; triangles without area are left out', () => {
+  // Two triangles of a square, one red and one blue: the kernel gives the diagonal's ends one copy
+  // per colour (vertices 4 and 5 are 0 and 2 again) and names the copies in its merge vectors.
+  const square = mesh(6, [
+    0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0,
+    0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1,
+  ], [0, 1, 2, 4, 5, 3]);
+  square.mergeFromVert = new Uint32Array([4, 5]);
+  square.mergeToVert = new Uint32Array([0, 2]);
+  assert.equal(modelXmlOfMesh(square, 's'), HEAD +
+    '<m:colorgroup id="1"><m:color color="#FF0000"/><m:color color="#0000FF"/></m:colorgroup>' +
+    '<object id="2" type="model" name="s" pid="1" pindex="0"><mesh><vertices>' +
+    '<vertex x="0" y="0" z="0"/><vertex x="1" y="0" z="0"/><vertex x="1" y="1" z="0"/><vertex x="0" y="1" z="0"/></vertices><triangles>' +
+    '<triangle v1="0" v2="1" v3="2" pid="1" p1="0"/><triangle v1="0" v2="2" v3="3" pid="1" p1="1"/>' +
+    '</triangles></mesh></object></resources><build><item objectid="2"/></build></model>');
+
+  // A tetrahedron whose corner 4 is corner 3 again at the file's precision: the sliver (1, 3, 4)
+  // goes, and its neighbour across the edge 3-4 takes corner 3, so the surface stays closed.
+  const tetrahedron = mesh(3, [0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1], [0, 2, 1, 0, 1, 3, 1, 4, 3, 1, 2, 4, 0, 3, 2, 2, 3, 4]);
+  const xml = modelXmlOfMesh(tetrahedron, 't');
+  assert.equal((xml.match(/<vertex /g) || []).length, 4);
+  assert.ok(xml.includes('<triangles><triangle v1="0" v2="2" v3="1"/><triangle v1="0" v2="1" v3="3"/>' +
+    '<triangle v1="1" v2="2" v3="3"/><triangle v1="0" v2="3" v3="2"/></triangles>'), xml);
+  assert.equal(modelXmlOfMesh(mesh(3, [0, 0, 0, 1, 0, 0, 1, 0, 0], [0, 1, 2]), 'x'), '', 'nothing with area left');
+});
+
 test('names are escaped and characters XML forbids are replaced', () => {
   const name = 'a&b<c>"d\'e\x01f\tü😀\uD800';
   const xml = modelXmlOfMesh(mesh(3, [0, 0, 0, 1, 0, 0, 2, 1, 0], [0, 1, 2]), name);

@@ -91,6 +91,11 @@ test('binary STL: header, count, unit normal, corners and attribute', () => {
   const flat = new DataView(helpers.meshGLToSTL(mesh(3, [0, 0, 0, 1, 1, 1, 2, 2, 2], [0, 1, 2])).buffer);
   assert.deepEqual(floats(84, 3, flat), [0, 0, 0]);
 
+  // Two corners at one position: readers would drop the triangle, so it is not written (in either form).
+  const needle = mesh(3, [0, 0, 0, 1, 1, 1, 1, 1, 1], [0, 1, 2, 0, 1, 2]);
+  assert.equal(new DataView(helpers.meshGLToSTL(needle).buffer).getUint32(80, true), 0);
+  assert.doesNotMatch(helpers.meshGLToSTLASCII(needle), /facet/);
+
   const empty = helpers.meshGLToSTL(mesh(3, [], []));
   assert.equal(empty.length, 84);
   assert.equal(new DataView(empty.buffer).getUint32(80, true), 0);

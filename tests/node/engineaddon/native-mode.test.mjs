@@ -197,7 +197,8 @@ test('the whole document\'s 3MF without buildable objects goes to the page\'s ow
 });
 
 test('an STL download: binary layout, normals, flipped winding and the object\'s name with "/" made "_"', async () => {
-  const answer = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0, 5, 5, 5], [0, 1, 2, 3, 3, 3], { flipWinding: true });
+  // The third triangle has two corners at one position: readers would drop it, so it is not written.
+  const answer = buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0, 5, 5, 5, 6, 6, 6, 7, 7, 7], [0, 1, 2, 3, 4, 5, 3, 4, 3], { flipWinding: true });
   const { window, invoked } = await nativeWindow(() => answer);
   window.QUVO3D.async.generate(DOCUMENT, 'a', 'stl', 64);
   await settle();
@@ -213,7 +214,7 @@ test('an STL download: binary layout, normals, flipped winding and the object\'s
   assert.equal(view.getUint32(80, true), 2);
   const floats = (at, count) => Array.from({ length: count }, (_, i) => view.getFloat32(at + 4 * i, true));
   assert.deepEqual(floats(84, 12), [0, 0, -1, 0, 0, 0, 0, 10, 0, 10, 0, 0], 'flipped: second and third corner swapped');
-  assert.deepEqual(floats(134, 3), [0, 0, 0], 'a triangle without area keeps the zero normal');
+  assert.deepEqual(floats(134, 12), [0, 0, 0, 5, 5, 5, 7, 7, 7, 6, 6, 6], 'a flat triangle of three positions keeps the zero normal');
   assert.equal(view.getUint16(132, true), 0);
 });
 

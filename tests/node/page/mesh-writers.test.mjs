@@ -16,7 +16,7 @@ let CSG;
 before(async () => {
   // Node's Blob, which can give its bytes back; jsdom's cannot. Solids with corner lists are made
   // inside the window, whose library checks lists with its own Array.
-  window = await loadBlocksInWindow(['csg-1', 'csg-2-formats', 'stl-parser', 'jszip', 'quvo-3mf'], {
+  window = await loadBlocksInWindow(['csg-1', 'csg-2-formats', 'stl-parser', 'jszip', 'quvo-watertight', 'quvo-3mf'], {
     beforeBlocks(w) {
       w.Blob = Blob;
       w.setImmediate = setImmediate;
@@ -177,14 +177,16 @@ test('3MF model: merged vertices, fan triangles, colour groups in order of first
   ].join('\n'));
 });
 
-test('3MF: vertices apart in the tenth decimal stay apart; a solid without triangles is refused', async () => {
+test('3MF: vertices apart in the tenth decimal are one, as the seam between them needs; a solid without triangles is refused', async () => {
+  // The library's booleans compute a vertex of two neighbours twice and may differ in the last
+  // digits; written apart, the edge between them would be open.
   const { model } = await package3mf(solidOf([
     { corners: [[0, 0, 0], [1, 0, 0], [0, 1, 0]] },
     { corners: [[0.0000000001, 0, 0], [1, 0, 0], [0, 0, 1]] },
   ]), { unit: 'inch' });
   assert.match(model, /<model unit="inch" /);
-  assert.equal(model.match(/<vertex x="0\.000000" y="0\.000000" z="0\.000000"\/>/g).length, 2);
-  assert.equal(model.match(/<vertex /g).length, 5);
+  assert.equal(model.match(/<vertex x="0\.000000" y="0\.000000" z="0\.000000"\/>/g).length, 1);
+  assert.equal(model.match(/<vertex /g).length, 4);
   await assert.rejects(window.QUVO3D['3mf'].exportCSG(new CSG()), { message: 'No triangles to export' });
 });
 

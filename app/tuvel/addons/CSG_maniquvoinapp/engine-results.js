@@ -94,17 +94,28 @@ function forEachTriangle(mesh, visit) {
   return count;
 }
 
+// The corners of a triangle as [x, y, z] each, or null when two of them lie at one position: such a
+// triangle has no area, and readers of the file drop it and join its neighbours across it.
+function facetCorners(properties, stride, a, b, c) {
+  var p = [a, b, c].map(function (index) {
+    return [properties[index * stride], properties[index * stride + 1], properties[index * stride + 2]];
+  });
+  var same = function (u, w) { return u[0] === w[0] && u[1] === w[1] && u[2] === w[2]; };
+  return same(p[0], p[1]) || same(p[1], p[2]) || same(p[2], p[0]) ? null : p;
+}
+
 function stlBytes(mesh) {
   var stride = meshStride(mesh);
   var properties = mesh.vertProperties;
-  var count = Math.floor(mesh.triVerts.length / 3);
-  var bytes = new Uint8Array(84 + 50 * count);
-  var view = new DataView(bytes.buffer);
-  view.setUint32(80, count, true);
+  var facets = [];
   forEachTriangle(mesh, function (t, a, b, c) {
-    var p = [a, b, c].map(function (index) {
-      return [properties[index * stride], properties[index * stride + 1], properties[index * stride + 2]];
-    });
+    var corners = facetCorners(properties, stride, a, b, c);
+    if (corners) facets.push(corners);
+  });
+  var bytes = new Uint8Array(84 + 50 * facets.length);
+  var view = new DataView(bytes.buffer);
+  view.setUint32(80, facets.length, true);
+  facets.forEach(function (p, t) {
     var u = [p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]];
     var w = [p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]];
     var normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
@@ -142,11 +153,10 @@ function stlFromManifold(solid, helpers) {
   if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
     try {
       var closure = helpers.analyzeMeshClosure(mesh);
+      // Triangles without area are not written (stlBytes), so only gaps are worth a word.
       if (closure.boundaryEdges > 0 || closure.nonManifoldEdges > 0) {
         showEngineAlert('STL evtl. nicht manifold (' + closure.boundaryEdges + ' offene Kanten, ' + closure.nonManifoldEdges +
           ' T-Kanten) - Datei dennoch exportiert');
-      } else if (closure.degenerateTris > 0) {
-        console.warn(LOG_PREFIX + ' STL enthaelt ' + closure.degenerateTris + ' degenerierte Dreiecke (Nullflaeche).');
       }
     } catch (error) {
       // The check only advises; the file is written without it.

@@ -1,9 +1,10 @@
 // The 3MF package writer `QUVO3D["3mf"]`: a solid (`CSG`) becomes a ZIP package with one mesh
 // object, its polygon colours kept as colour groups of the materials extension, so that slicers
-// show and assign the colours of the model. Equal positions and equal colours are merged, so the
-// mesh is indexed as the format expects; polygons are split into fans of triangles as in binary STL.
+// show and assign the colours of the model. The solid is first made watertight (quvo-watertight:
+// no T-junctions, no triangles without area); equal positions and equal colours are then merged, so
+// the mesh is indexed as the format expects and closed by index.
 //
-// Page only: needs JSZip and the CSG library at call time.
+// Page only: needs JSZip, the CSG library and `QUVO3D.watertight` at call time.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -117,7 +118,7 @@ function relationshipsText() {
 function exportCSG(csg, options) {
   var settings = options || {};
   return Promise.resolve().then(function () {
-    var mesh = indexedMesh(csg);
+    var mesh = indexedMesh(QUVO3D.watertight.solid(csg));
     if (mesh.triangles.length === 0) throw new Error('No triangles to export');
     // JSZip adds the folder entries "_rels/" and "3D/" just before the first file inside them.
     var zip = new JSZip();

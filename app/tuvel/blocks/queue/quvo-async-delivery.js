@@ -95,7 +95,7 @@ function viewFailed(vid, error, timedOut) {
 
 function downloadStl(solid, name) {
   try {
-    var stl = solid().toStlBinary();
+    var stl = QUVO3D.watertight.solid(solid()).toStlBinary();
     download(new Blob([stl], { type: 'application/octet-stream' }), name + '.stl');
   } catch (error) {
     console.error('STL Download Error:', error);

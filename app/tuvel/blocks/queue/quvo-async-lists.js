@@ -58,7 +58,7 @@ asyncNs.generateCAGs = function (file, vids, resolution, callback) {
 };
 
 function stlBytes(solid) {
-  return solid.toStlBinary().arrayBuffer();
+  return QUVO3D.watertight.solid(solid).toStlBinary().arrayBuffer();
 }
 
 asyncNs.generateStlBuffers = function (file, vids, resolution, progress, done) {

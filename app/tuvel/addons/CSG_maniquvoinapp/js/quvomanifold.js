@@ -149,35 +149,42 @@ export function analyzeMeshClosure(meshGL) {
   return { tris, degenerateTris, boundaryEdges, nonManifoldEdges };
 }
 
-// Calls visit(normal, a, b, c) for each triangle in writing order: corners as [x, y, z], the second
-// and third swapped when flipWinding is set, the unit normal of that order ((0, 0, 0) without area).
-function forEachFacet(meshGL, flipWinding, visit) {
+const samePoint = (u, w) => u[0] === w[0] && u[1] === w[1] && u[2] === w[2];
+
+// The facets in writing order, each [normal, a, b, c]: corners as [x, y, z], the second and third
+// swapped when flipWinding is set, the unit normal of that order ((0, 0, 0) without area). A
+// triangle with two corners at one position is left out: readers of the file would drop it and join
+// its neighbours across it, which keeps the surface closed.
+function facets(meshGL, flipWinding) {
   const stride = meshStride(meshGL);
   const properties = meshGL.vertProperties;
   const triVerts = meshGL.triVerts;
   const corner = (index) => [properties[index * stride], properties[index * stride + 1], properties[index * stride + 2]];
   const count = Math.floor(triVerts.length / 3);
+  const list = [];
   for (let t = 0; t < count; t++) {
     const a = corner(triVerts[3 * t]);
     let b = corner(triVerts[3 * t + 1]);
     let c = corner(triVerts[3 * t + 2]);
+    if (samePoint(a, b) || samePoint(b, c) || samePoint(c, a)) continue;
     if (flipWinding) [b, c] = [c, b];
     const u = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
     const w = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
     const normal = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]];
     const length = Math.sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]) || 1;
-    visit([normal[0] / length, normal[1] / length, normal[2] / length], a, b, c);
+    list.push([[normal[0] / length, normal[1] / length, normal[2] / length], a, b, c]);
   }
+  return list;
 }
 
 export function meshGLToSTL(meshGL, flipWinding) {
-  const count = Math.floor(meshGL.triVerts.length / 3);
-  const bytes = new Uint8Array(84 + 50 * count);
+  const list = facets(meshGL, flipWinding);
+  const bytes = new Uint8Array(84 + 50 * list.length);
   for (let i = 0; i < STL_HEADER_TEXT.length; i++) bytes[i] = STL_HEADER_TEXT.charCodeAt(i);
   const view = new DataView(bytes.buffer);
-  view.setUint32(80, count, true);
+  view.setUint32(80, list.length, true);
   let at = 84;
-  forEachFacet(meshGL, flipWinding, (...vectors) => {
+  for (const vectors of list) {
     for (const vector of vectors) {
       for (const value of vector) {
         view.setFloat32(at, value, true);
@@ -185,18 +192,18 @@ export function meshGLToSTL(meshGL, flipWinding) {
       }
     }
     at += 2;
-  });
+  }
   return bytes;
 }
 
 export function meshGLToSTLASCII(meshGL, flipWinding) {
   const numbers = (vector) => vector.map((value) => value.toFixed(6)).join(' ');
   const lines = ['solid ' + STL_HEADER_TEXT];
-  forEachFacet(meshGL, flipWinding, (normal, ...corners) => {
+  for (const [normal, ...corners] of facets(meshGL, flipWinding)) {
     lines.push('  facet normal ' + numbers(normal), '    outer loop');
     for (const corner of corners) lines.push('      vertex ' + numbers(corner));
     lines.push('    endloop', '  endfacet');
-  });
+  }
   lines.push('endsolid ' + STL_HEADER_TEXT);
   return lines.join('\n');
 }
