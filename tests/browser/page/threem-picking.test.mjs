@@ -44,6 +44,8 @@ function installScene({ cubes, size }) {
     },
     // The client position of a world point.
     screen(world) {
+      // The camera may have moved since the last frame was drawn.
+      view.camera.updateMatrixWorld();
       const projected = new THREE.Vector3(...world).project(view.camera);
       const rect = canvas.getBoundingClientRect();
       return { x: rect.left + (projected.x + 1) / 2 * rect.width, y: rect.top + (1 - projected.y) / 2 * rect.height };
@@ -108,24 +110,33 @@ test('a click selects the solid under the pointer and tells the panel; clicks on
     ['side', 'side', [told('side')], lit('side')],
   ]);
 
-  // A hidden mesh is looked through; empty space deselects in the view and tells the panel nothing.
+  // A hidden mesh is looked through; empty space (the ground only, or nothing at all) deselects in
+  // the view and tells the panel nothing.
   await page.evaluate(() => QUVO3D.threem.setObjectVisibility('front', false));
   await page.mouse.click(stack.x, stack.y);
   const throughHidden = await page.state();
-  const corner = await page.corner();
-  await page.mouse.click(corner.x, corner.y);
-  const empty = await page.state();
   assert.deepEqual([throughHidden.selected, throughHidden.told], ['back', [told('back')]]);
-  assert.deepEqual([empty.selected, empty.told, empty.emissive], [null, [], unlit]);
+  const ground = await page.evaluate(() => window.scene.screen([0, 0, 60]));
+  for (const [name, position] of [['ground', ground], ['sky', await page.corner()]]) {
+    await page.mouse.click(side.x, side.y);
+    await page.mouse.click(position.x, position.y);
+    const empty = await page.state();
+    assert.deepEqual([empty.selected, empty.told, empty.emissive], [null, [told('side')], unlit], name);
+  }
 
   // The panel selecting leaves the panel alone; a rebuilt material starts without the highlight.
   const followed = await page.evaluate(() => {
     QUVO3D.threem.selectObject('side');
     const selected = window.scene.state();
     QUVO3D.threem.setRenderMode('standard');
-    return { selected, rebuilt: window.scene.state().emissive.side };
+    const rebuilt = window.scene.state().emissive.side;
+    // The matcap materials have no emissive colour: no highlight there.
+    QUVO3D.threem.setRenderMode('matcapauto');
+    QUVO3D.threem.selectObject('back');
+    return { selected, rebuilt, matcap: window.scene.state().emissive.back };
   });
-  assert.deepEqual([followed.selected.selected, followed.selected.told, followed.selected.emissive.side, followed.rebuilt], ['side', [], 0x333333, 0]);
+  assert.deepEqual([followed.selected.selected, followed.selected.told, followed.selected.emissive.side, followed.rebuilt, followed.matcap],
+    ['side', [], 0x333333, 0, null]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
