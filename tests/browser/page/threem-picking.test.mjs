@@ -212,6 +212,24 @@ test('a double click and a right click turn the view to the point under the poin
   assert.deepEqual(focused.camera, [0, 20, 100]);
   assert.ok(focused.target.every((value, i) => Math.abs(value - frontFace[i]) < 0.5), `the target reached the face: ${focused.target}`);
 
+  // While the camera turns by itself the controls are off and a right click starts no orbit, so
+  // nothing else ends a fit still flying: the focus does, or the fly would carry the target away.
+  await restart();
+  await page.evaluate(() => {
+    const view = QUVO3D.threem._view;
+    QUVO3D.threem.startCameraAutoRotate();
+    view.autoRotateStep = 0;
+    view.fly = { active: true, startPos: view.camera.position.clone(), endPos: view.camera.position.clone(),
+      startTarget: view.controls.target.clone(), endTarget: new THREE.Vector3(50, 0, 0), startTime: window.clock, duration: 1500 };
+  });
+  await page.mouse.click(stack.x, stack.y, { button: 'right' });
+  const flyEnded = await page.evaluate(() => {
+    const view = QUVO3D.threem._view;
+    QUVO3D.threem.stopCameraAutoRotate();
+    return [view.fly.active, view.focus.active];
+  });
+  assert.deepEqual(flyEnded, [false, true]);
+
   // A right press that moves 6 px pans; it is no focus.
   await restart();
   await page.mouse.move(stack.x, stack.y);
