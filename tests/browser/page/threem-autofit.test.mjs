@@ -1,11 +1,11 @@
-// The 3D view's auto-fit in Chromium, asserted on camera and controls state: a project opened from
-// the fragment is framed once the page's own generation has delivered its meshes; under the page
-// clock, meshes that keep arriving every 300 ms get one fit at the 8 s deadline, a first mesh that
-// comes late is still waited for, a user's orbit cancels a pending fit, a model too large for the
-// orbit's maximum distance raises it, and the preview and hidden meshes are left out of the frame.
+// The 3D view's auto-fit in Chromium under the page clock, asserted on camera and controls state:
+// an opened project is framed once the page's own generation has delivered all its views; meshes
+// that keep arriving every 300 ms get one fit at the 8 s deadline; a first mesh that comes late is
+// still waited for; a user's orbit cancels a pending fit; a model too large for the orbit's maximum
+// distance raises it; the preview and hidden meshes are left out of the frame.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { leaveOutStartupViews, openBrowser, waitForStart, withoutEngineAddon } from '../../support/browser.mjs';
+import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -22,53 +22,6 @@ function expectedDistance(radius, fovDegrees, aspect) {
 const near = (actual, expected, tolerance, what) =>
   assert.ok(actual.every((value, i) => Math.abs(value - expected[i]) <= tolerance), `${what}: ${actual} vs ${expected}`);
 
-test('a project opened from the fragment is framed once the page has generated it', async () => {
-  const page = await session.newPage();
-  const project = {
-    vid: 'vidFit', name: 'Zwei Quader', fileformat: 'quvo3d', objects: [
-      { vid: 'a', type: 'cube', name: 'A', visible: true, size: { x: 20, y: 20, z: 20 }, move: { x: 0, y: 0, z: 0 }, color: { color: '#ff0000' } },
-      { vid: 'b', type: 'cube', name: 'B', visible: true, size: { x: 20, y: 20, z: 20 }, move: { x: 60, y: 40, z: 0 }, color: { color: '#00ff00' } },
-      { vid: 'hidden', type: 'cube', name: 'C', visible: false, size: { x: 5, y: 5, z: 5 }, move: { x: 500, y: 0, z: 0 } },
-    ],
-  };
-  // The page's own generation, so that start-up requests the views and arms the fit.
-  await page.route(session.url + 'index.html', async (route) => {
-    const response = await route.fetch();
-    await route.fulfill({ response, body: withoutEngineAddon(await response.text()) });
-  });
-  await page.route(session.url + 'zwei-quader.zarni', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(project) }));
-  await page.goto(session.url + 'index.html#autorotate=0&url=zwei-quader.zarni');
-  await waitForStart(page);
-  const seen = await page.evaluate(async () => {
-    const view = QUVO3D.threem._view;
-    const deadline = Date.now() + 60000;
-    while (!(view.meshes.size === 2 && view.fly.endTarget && !view.fly.active)) {
-      if (Date.now() > deadline) throw new Error('no fit: ' + view.meshes.size + ' meshes, fly ' + JSON.stringify(view.fly));
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    const camera = view.camera;
-    return {
-      name: QUVO3D.tabs.tab1.file.name,
-      target: view.controls.target.toArray(),
-      camera: camera.position.toArray(),
-      fov: camera.fov,
-      aspect: camera.aspect,
-    };
-  });
-  assert.equal(seen.name, 'Zwei Quader');
-  // Model box x 0..80, y 0..60, z 0..20: centre (40, 30, 10) at world (30, 10, 40), radius √10400 / 2.
-  const centre = [30, 10, 40];
-  near(seen.target, centre, 1e-6, 'the target is the model\'s centre');
-  const offset = seen.camera.map((value, i) => value - centre[i]);
-  const distance = Math.hypot(...offset);
-  assert.ok(Math.abs(distance - expectedDistance(Math.sqrt(10400) / 2, seen.fov, seen.aspect)) < 1e-6, `distance ${distance}`);
-  // The camera keeps the direction it came from, the start position (-60, 100, -50) seen from the origin.
-  const start = [-60, 100, -50];
-  near(offset.map((value) => value / distance), start.map((value) => value / Math.hypot(...start)), 1e-6, 'direction');
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
-});
-
 // A page under the page clock with the view's loop paused (the clock would otherwise draw a frame
 // every 16 ms it runs for, and fly the camera to its end), and helpers to open a document of cubes
 // and deliver their meshes.
@@ -78,7 +31,8 @@ async function openClockedView() {
   await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html#autorotate=0');
   await waitForStart(page);
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+  // Well ahead of the page's time, which runs on while the test is busy elsewhere.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now()) + 10000);
   await page.evaluate(() => {
     QUVO3D.threem.pause();
     window.deliver = (vid, center, size = 10) => QUVO3D.threem.addCSGObject(vid, THREE.CSG.fromCSG(CSG.cube({ center, radius: size / 2 })), 1);
@@ -100,6 +54,54 @@ async function openClockedView() {
   });
   return page;
 }
+
+test('an opened project is framed once the page\'s own generation has delivered all its views', async () => {
+  const page = await openClockedView();
+  const project = {
+    vid: 'vidFit', name: 'Zwei Quader', fileformat: 'quvo3d', objects: [
+      { vid: 'a', type: 'cube', name: 'A', visible: true, size: { x: 20, y: 20, z: 20 }, move: { x: 0, y: 0, z: 0 }, color: { color: '#ff0000' } },
+      // Slow to build on purpose, so that a debounce can pass while it is being made.
+      { vid: 'b', type: 'cylinder', name: 'B', visible: true, size: { diameter: 20, height: 20, segments: 2000 }, move: { x: 60, y: 40, z: 0 }, color: { color: '#00ff00' } },
+      { vid: 'hidden', type: 'cube', name: 'C', visible: false, size: { x: 5, y: 5, z: 5 }, move: { x: 500, y: 0, z: 0 } },
+    ],
+  };
+  const progress = () => page.evaluate(() => ({ meshes: QUVO3D.threem.getObjectMap().size, waiting: QUVO3D.async.viewQueue.inFlight.size }));
+  // The worker answers in real time; the page's own timers (its job pump among them) run only as
+  // far as the test moves the clock, 1 ms at a time here, so the fit's deadline stays far away.
+  const runUntil = async (check, what) => {
+    for (const end = Date.now() + 120000; Date.now() < end; await new Promise((resolve) => setTimeout(resolve, 50))) {
+      await page.clock.runFor(1);
+      const state = await progress();
+      if (check(state)) return state;
+    }
+    throw new Error('timed out waiting for ' + what);
+  };
+  const opened = await page.evaluate((text) => QUVO3D.project.open(text, { requireObjectList: true }).ok, JSON.stringify(project));
+  const first = await runUntil((state) => state.meshes >= 1, 'the first view');
+  // A debounce that passes while the other view is still being made ends no batch.
+  await page.clock.runFor(450);
+  const between = await page.evaluate(() => window.fitState());
+  await runUntil((state) => state.meshes === 2 && state.waiting === 0, 'both views');
+  await page.clock.runFor(450);
+  const seen = await page.evaluate(() => {
+    const view = QUVO3D.threem._view;
+    return { ...window.fitState(), endPos: view.fly.endPos.toArray(), fov: view.camera.fov, aspect: view.camera.aspect };
+  });
+  assert.equal(opened, true);
+  if (first.meshes === 1) assert.deepEqual([between.active, between.armed], [false, true], 'no fit between the two views');
+  assert.deepEqual([seen.active, seen.armed], [true, false]);
+  // Model box x 0..70, y 0..50, z 0..20: centre (35, 25, 10) at world (25, 10, 35), radius √7800 / 2.
+  const centre = [25, 10, 35];
+  near(seen.endTarget, centre, 1e-4, 'the target is the model\'s centre');
+  const offset = seen.endPos.map((value, i) => value - centre[i]);
+  const distance = Math.hypot(...offset);
+  assert.ok(Math.abs(distance - expectedDistance(Math.sqrt(7800) / 2, seen.fov, seen.aspect)) < 1e-3, `distance ${distance}`);
+  // The camera keeps the direction it came from, the start position (-60, 100, -50) seen from the origin.
+  const start = [-60, 100, -50];
+  near(offset.map((value) => value / distance), start.map((value) => value / Math.hypot(...start)), 1e-5, 'direction');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
 
 test('meshes arriving every 300 ms get one fit, at the deadline 8 s after scheduling; a user orbit cancels it', async () => {
   const page = await openClockedView();
