@@ -1,7 +1,8 @@
 // Medians of the 3D view in Chromium on SwiftShader, in the "matcapauto" and "standard" modes: the
 // time from the first to the last of 200 and 1000 arriving meshes (each delivered in a task of its
 // own, as worker replies come, and measured until the frame after the last one is drawn), and the
-// frame time while the camera orbits 1000 objects. For comparison the arrivals are also measured
+// frame time while the camera orbits 1000 objects, and the time from a real mouse click on one of
+// 1000 objects to the panel being told its vid (ray cast, stack choice, highlight). For comparison the arrivals are also measured
 // with the depth offsets applied after every mesh instead of once per frame.
 //
 // Wall-clock times on SwiftShader are mostly the browser's own software drawing and read-back of the
@@ -11,7 +12,7 @@
 // The objects are small cubes on a square grid; every fourth one is larger and overlaps its
 // neighbours, so the depth offsets have groups to work on.
 import { leaveOutStartupViews, openBrowser } from '../tests/support/browser.mjs';
-import { medianOf } from './timing.mjs';
+import { medianOf, reportTimes } from './timing.mjs';
 
 // Runs are {wall, meshes, render} in ms.
 function report(name, runs, counted = 'runs') {
@@ -99,6 +100,34 @@ function installBench() {
       QUVO3D.threem.stopCameraAutoRotate();
       return times;
     },
+    // Shows `count` objects from above and returns the client positions of `samples` of them; each
+    // click's time from its arrival at the view to the panel's call lands in `pickTimes`.
+    async pickSetup(count, mode, samples) {
+      const { vids, meshes } = prepare(count, mode);
+      vids.forEach((vid, i) => QUVO3D.threem.addCSGObject(vid, meshes[i], 1));
+      const middle = (columns * spacing) / 2;
+      const rows = Math.ceil(count / columns) * spacing;
+      const view = QUVO3D.threem._view;
+      QUVO3D.threem.stopCameraAutoRotate();
+      view.controls.target.set(rows / 2, 0, middle);
+      view.camera.position.set(rows / 2, 260, middle + 1);
+      view.controls.update();
+      for (let i = 0; i < 5; i++) await nextFrame();
+      const canvas = QUVO3D.threem.getRenderer().domElement;
+      window.pickTimes = [];
+      let clickedAt = 0;
+      canvas.addEventListener('click', () => { clickedAt = performance.now(); }, { capture: true });
+      QUVO3D.panel = QUVO3D.panel || {};
+      QUVO3D.panel.selectobject = () => window.pickTimes.push(performance.now() - clickedAt);
+      const rect = canvas.getBoundingClientRect();
+      const positions = [];
+      for (let k = 0; k < samples; k++) {
+        const i = Math.floor((k + 0.5) * count / samples);
+        const world = new THREE.Box3().setFromObject(QUVO3D.threem.getObject(vids[i])).getCenter(new THREE.Vector3()).project(view.camera);
+        positions.push({ x: rect.left + (world.x + 1) / 2 * rect.width, y: rect.top + (1 - world.y) / 2 * rect.height });
+      }
+      return positions;
+    },
   };
 }
 
@@ -125,6 +154,13 @@ try {
     }
     const frames = await page.evaluate((m) => bench.orbit(1000, m, 90), mode);
     report(`${mode}: frame time while orbiting 1000 objects`, frames, 'frames');
+    const positions = await page.evaluate((m) => bench.pickSetup(1000, m, 30), mode);
+    for (const { x, y } of positions) {
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(30);
+    }
+    const picks = await page.evaluate(() => window.pickTimes);
+    reportTimes(`${mode}: click to selection among 1000 objects (${picks.length} of ${positions.length} clicks picked)`, picks);
   }
   if (page.errors.length > 0) console.log('page errors:', page.errors.join('\n'));
 } finally {

@@ -3,7 +3,8 @@
 // file holds the view's shared state, `initialize`, the animation-frame loop, resizing, pausing
 // and the accessors; the parts of this element add the colour tables (palette), the image matcaps,
 // the materials per render mode, the depth offsets of coinciding surfaces, the mesh registry, the
-// ground, lights and themes (scenery) and the camera's auto-rotation.
+// ground, lights and themes (scenery), the camera's auto-rotation, the selection, picking and focus
+// by pointer, and the auto-fit of the camera to the model.
 //
 // Documents are Z-up millimetres, the scene is Y-up: every view mesh is turned by (-90°, 0°, -90°)
 // in X, Y, Z order, so a model point (x, y, z) stands at world (y, z, x).
@@ -12,8 +13,8 @@
 // covers the view it is paused and only keeps its request alive. Depth offsets are applied once per
 // frame, just before drawing, however many meshes arrived or other changes asked for them since.
 //
-// Picking, focus and auto-fit (`_picking`, `_autoFit`) and the drag-move overlay (`_dragMove`) are
-// parts that may join this element; the view calls them through `_optional` and works without them:
+// The drag-move overlay (`_dragMove`) is a part that may join this element; the view calls it, and
+// its own optional parts, through `_optional` and works without them:
 //   _picking.install()        at initialize: pointer bookkeeping and the picking listeners
 //   _autoFit.cancel()         a user camera move or `clear` drops a pending fit
 //   _autoFit.meshArrived()    after every installed mesh
