@@ -179,3 +179,18 @@ test('the written page holds the project in place of the template, without addon
   assert.deepEqual(plain(QUVO3D.htmlExport.pageWithProject('<html><body></body></html>', project)), { error: 'Pattern NOT found in htmlContent!' });
   assert.deepEqual(plain(QUVO3D.htmlExport.pageWithProject(`<html>${marker}window.x = 1;`, project)), { error: ' script NOT found in rest!' });
 });
+
+test('the mesh exports take the root project while a nested one is open, and nothing without a project', async () => {
+  const QUVO3D = await namespace();
+  const calls = [];
+  QUVO3D.async = { generate: (...args) => calls.push([args[0].vid, ...args.slice(1)]) };
+  QUVO3D.doc.exportSTL();
+  assert.deepEqual(calls, [], 'no project, no export');
+  QUVO3D.tabs = { tab1: { file: { vid: 'vidNested', objects: [] } } };
+  QUVO3D.docnav.stack.push({ file: { vid: 'vidRoot', objects: [] }, attachmentVid: 'a', filename: 'n.zarni' });
+  QUVO3D.doc.exportSTL();
+  QUVO3D.doc.export3MF();
+  assert.deepEqual(calls, [['vidRoot', '_all_', 'stl', 64], ['vidRoot', '_all_', '3mf', 64]]);
+  QUVO3D.docnav.reset();
+  assert.equal(QUVO3D.docnav.getRootFile().vid, 'vidNested');
+});
