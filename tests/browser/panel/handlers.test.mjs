@@ -12,11 +12,8 @@ import { elementText } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject } from './panel-page.mjs';
 
 const PENDING = [
-  // the menus and file commands
-  'QUVO3D.menu.toggleDropdown', 'QUVO3D.menu.newFile', 'QUVO3D.menu.openFile', 'QUVO3D.menu.importMenu', 'QUVO3D.menu.saveAs',
-  'QUVO3D.menu.exportMenu', 'QUVO3D.menu.oninput',
   // the options menu and view settings
-  'QUVO3D.ui.toggleTheme', 'QUVO3D.ui.toggleOptMenu', 'QUVO3D.ui.resetAllOptions', 'QUVO3D.ui.loadQuvoFromUrl',
+  'QUVO3D.ui.toggleTheme', 'QUVO3D.ui.toggleOptMenu', 'QUVO3D.ui.resetAllOptions',
   'QUVO3D.ui.togglePageColorSetter', 'QUVO3D.ui.setLightRotation', 'QUVO3D.ui.setObjectOrder',
   'QUVO3D.ui.toggleAutoCenterActive', 'QUVO3D.ui.setRenderMode', 'QUVO3D.ui.toggleFullscreen',
   // the preview mode and the attachments panel

@@ -209,6 +209,12 @@ function rounded(number, digits) {
   return Number(number.toFixed(digits));
 }
 
+// The text that stands in a formula for a placeholder with this digit count whose parameter solved
+// to `value`.
+function placeholderText(value, digits) {
+  return String(rounded(leadingNumber(value), digits));
+}
+
 function objectLabel(object) {
   return object && typeof object.name === 'string' && object.name !== '' ? '"' + object.name + '" (' + object.vid + ')' : String(object.vid);
 }
@@ -299,7 +305,7 @@ Solve.prototype.expression = function (text) {
     if (digits < 0 || digits > MAX_DIGITS) {
       throw new Error('Digit count ' + digits + ' in ' + placeholder + ' lies outside 0 to ' + MAX_DIGITS);
     }
-    var written = String(rounded(this.placeholderNumber(object), digits));
+    var written = placeholderText(this.placeholderNumber(object), digits);
     var at = formula.indexOf(placeholder);
     formula = formula.substring(0, at) + written + formula.substring(at + placeholder.length);
   }
@@ -334,3 +340,8 @@ function solveAllObjects(documentValue) {
 QUVO3D.parameter = solveValue;
 QUVO3D.parameter.solveObject = solveObject;
 QUVO3D.parameter.solveAllObjects = solveAllObjects;
+// For the operations that bake placeholders into numbers (deleting a parameter).
+QUVO3D.parameter.placeholderPattern = function () { return new RegExp(PLACEHOLDER.source, 'g'); };
+QUVO3D.parameter.digitCount = digitCount;
+QUVO3D.parameter.placeholderText = placeholderText;
+QUVO3D.parameter.MAX_DIGITS = MAX_DIGITS;

@@ -70,8 +70,9 @@ function structureProblem(documentValue, requireObjectList) {
 
 // Replaces the open project. `source` is the file's text (or an already parsed document).
 // Options: `sanitize` (default true) runs the clean-up of retired fields; `requireObjectList` refuses
-// a document whose `objects` is not a list; `tabnode` is the element that carries the tab
-// attributes (default: the page's tab). Returns {ok: true, document} or {ok: false, reason, error}
+// a document whose `objects` is not a list; `panel` (default true) builds the object panel at the
+// end (a new empty project needs none); `tabnode` is the element that carries the tab attributes
+// (default: the page's tab). Returns {ok: true, document} or {ok: false, reason, error}
 // with the reason "parse" or "structure"; the loader shows its own message, and the open project
 // stays as it was.
 function open(source, options) {
@@ -105,7 +106,7 @@ function open(source, options) {
 
   utils.callIfFunction(QUVO3D.threem && QUVO3D.threem.clear);
   utils.callIfFunction(QUVO3D.csg && QUVO3D.csg.generateAll, documentValue);
-  if (ctx) utils.callIfFunction(QUVO3D.panel && QUVO3D.panel.init, ctx);
+  if (ctx && options.panel !== false) utils.callIfFunction(QUVO3D.panel && QUVO3D.panel.init, ctx);
   return { ok: true, document: documentValue };
 }
 

@@ -1,7 +1,7 @@
 // The built-in template: the example project that opens when no project is handed over, remembered
 // or named in the address, and the last source of object defaults. It is a data block, inlined as it
-// stands; the HTML export finds the assignment below by its exact text and puts the exported project
-// in its place up to the end of this script, so the JSON value is followed only by ";".
+// stands; the HTML export finds this script by its opening tag and writes the exported project in
+// place of its content.
 //
 // The SVG attachment holds the Material Symbols "factory" drawing (Apache License 2.0,
 // third_party/material-symbols/LICENSE).

@@ -1,0 +1,262 @@
+// The maker export `QUVO3D.doc.makerExport`: the buttons of printer, mill, lathe and manufacturer
+// rows send the open project as a ".zarni" file to a web service with an HTTP POST, either to the
+// upload endpoint that the locale profile configures ("remote") or to the address that the user typed
+// into the object itself ("paramUrl"). Every outcome reaches the user as one German alert.
+//
+// What leaves the program goes only to an absolute http or https address, and only after the user
+// has confirmed the destination's host. The fixed endpoint gets no cookies. An answer that is a web
+// page (or the page a redirect ends on) is shown over the program in a sandboxed frame of its own:
+// no scripts, no access to the program's page, its stored data or the native commands, which the
+// shell offers to every frame of a local page. A request whose reply the page may not read (no
+// network, or a service of another origin that does not allow it) may still have delivered the
+// file, so it is reported as such, never as a failed upload.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var DEFAULT_URL_FIELD = 'sendfile.url';
+var ANSWER_PREVIEW_LENGTH = 200;
+var NOT_HTTP = 'Die Adresse muss eine vollständige http- oder https-Adresse sein.';
+var HTML_ANSWER = /<(html|!doctype)/i;
+
+function hasOwn(record, key) {
+  return Object.prototype.hasOwnProperty.call(record, key);
+}
+
+function messageOf(error) {
+  return error && error.message !== undefined ? String(error.message) : String(error);
+}
+
+function getConfig() {
+  var data = QUVO3D.locale ? QUVO3D.locale.data : null;
+  return data && Array.isArray(data.makerButtons) ? data.makerButtons : [];
+}
+
+function getButtonsForType(type) {
+  return getConfig().filter(function (button) {
+    return button && Array.isArray(button.types) && button.types.indexOf(type) !== -1;
+  });
+}
+
+function getButtonDef(key) {
+  var buttons = getConfig();
+  for (var i = 0; i < buttons.length; i++) {
+    if (buttons[i] && buttons[i].key === key) return buttons[i];
+  }
+  return null;
+}
+
+function resolveFieldPath(object, path) {
+  var node = object;
+  var steps = String(path).split('.');
+  for (var i = 0; i < steps.length; i++) {
+    if (node === null || typeof node !== 'object' || !hasOwn(node, steps[i])) return undefined;
+    node = node[steps[i]];
+  }
+  return node;
+}
+
+// The address as a URL when it is an absolute http or https address, else null.
+function httpAddress(text) {
+  var address;
+  try {
+    address = new URL(String(text).trim());
+  } catch (error) {
+    return null;
+  }
+  return address.protocol === 'http:' || address.protocol === 'https:' ? address : null;
+}
+
+function projectFileName(documentValue) {
+  var name = documentValue && typeof documentValue.name === 'string' && documentValue.name !== '' ? documentValue.name : 'zarni3d';
+  return name + '.zarni';
+}
+
+// The project as it is stored (Expressions unsolved), as a saved file would hold it.
+function projectForm(documentValue, fields) {
+  var form = new FormData();
+  var file = new Blob([QUVO3D.project.savedText(documentValue)], { type: 'application/json' });
+  form.append('file', file, projectFileName(documentValue));
+  fields.forEach(function (field) { form.append(field[0], field[1]); });
+  return form;
+}
+
+function confirmDestination(address) {
+  return window.confirm('Das Projekt wird an ' + address.host + ' gesendet:\n' + address.href + '\n\nFortfahren?');
+}
+
+function unreadableReply(address, error) {
+  return 'Keine lesbare Antwort von ' + address.host + ' (' + messageOf(error) + '). ' +
+    'Das Projekt kann trotzdem angekommen sein.';
+}
+
+function closeAnswer() {
+  var open = document.getElementById('maker-answer');
+  if (open) open.remove();
+}
+
+// Shows {html} or the page at {url} over the program, in a frame that may run nothing of its own.
+function showAnswer(host, content) {
+  closeAnswer();
+  var overlay = document.createElement('div');
+  overlay.id = 'maker-answer';
+  overlay.style.cssText = 'position:fixed;inset:0;z-index:10000;display:flex;flex-direction:column;background:rgba(0,0,0,0.6);padding:24px;';
+  var bar = document.createElement('div');
+  bar.style.cssText = 'display:flex;justify-content:space-between;align-items:center;gap:12px;padding:6px 10px;background:#fff;color:#000;';
+  var title = document.createElement('span');
+  title.textContent = 'Antwort von ' + host;
+  var close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'maker-answer-close';
+  close.textContent = 'Schließen';
+  close.addEventListener('click', closeAnswer);
+  bar.appendChild(title);
+  bar.appendChild(close);
+  var frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', '');
+  frame.setAttribute('referrerpolicy', 'no-referrer');
+  frame.style.cssText = 'flex:1;border:0;background:#fff;width:100%;';
+  if (content.url !== undefined) frame.src = content.url;
+  else frame.srcdoc = content.html;
+  overlay.appendChild(bar);
+  overlay.appendChild(frame);
+  document.body.appendChild(overlay);
+}
+
+function uploadToRemote(documentValue, button) {
+  var key = button.key;
+  if (!button.remoteUrl) {
+    window.alert('Kein remoteUrl für ' + key + ' konfiguriert.');
+    return Promise.resolve();
+  }
+  var address = httpAddress(button.remoteUrl);
+  if (!address) {
+    window.alert('Upload-Fehler: ' + NOT_HTTP);
+    return Promise.resolve();
+  }
+  if (!confirmDestination(address)) return Promise.resolve();
+  var form = projectForm(documentValue, [['target', button.remoteTarget || key], ['buttonKey', key]]);
+  return window.fetch(address.href, { method: 'POST', body: form, credentials: 'omit' }).then(function (response) {
+    if (!response.ok) {
+      window.alert('Upload-Fehler: HTTP ' + response.status);
+      return undefined;
+    }
+    return response.text().then(function (text) {
+      if (text !== '' && HTML_ANSWER.test(text)) showAnswer(address.host, { html: text });
+      else window.alert('Server-Antwort: ' + (text === '' ? '(leer)' : text.substring(0, ANSWER_PREVIEW_LENGTH)));
+    });
+  }, function (error) {
+    window.alert(unreadableReply(address, error));
+  });
+}
+
+function present(value) {
+  return value !== undefined && value !== null && String(value).trim() !== '';
+}
+
+function uploadToParamUrl(object, documentValue, button) {
+  var path = button.urlField || DEFAULT_URL_FIELD;
+  var text;
+  try {
+    var solved = QUVO3D.parameter.solveAllObjects(documentValue);
+    text = resolveFieldPath(QUVO3D.doc.getObject(solved, object.vid), path);
+  } catch (error) {
+    console.warn('makerExport: solving failed, using raw obj', error);
+  }
+  if (!present(text)) text = resolveFieldPath(object, path);
+  if (!present(text)) {
+    window.alert('Bitte zuerst die URL im Parameter "' + path + '" setzen.');
+    return Promise.resolve();
+  }
+  var address = httpAddress(text);
+  if (!address) {
+    window.alert('Sende-Fehler: ' + NOT_HTTP);
+    return Promise.resolve();
+  }
+  if (!confirmDestination(address)) return Promise.resolve();
+  var form = projectForm(documentValue, [['vid', object.vid], ['buttonKey', button.key]]);
+  return window.fetch(address.href, { method: 'POST', body: form, credentials: 'same-origin' }).then(function (response) {
+    var landing = response.redirected ? httpAddress(response.url) : null;
+    if (landing) showAnswer(landing.host, { url: landing.href });
+    else if (!response.ok) window.alert('Sende-Fehler: HTTP ' + response.status);
+    else window.alert('Erfolgreich gesendet.');
+  }, function (error) {
+    window.alert(unreadableReply(address, error));
+  });
+}
+
+function toRemote(object, button, documentValue) {
+  return uploadToRemote(documentValue, button);
+}
+
+function toParamUrl(object, button, documentValue) {
+  return uploadToParamUrl(object, documentValue, button);
+}
+
+var handlers = { fdm: toRemote, fraese: toRemote, cncLathe: toRemote, factory: toParamUrl };
+
+function reportHandlerError(error) {
+  console.error('makerExport handler error:', error);
+  window.alert('Fehler: ' + messageOf(error));
+}
+
+function dispatch(key, element, extra) {
+  var handler = hasOwn(handlers, key) ? handlers[key] : null;
+  if (typeof handler !== 'function') {
+    console.warn('QUVO3D.doc.makerExport: no handler for key', key);
+    return;
+  }
+  var row = element && element.closest ? element.closest('.item') : null;
+  var vid = row ? row.getAttribute('data-vid') : null;
+  var ctx = element ? QUVO3D.get(element) : null;
+  var tab = ctx ? QUVO3D.utils.getTabFromCtx(ctx) : null;
+  var documentValue = tab ? tab.file : null;
+  var object = vid !== null && documentValue ? QUVO3D.doc.getObject(documentValue, vid) : undefined;
+  if (!object) return;
+  try {
+    var outcome = handler(object, getButtonDef(key) || { key: key }, documentValue, ctx, extra);
+    if (outcome && typeof outcome.then === 'function') outcome.then(null, reportHandlerError);
+  } catch (error) {
+    reportHandlerError(error);
+  }
+}
+
+// A button whose key is active and that has menu items opens its menu instead of sending at once.
+var openMenu = null;
+
+function showMenu(key, element) {
+  var holder = element ? element.parentNode : null;
+  var menus = holder ? holder.querySelectorAll('nav.maker-dropdown') : [];
+  var menu = null;
+  for (var i = 0; i < menus.length; i++) {
+    if (menus[i].getAttribute('data-maker-key') === key) menu = menus[i];
+  }
+  if (!menu) return;
+  var wasOpen = openMenu && openMenu.menu === menu;
+  if (openMenu) openMenu.handle.close();
+  if (wasOpen) return;
+  var current = { menu: menu, handle: null };
+  current.handle = QUVO3D.utils.openFloatingMenu(menu, element, {
+    onClose: function () { if (openMenu === current) openMenu = null; },
+  });
+  openMenu = current;
+}
+
+function dispatchMenu(key, resolution, element) {
+  if (openMenu) openMenu.handle.close();
+  dispatch(key, element, resolution);
+}
+
+QUVO3D.doc = QUVO3D.doc || {};
+QUVO3D.doc.makerExport = {
+  handlers: handlers,
+  activeKeys: [],
+  getConfig: getConfig,
+  getButtonsForType: getButtonsForType,
+  getButtonDef: getButtonDef,
+  resolveFieldPath: resolveFieldPath,
+  dispatch: dispatch,
+  showMenu: showMenu,
+  dispatchMenu: dispatchMenu,
+  uploadToRemote: uploadToRemote,
+  uploadToParamUrl: uploadToParamUrl,
+};
