@@ -169,16 +169,6 @@ function downloadName(documentValue, extension) {
   return name + extension;
 }
 
-// The link is never put into the page; the shell's save dialog takes its click over.
-function downloadText(text, type, name) {
-  var url = URL.createObjectURL(new Blob([text], { type: type }));
-  var link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.click();
-  URL.revokeObjectURL(url);
-}
-
 function exportMesh(aim) {
   var root = rootDocument();
   if (root) call('QUVO3D.async.generate', root, '_all_', aim, EXPORT_RESOLUTION);
@@ -194,7 +184,7 @@ function export3MF() {
 
 function exportJSON() {
   var root = rootDocument();
-  if (root) downloadText(QUVO3D.project.savedText(root), 'application/json', downloadName(root, '.json'));
+  if (root) QUVO3D.project.download(QUVO3D.project.savedText(root), 'application/json', downloadName(root, '.json'));
 }
 
 function exportHTML() {
@@ -206,7 +196,7 @@ function exportHTML() {
     console.error(page.error);
     return;
   }
-  downloadText(page.text, 'text/html', downloadName(root, '.html'));
+  QUVO3D.project.download(page.text, 'text/html', downloadName(root, '.html'));
 }
 
 QUVO3D.doc = QUVO3D.doc || {};

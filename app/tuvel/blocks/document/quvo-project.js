@@ -110,6 +110,17 @@ function open(source, options) {
   return { ok: true, document: documentValue };
 }
 
+// Offers a text as a download through a link that is never put into the page (the desktop shell's
+// save dialog takes its click over); the blob's address is released once the download started.
+function download(text, type, name) {
+  var url = URL.createObjectURL(new Blob([text], { type: type }));
+  var link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.click();
+  URL.revokeObjectURL(url);
+}
+
 QUVO3D.project = {
   LIST_REFERENCE_KEYS: LIST_REFERENCE_KEYS,
   SINGLE_REFERENCE_KEYS: SINGLE_REFERENCE_KEYS,
@@ -121,4 +132,5 @@ QUVO3D.project = {
   savedFileName: savedFileName,
   structureProblem: structureProblem,
   open: open,
+  download: download,
 };

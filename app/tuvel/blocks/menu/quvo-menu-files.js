@@ -51,16 +51,6 @@ function chooseFile(accept, onFile) {
   hideMainMenu();
 }
 
-// Offers the text as a download; the blob's address is released as soon as the download started.
-function downloadText(text, type, name) {
-  var url = URL.createObjectURL(new Blob([text], { type: type }));
-  var link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.click();
-  URL.revokeObjectURL(url);
-}
-
 function rootDocument() {
   return call('QUVO3D.docnav.getRootFile') || null;
 }
@@ -129,7 +119,7 @@ menu.importFile = function (item) {
 // Always the root project, also while a nested one is open.
 menu.saveAs = function () {
   var root = rootDocument();
-  if (root) downloadText(QUVO3D.project.savedText(root), 'application/json', QUVO3D.project.savedFileName(root));
+  if (root) QUVO3D.project.download(QUVO3D.project.savedText(root), 'application/json', QUVO3D.project.savedFileName(root));
   hideMainMenu();
 };
 
