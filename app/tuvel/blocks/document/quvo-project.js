@@ -110,6 +110,23 @@ function open(source, options) {
   return { ok: true, document: documentValue };
 }
 
+// Fetches the project at an address (already checked by the caller) and resolves with the parsed
+// document; an HTTP failure, a reply that is no JSON and a document without an object list reject.
+function fetchProject(address) {
+  return Promise.resolve()
+    .then(function () { return window.fetch(address); })
+    .then(function (response) {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      return response.text();
+    })
+    .then(function (body) {
+      var documentValue = JSON.parse(body);
+      var problem = structureProblem(documentValue, true);
+      if (problem) throw problem;
+      return documentValue;
+    });
+}
+
 // Offers a text as a download through a link that is never put into the page (the desktop shell's
 // save dialog takes its click over); the blob's address is released once the download started.
 function download(text, type, name) {
@@ -132,5 +149,6 @@ QUVO3D.project = {
   savedFileName: savedFileName,
   structureProblem: structureProblem,
   open: open,
+  fetch: fetchProject,
   download: download,
 };

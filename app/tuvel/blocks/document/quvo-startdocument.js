@@ -19,21 +19,6 @@ function errorMessage(error) {
   return error && error.message !== undefined ? error.message : String(error);
 }
 
-function fetchProject(address) {
-  return Promise.resolve()
-    .then(function () { return window.fetch(address); })
-    .then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      return response.text();
-    })
-    .then(function (body) {
-      var documentValue = JSON.parse(body);
-      var problem = QUVO3D.project.structureProblem(documentValue, true);
-      if (problem) throw problem;
-      return documentValue;
-    });
-}
-
 function forgetStartAddress() {
   QUVO3D.utils.callIfFunction('QUVO3D.hash.set', 'url', null);
 }
@@ -68,7 +53,7 @@ function load(callback) {
     deliver(builtInTemplate());
     return;
   }
-  fetchProject(address).then(deliver, function (error) {
+  QUVO3D.project.fetch(address).then(deliver, function (error) {
     window.alert('Fehler beim Laden: ' + errorMessage(error) + FALLBACK_NOTE);
     forgetStartAddress();
     deliver(builtInTemplate());

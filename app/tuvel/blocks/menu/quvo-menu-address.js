@@ -20,14 +20,9 @@ ui.loadQuvoFromUrl = function (text) {
     window.alert('URL nicht erlaubt (nur eigene Domain / lokale Dateien): ' + text);
     return Promise.resolve();
   }
-  return Promise.resolve()
-    .then(function () { return window.fetch(address); })
-    .then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status);
-      return response.text();
-    })
-    .then(function (body) {
-      var result = QUVO3D.project.open(JSON.parse(body), { sanitize: false, requireObjectList: true, tabnode: tabNode() });
+  return QUVO3D.project.fetch(address)
+    .then(function (documentValue) {
+      var result = QUVO3D.project.open(documentValue, { sanitize: false, requireObjectList: true, tabnode: tabNode() });
       if (!result.ok) throw result.error;
       QUVO3D.utils.callIfFunction('QUVO3D.hash.set', 'url', text);
     })
