@@ -5,6 +5,7 @@
 // change the included solid; a project upload that is no JSON is refused.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { openBrowser } from '../../support/browser.mjs';
 import { objectOf, projectOf, row, storedObject, recordTraffic } from './panel-page.mjs';
 import { openProject, openDocument, collectAlerts, waitFor } from '../menu/menu-page.mjs';
@@ -15,6 +16,8 @@ before(async () => { session = await openBrowser(); });
 after(async () => session && session.close());
 
 const base64 = (text) => Buffer.from(text).toString('base64');
+// A real font, so that the text objects that use one build without complaint.
+const FONT = fs.readFileSync(new URL('../../../third_party/dejavu/DejaVuSans-Bold-subset.ttf', import.meta.url));
 const pickerItems = (page, vid, key) => row(page, vid).locator(`.subpanel[data-sub="${key}"] .attachment-multi-item`);
 const pickerNames = (page, vid, key) => pickerItems(page, vid, key).evaluateAll(
   (list) => list.map((item) => (item.classList.contains('selected') ? '*' : '') + item.querySelector('.attachment-multi-name').textContent));
@@ -75,7 +78,7 @@ test('an STL upload through a mesh row makes a new object once prepared and leav
   assert.match(made.color.color, /^#[0-9a-f]{8}$/);
   assert.deepEqual((await storedObject(page, 'vidPoly')).attachmentVids, ['vidOld'], 'the starting row keeps its mesh');
   assert.ok((await traffic.views()).includes(made.vid));
-  await waitFor(() => page.evaluate((vid) => QUVO3D.threem.getObject(vid) !== undefined && QUVO3D.threem.getObject(vid) !== null, made.vid), 'the new object's view');
+  await waitFor(() => page.evaluate((vid) => QUVO3D.threem.getObject(vid) !== undefined && QUVO3D.threem.getObject(vid) !== null, made.vid), "the new object's view");
   assert.equal(await modelWidth(page, made.vid), 8, 'the view shows the prepared mesh');
 
   // The list chooses several; a second click takes one out again.
@@ -96,9 +99,9 @@ test('an STL upload through a mesh row makes a new object once prepared and leav
 test('the font list offers the newest first, clears on a second click and keeps an uploaded OTF as such', async () => {
   const page = await openProject(session, projectOf([objectOf('text', 'vidText', { fontVid: '' })], {
     attachments: [
-      { vid: 'vidTtf', filetype: 'font/ttf', filename: 'erste.ttf', content: 'AA==' },
+      { vid: 'vidTtf', filetype: 'font/ttf', filename: 'erste.ttf', content: FONT.toString('base64') },
       { vid: 'vidPic', filetype: 'image/png', filename: 'bild.png', content: 'AA==' },
-      { vid: 'vidOtf', filetype: 'font/otf', filename: 'zweite.otf', content: 'AA==' },
+      { vid: 'vidOtf', filetype: 'font/otf', filename: 'zweite.otf', content: FONT.toString('base64') },
     ],
   }));
   await openPicker(page, 'vidText', 'fontVid');
@@ -111,10 +114,10 @@ test('the font list offers the newest first, clears on a second click and keeps 
   assert.equal((await storedObject(page, 'vidText')).fontVid, '');
 
   await openPicker(page, 'vidText', 'fontVid');
-  assert.equal(await upload(page, 'vidText', 'fontVid', { name: 'Dritte.OTF', content: 'OTTO-Schrift' }), '.ttf,.otf');
+  assert.equal(await upload(page, 'vidText', 'fontVid', { name: 'Dritte.OTF', content: FONT }), '.ttf,.otf');
   await waitFor(() => page.evaluate(() => QUVO3D.tabs.tab1.file.attachments.length === 4), 'the uploaded font');
   const added = (await openDocument(page)).attachments[3];
-  assert.deepEqual([added.filename, added.filetype, added.content], ['Dritte.OTF', 'font/otf', base64('OTTO-Schrift')]);
+  assert.deepEqual([added.filename, added.filetype, added.content], ['Dritte.OTF', 'font/otf', FONT.toString('base64')]);
   assert.equal((await storedObject(page, 'vidText')).fontVid, added.vid);
   assert.deepEqual(page.errors, []);
   await page.close();
@@ -143,7 +146,7 @@ test("the part values of an included project show its important parameters and c
   assert.deepEqual(stored.partvalueVids, ['vidBreite', 'vidTiefe', 'vidHoehe'], 'most important first');
   assert.deepEqual(stored.partvalues, [null, null, null]);
   assert.deepEqual((await traffic.changes()).map((change) => change.key), ['attachmentVid', 'partvalues']);
-  await waitFor(() => page.evaluate(() => QUVO3D.threem.getObject('vidInc') !== undefined && QUVO3D.threem.getObject('vidInc') !== null), 'the included part's view');
+  await waitFor(() => page.evaluate(() => QUVO3D.threem.getObject('vidInc') !== undefined && QUVO3D.threem.getObject('vidInc') !== null), "the included part's view");
   assert.equal(await modelWidth(page, 'vidInc'), 10);
 
   await openPicker(page, 'vidInc', 'partvalues');
