@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { openBrowser } from '../../support/browser.mjs';
 import { objectOf, projectOf, row } from './panel-page.mjs';
-import { openProject, openDocument, waitFor } from '../menu/menu-page.mjs';
+import { openProject, openDocument, waitFor, openMenuEntry, ENTRY } from '../menu/menu-page.mjs';
 import { tetrahedronStl, pngOfPixels } from './attachment-files.mjs';
 
 let session;
@@ -212,5 +212,56 @@ test("the panel's own chooser only attaches, of the type the name gives, and tak
   assert.deepEqual(documentValue.objects, [], 'no object is made');
   assert.deepEqual(await listed(page), ['alt.sla']);
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the import menu\'s "ZARNI" entry takes a ".quvo" file as a nested project', async () => {
+  const page = await openProject(session, projectOf([]));
+  const chooser = page.waitForEvent('filechooser');
+  await openMenuEntry(page, ENTRY.import);
+  await page.click('#wydropdown li:has-text("ZARNI")');
+  await (await chooser).setFiles({ name: 'Alt.QUVO', mimeType: 'application/octet-stream', buffer: Buffer.from(JSON.stringify(NESTED)) });
+  await waitFor(() => page.evaluate(() => QUVO3D.tabs.tab1.file.objects.length === 1), 'the included project');
+  const documentValue = await openDocument(page);
+  assert.deepEqual(documentValue.attachments.map((a) => [a.filename, a.filetype]), [['Alt.QUVO', 'quvo']]);
+  assert.deepEqual([documentValue.objects[0].type, documentValue.objects[0].attachmentVid], ['includepart', documentValue.attachments[0].vid]);
+  assert.ok(await row(page, documentValue.objects[0].vid).evaluate((item) => item.classList.contains('active')), 'its row is the active one');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+const attack = (n) => `"'><img src=x onerror="window.__pwned=${n}"><script>window.__pwned=${n}</script>')+QUVO3D.x('`;
+const EVIL_FONT = `vidF')];window.__pwned=20;//`;
+const EVIL_PROJECT = `vidQ"><img src=x onerror=window.__pwned=21>`;
+
+test('file names and vids of hostile attachments stay text in the list and the pickers', async () => {
+  const page = await openProject(session, projectOf([
+    objectOf('text', 'vidText', { fontVid: '' }),
+    objectOf('includepart', 'vidInc', { attachmentVid: null, partvalues: [] }),
+  ], {
+    attachments: [
+      { vid: EVIL_FONT, filetype: 'font/ttf', filename: attack(22), content: 'AA==' },
+      { vid: EVIL_PROJECT, filetype: 'quvo', filename: attack(23), content: NESTED },
+    ],
+  }));
+  const dialogs = [];
+  page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); });
+  assert.deepEqual(await listed(page), [attack(22), attack(23)]);
+  for (const [vid, key, name] of [['vidText', 'fontVid', attack(22)], ['vidInc', 'attachmentVid', attack(23)]]) {
+    await row(page, vid).locator('.head .title').click();
+    await row(page, vid).locator(`.i-btn[data-sub="${key}"]`).click();
+    const item = row(page, vid).locator(`.subpanel[data-sub="${key}"] .attachment-multi-item`);
+    assert.equal(await item.locator('.attachment-multi-name').textContent(), name);
+    await item.click();
+  }
+  const stored = (await openDocument(page)).objects;
+  assert.equal(stored[0].fontVid, EVIL_FONT);
+  assert.equal(stored[1].attachmentVid, EVIL_PROJECT);
+  // The nested project's name in the list steps into it by its vid as it is.
+  await page.locator('#attachments-list .attachment-name.is-quvo').click();
+  assert.equal((await openDocument(page)).vid, 'vidNested');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  assert.deepEqual(dialogs, []);
   await page.close();
 });
