@@ -2,7 +2,8 @@
 // of radius 1) passes the page's STL preparation hook, which decimates it to about 100,000 faces
 // with the import's limits (normal deviation 15 degrees, distance 0.1) and repairs it in the repair
 // worker (the WebAssembly build on a thread). Prints the median time of the whole hook, the faces it
-// reached, and the two-sided Hausdorff distance between the result and the imported surface,
+// reached (with the processor time of all threads, which a loaded machine inflates less than the
+// wall-clock time), and the two-sided Hausdorff distance between the result and the imported surface,
 // measured at the vertices of each against the triangles of the other.
 import { WorkerOnThread } from '../tests/support/classic-worker.mjs';
 import { icosphereStl, readStl } from '../tests/support/meshfiles.mjs';
@@ -72,20 +73,26 @@ const source = icosphereStl(7);
 const imported = readStl(new Uint8Array(source));
 const { window, api } = await openStlMinifyWindow({ Worker: WorkerOnThread });
 const times = [];
+const processorTimes = [];
 let attachment;
 for (let run = 0; run < RUNS; run++) {
   attachment = { vid: 'a', filename: 'kugel.stl', filetype: 'model/stl', content: base64(source) };
   const start = performance.now();
+  const startUsage = process.cpuUsage();
   await window.QUVO3D.prepareStlAttachment(attachment);
   times.push(performance.now() - start);
+  const usage = process.cpuUsage(startUsage);
+  processorTimes.push((usage.user + usage.system) / 1000);
   if (!attachment._stlminify) throw new Error('the import did not reduce the file: ' + JSON.stringify(window.logs));
 }
 times.sort((a, b) => a - b);
+processorTimes.sort((a, b) => a - b);
 const result = readStl(new Uint8Array(Buffer.from(attachment.content, 'base64')));
 const distance = Math.max(oneSidedDistance(result, imported), oneSidedDistance(imported, result));
 const { decimate } = attachment._stlminify;
 console.log(`wasm import reduction icosphere7 ${decimate.facesBefore} faces -> ${attachment._stlminify.after} faces ` +
   `(decimation reached ${decimate.facesAfter}, target ${api.config.pmpTargetFaces}): median ${Math.round(times[RUNS >> 1])} ms ` +
+  `(processor ${Math.round(processorTimes[RUNS >> 1])} ms) ` +
   `(${RUNS} runs), Hausdorff distance ${distance.toFixed(5)} (limit ${api.config.pmpHausdorffError})`);
 window.close();
 process.exit(0);
