@@ -17,17 +17,21 @@ after(async () => session && session.close());
 const rowVids = (page) => page.$$eval('#elementList > .item', (rows) => rows.map((item) => item.getAttribute('data-vid')));
 const action = (page, vid, kind) => row(page, vid).locator(`.x-action-buttons .x-action-btn.${kind}`);
 
+// Opens a row by a click into its head (a row without a name has an empty title to click on).
 async function openActions(page, vid) {
-  await row(page, vid).locator('.head .title').click();
+  await row(page, vid).locator('.head').click();
   await row(page, vid).locator('.icon-row .i-btn[data-sub="X"]').click();
 }
 
-// The x extent of an object's mesh in the 3D view, once it is there.
+// The model x extent of an object's mesh in the 3D view, once it is there (the scene shows model
+// (x, y, z) at (y, z, x)).
 async function meshSpanX(page, vid) {
   await page.waitForFunction((id) => QUVO3D.threem.getObject(id), vid, { timeout: 60000 });
   return page.evaluate((id) => {
-    const box = new THREE.Box3().setFromObject(QUVO3D.threem.getObject(id));
-    return [Math.round(box.min.x), Math.round(box.max.x)];
+    const mesh = QUVO3D.threem.getObject(id);
+    mesh.updateMatrixWorld(true);
+    const box = new THREE.Box3().setFromObject(mesh);
+    return [Math.round(box.min.z), Math.round(box.max.z)];
   }, vid);
 }
 
@@ -53,7 +57,7 @@ test('delete is armed by the first click and done by the second; the union that 
   assert.deepEqual(await rowVids(page), ['vidC', 'vidU', 'vidB', 'vidA'], 'nothing is deleted yet');
   assert.deepEqual(await traffic.views(), []);
 
-  await page.clock.runFor(10 * 60 * 1000);
+  await page.clock.fastForward(10 * 60 * 1000);
   await action(page, 'vidA', 'delete-btn').click();
   assert.deepEqual(await rowVids(page), ['vidC', 'vidU', 'vidB']);
   assert.deepEqual(await page.evaluate(() => QUVO3D.tabs.tab1.file.objects.map((o) => o.vid)), ['vidB', 'vidU', 'vidC']);
@@ -63,7 +67,7 @@ test('delete is armed by the first click and done by the second; the union that 
 
   await page.clock.resume();
   assert.deepEqual(await meshSpanX(page, 'vidU'), [50, 70], 'the union is the right cube alone');
-  assert.equal(await page.evaluate(() => QUVO3D.threem.getObject('vidA')), null);
+  assert.equal(await page.evaluate(() => Boolean(QUVO3D.threem.getObject('vidA'))), false, 'the deleted cube has no mesh');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
