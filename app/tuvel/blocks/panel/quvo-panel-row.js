@@ -267,7 +267,7 @@ function generate(item, ctx) {
       makerButtons(item) +
       '<div class="icon-row">' + button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
         parts.map(function (part) { return part.button; }).join('') + '</div>' +
-      '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;"></div>' +
+      '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;">' + object.actionButtons() + '</div>' +
       '<div class="sub-params">' + parts.map(function (part) { return part.sub; }).join('') + '</div>' +
     '</div></div>' +
     '</li>';

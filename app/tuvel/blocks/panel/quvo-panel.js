@@ -88,7 +88,7 @@ function insertRow(list, ctx, item) {
   var row = holder.firstElementChild;
   if (!row) return;
   list.insertBefore(row, list.firstElementChild);
-  panel.object.setActiveItem(item.vid, { root: list });
+  panel.object.setActiveItem(item.vid, { root: list, collapseOthers: true });
   panel.object.openPrioritySubpanel(row);
   var head = row.querySelector('.head');
   if (head) panel.object.onselect(head);
