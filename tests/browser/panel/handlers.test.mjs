@@ -18,9 +18,6 @@ const PENDING = [
   'QUVO3D.ui.toggleAutoCenterActive', 'QUVO3D.ui.setRenderMode', 'QUVO3D.ui.toggleFullscreen',
   // the preview mode
   'QUVO3D.panel.preview.toggle',
-  // the formula editor and the numeric keypad
-  'QUVO3D.panel.object.showExpressionResult', 'QUVO3D.panel.object.handleExpressionDivClick',
-  'QUVO3D.panel.object.enableExpressionEdit', 'QUVO3D.numpad.handleTouchEnd',
 ];
 
 const localeText = elementText('quvo-locale-json');

@@ -34,9 +34,10 @@ async function pauseClock(page) {
 
 // Opens the project; `project` may be a document or a text (a file as it lies on disk). With `clock`
 // the page runs on Playwright's clock, paused once the page has started, so that a test moves time
-// itself (the clock must be in place before the page's scripts run).
-export async function openProject(session, project, { viewport, clock = false } = {}) {
-  const page = await session.newPage(viewport ? { viewport } : undefined);
+// itself (the clock must be in place before the page's scripts run). With `touch` the page has a
+// touch screen.
+export async function openProject(session, project, { viewport, clock = false, touch = false } = {}) {
+  const page = await session.newPage({ ...(viewport ? { viewport } : {}), ...(touch ? { hasTouch: true } : {}) });
   if (clock) await page.clock.install();
   await leaveOutStartupViews(page);
   await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({

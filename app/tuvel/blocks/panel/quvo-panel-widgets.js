@@ -65,7 +65,8 @@ function numberField(key, value, label, vid, bigStep) {
   var steppers;
   if (object.isExpressionValue(text)) {
     // The formula form: the value input stays as the hidden carrier of the formula text, the
-    // edit line shows it with parameter chips.
+    // edit line shows it with parameter chips. The formula editor fills the line node by node from
+    // its `data-value`, so the formula is never markup.
     steppers = stepperGroups(bigStep, true);
     return '<div class="' + parts.className + '">' +
       gestureLabel(parts.content, ' onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
@@ -75,7 +76,7 @@ function numberField(key, value, label, vid, bigStep) {
       steppers.right +
       '<div class="expression-input-row"><div class="expression-edit-div" contenteditable="false"' + fieldAttributes(key, vid) +
         attribute('data-value', text) + ' onclick="QUVO3D.panel.object.handleExpressionDivClick(this, event)"' +
-        ' ondblclick="QUVO3D.panel.object.enableExpressionEdit(this)">' + QUVO3D.replace.forExpressionInput(text) + '</div></div>' +
+        ' ondblclick="QUVO3D.panel.object.enableExpressionEdit(this)"></div></div>' +
       '</div>';
   }
   steppers = stepperGroups(bigStep, false);
