@@ -63,7 +63,7 @@ test('two squares of one colour: exact OBJ, MTL, PLY and AMF texts with global O
   ];
   const object = (id, name, x0) => [
     `  <object id="${id}">`, `    <metadata type="name">${name}</metadata>`,
-    '    <color>', '      <rgba>1.0000 0.0000 0.0000 1.0</rgba>', '    </color>',
+    '    <color>', '      <r>1.0000</r>', '      <g>0.0000</g>', '      <b>0.0000</b>', '      <a>1.0</a>', '    </color>',
     '    <mesh>', '      <vertices>',
     ...[[x0, 0, 0], [x0 + 1, 0, 0], [x0 + 1, 1, 0], [x0, 1, 0]].flatMap(vertex),
     '      </vertices>', '      <volume>', ...triangle([0, 1, 2]), ...triangle([0, 2, 3]), '      </volume>',
@@ -117,7 +117,7 @@ test('colours: six hexadecimal digits after the first "#", else grey', () => {
   }
   const mesh = formats.buildMesh(square(0), { colorHex: '80ff01', vid: 'v' });
   assert.equal(formats.plyText([mesh]).split('\n')[16], '0 0 0 0 0 1 128 255 1', 'PLY gives back the digit pairs');
-  assert.match(formats.amfText([mesh], '1.0.0'), /<rgba>0\.5020 1\.0000 0\.0039 1\.0<\/rgba>/);
+  assert.match(formats.amfText([mesh], '1.0.0'), /<r>0\.5020<\/r>\n {6}<g>1\.0000<\/g>\n {6}<b>0\.0039<\/b>\n {6}<a>1\.0<\/a>/);
 });
 
 test('file base names', () => {

@@ -5,26 +5,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { loadBlocksHere } from '../../support/page.mjs';
+import { symbolPixels } from '../../support/qr-pixels.mjs';
 
 const { qrEncoder: qr } = loadBlocksHere(['export-qrcode-encoder']);
 
 const bits = (value, length) => value.toString(2).padStart(length, '0');
-
-// The symbol as RGBA pixels with a quiet zone of 4 modules, `scale` pixels per module.
-function pixelsOf(symbol, scale = 4) {
-  const side = (symbol.size + 8) * scale;
-  const data = new Uint8ClampedArray(side * side * 4).fill(255);
-  symbol.modules.forEach((row, y) => row.forEach((dark, x) => {
-    if (!dark) return;
-    for (let dy = 0; dy < scale; dy++) {
-      for (let dx = 0; dx < scale; dx++) {
-        const at = (((4 + y) * scale + dy) * side + (4 + x) * scale + dx) * 4;
-        data[at] = data[at + 1] = data[at + 2] = 0;
-      }
-    }
-  }));
-  return { data, side };
-}
 
 // A text of exactly `count` UTF-8 bytes, mixing one-, two-, three- and four-byte characters.
 function textOfBytes(count) {
@@ -98,12 +83,25 @@ test('symbols of every size class read back as the exact bytes, UTF-8 text inclu
       const bytes = new TextEncoder().encode(text);
       const symbol = qr.encode(bytes);
       assert.equal(symbol.version, qr.versionForBytes(count));
-      const { data, side } = pixelsOf(symbol);
-      const read = jsQR(data, side, side);
+      const { data, width, height } = symbolPixels(symbol);
+      const read = jsQR(data, width, height);
       assert.ok(read, `version ${symbol.version} with ${count} bytes is read`);
       assert.deepEqual(Uint8Array.from(read.binaryData), bytes, `version ${symbol.version}: the bytes`);
       assert.equal(read.data, text, `version ${symbol.version}: the text`);
       assert.equal(read.version, symbol.version);
     }
   }
+});
+
+test('the penalty of a symbol counts runs, blocks, finder-like patterns and the balance', () => {
+  const grid = (size, isDark) => Array.from({ length: size }, (_, y) => Array.from({ length: size }, (_, x) => isDark(x, y)));
+  // All light, 5 x 5: 10 runs of 5 (3 each), 16 blocks (3 each), no dark module at all (90).
+  assert.equal(qr.penalty(grid(5, () => false)), 30 + 48 + 90);
+  // A checkerboard: nothing to count, and 13 of 25 dark is within the first step of the balance.
+  assert.equal(qr.penalty(grid(5, (x, y) => (x + y) % 2 === 0)), 0);
+  // 11 x 11 light with dark, light, dark x 3, light, dark in the middle row, light on both sides: the
+  // pattern counts twice (40 each). Runs: 10 light rows (9 each), 6 light columns (9 each), 5
+  // columns with two light runs of 5 (3 each); blocks: 84 (3 each); balance of 5 dark in 121: 90.
+  const finderRow = [0, 0, 1, 0, 1, 1, 1, 0, 1, 0, 0];
+  assert.equal(qr.penalty(grid(11, (x, y) => y === 5 && finderRow[x] === 1)), 80 + (90 + 54 + 30) + 252 + 90);
 });

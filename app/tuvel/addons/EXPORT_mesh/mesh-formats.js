@@ -242,8 +242,13 @@ function amfText(meshes, producerVersion) {
   meshes.forEach(function (mesh, index) {
     out.push('  <object id="' + (index + 1) + '">');
     out.push('    <metadata type="name">' + xmlText(mesh.name) + '</metadata>');
+    // One element per channel, as AMF readers expect them.
+    var channels = channelsOf(mesh.colorHex).map(channelText);
     out.push('    <color>');
-    out.push('      <rgba>' + channelsOf(mesh.colorHex).map(channelText).join(' ') + ' 1.0</rgba>');
+    out.push('      <r>' + channels[0] + '</r>');
+    out.push('      <g>' + channels[1] + '</g>');
+    out.push('      <b>' + channels[2] + '</b>');
+    out.push('      <a>1.0</a>');
     out.push('    </color>');
     out.push('    <mesh>');
     out.push('      <vertices>');

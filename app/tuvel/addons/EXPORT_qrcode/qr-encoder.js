@@ -328,9 +328,10 @@ function lightAt(line, start, length) {
   return true;
 }
 
-Matrix.prototype.penalty = function () {
-  var size = this.size;
-  var dark = this.dark;
+// The penalty of a finished symbol (rows of booleans, true = dark): runs of 5 or more, 2 x 2 blocks
+// of one colour, finder-like patterns next to 4 light modules, and the balance of dark and light.
+function penalty(dark) {
+  var size = dark.length;
   var score = 0;
   var darkCount = 0;
   for (var y = 0; y < size; y++) {
@@ -347,9 +348,8 @@ Matrix.prototype.penalty = function () {
     }
   }
   var total = size * size;
-  score += 10 * (Math.ceil(Math.abs(20 * darkCount - 10 * total) / total) - 1);
-  return score;
-};
+  return score + 10 * (Math.ceil(Math.abs(20 * darkCount - 10 * total) / total) - 1);
+}
 
 // bytes: a list of values 0..255. Gives {size, version, modules, mask}, or null when no version
 // holds the bytes.
@@ -364,7 +364,7 @@ function encode(bytes) {
   for (var mask = 0; mask < MASKS.length; mask++) {
     matrix.applyMask(mask);
     matrix.drawFormat(mask);
-    var score = matrix.penalty();
+    var score = penalty(matrix.dark);
     if (score < lowest) {
       lowest = score;
       chosen = mask;
@@ -384,4 +384,5 @@ QUVO3D.qrEncoder = {
   alignmentPositions: alignmentPositions,
   formatBits: formatBits,
   versionBits: versionBits,
+  penalty: penalty,
 };
