@@ -76,3 +76,37 @@ test('the camera probe decides the import menu entry', async (t) => {
     });
   }
 });
+
+test('closing the view while the camera is still being asked for releases the late stream at once', async (t) => {
+  for (const [name, closeView] of [
+    ['Escape', (window) => window.document.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))],
+    ['a click', (window) => window.document.querySelector('.quvo-qr-scan').click()],
+  ]) {
+    await t.test(name, async () => {
+      let grant;
+      const stopped = [];
+      const stream = { getTracks: () => [{ stop: () => stopped.push('video') }] };
+      const window = await loadBlocksInWindow(['quvo-utils', 'quvo-addonhost', 'scan-qr-frame'], {
+        beforeBlocks(window) {
+          Object.defineProperty(window.navigator, 'mediaDevices', {
+            value: { getUserMedia: () => new Promise((resolve) => { grant = resolve; }), enumerateDevices: async () => [] },
+            configurable: true,
+          });
+          window.jsQR = () => null;
+        },
+      });
+      Object.assign(window.QUVO3D, { doc: {}, menu: {}, ui: { dropdown() {} } });
+      window.eval(ADDON_SOURCE);
+      window.QUVO3D.menu.importQR(window.document.body);
+      assert.equal(window.document.querySelectorAll('.quvo-qr-scan').length, 1);
+      let reachedPage = false;
+      window.document.addEventListener('keydown', () => { reachedPage = true; });
+      closeView(window);
+      assert.equal(window.document.querySelectorAll('.quvo-qr-scan').length, 0);
+      assert.equal(reachedPage, false, 'the key stays with the view');
+      grant(stream);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      assert.deepEqual(stopped, ['video']);
+    });
+  }
+});
