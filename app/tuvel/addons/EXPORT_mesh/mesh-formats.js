@@ -61,7 +61,7 @@ function channelsOf(colorHex) {
 }
 
 function meshName(name, vid) {
-  return typeof name === 'string' && name !== '' ? name : 'obj_' + vid;
+  return name === undefined || name === null || name === '' ? 'obj_' + vid : String(name);
 }
 
 function cross(a, b, c) {
