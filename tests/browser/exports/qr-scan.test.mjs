@@ -1,22 +1,18 @@
-// The QR transfer as users do it: one clicks "QR-Code" in the export menu and the project appears as
-// a code on the screen; another holds a camera to it, clicks "QR-Code scannen" in the import menu
-// and the project opens. The overlay's canvas is read by an independent decoder (jsQR) as it is,
-// and the camera is Chromium's fake capture device playing a picture of that canvas: in a 4K frame,
+// The QR scan as users do it: one shows a project as a code (the export menu's "QR-Code"), another
+// holds a camera to it, clicks "QR-Code scannen" in the import menu and the project opens. The
+// camera is Chromium's fake capture device playing a picture of the overlay's canvas: in a 4K frame,
 // which the scanner crops and scales down, for the largest version. Texts that are no project are
-// refused and the open project stays; a refused camera shows its message until a click.
+// refused and the open project stays; a refused camera shows its message until a click; without a
+// camera the menu has no entry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { openBrowser } from '../../support/browser.mjs';
-import { loadBlocksHere } from '../../support/page.mjs';
 import { FAKE_CAMERA_ARGS, writeFrame } from '../../support/fake-camera.mjs';
-import { canvasPixels, symbolPixels } from '../../support/qr-pixels.mjs';
-import {
-  objectOf, projectOf, openProject, openMenuEntry, openDocument, rowVids, collectAlerts, waitFor, ENTRY,
-} from '../menu/menu-page.mjs';
+import { symbolPixels } from '../../support/qr-pixels.mjs';
+import { openProject, openMenuEntry, openDocument, rowVids, collectAlerts, waitFor, ENTRY } from '../menu/menu-page.mjs';
+import { SMALL, qrEncoder, largestProject, showCode, rootText } from './qr-page.mjs';
 
-const { qrEncoder } = loadBlocksHere(['export-qrcode-encoder']);
-const OVERLAY_CANVAS = '.quvo-qr-overlay canvas';
 const SCAN_VIEW = '.quvo-qr-scan';
 
 let session;
@@ -28,78 +24,6 @@ before(async () => {
 after(async () => {
   if (session) await session.close();
   if (cameraSession) await cameraSession.close();
-});
-
-const SMALL = projectOf([objectOf('cube', 'vidA', { name: 'Würfel' })], { name: 'Klein' });
-
-// A project whose text takes nearly all of version 40: a long parameter name pads it.
-function largestProject() {
-  const project = projectOf([objectOf('cube', 'vidA'), objectOf('parameter', 'vidP', { name: '' })], { name: 'Gross' });
-  const free = 2953 - Buffer.byteLength(JSON.stringify(project));
-  project.objects[1].name = 'ä'.repeat(Math.floor((free - 1) / 2)) + 'x';
-  return project;
-}
-
-const exportEntries = async (page) => {
-  await openMenuEntry(page, ENTRY.export);
-  return page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent));
-};
-
-async function showCode(page) {
-  await openMenuEntry(page, ENTRY.export);
-  await page.click('#wydropdown li:text-is("QR-Code")');
-  await page.waitForSelector(OVERLAY_CANVAS);
-  return canvasPixels(page, OVERLAY_CANVAS);
-}
-
-const rootText = (page) => page.evaluate(() => JSON.stringify(QUVO3D.docnav.getRootFile()));
-
-test('the code on screen holds the project, in sharp square modules, and closes on a click or Escape', async () => {
-  const page = await openProject(session, SMALL);
-  const pixels = await showCode(page);
-  const read = jsQR(pixels.data, pixels.width, pixels.height);
-  assert.ok(read, 'the overlay is read at its full size');
-  assert.equal(read.data, await rootText(page));
-  // 1440 x 900: (900 - 48) / (S + 8) pixels per module, and the outer corner of a finder is dark.
-  const moduleSize = Math.floor(852 / (read.version * 4 + 25));
-  assert.equal(pixels.width, moduleSize * (read.version * 4 + 25));
-  const corner = (4 * moduleSize * pixels.width + 4 * moduleSize) * 4;
-  assert.deepEqual([...pixels.data.subarray(corner, corner + 3)], [0, 0, 0], 'no rounded corners');
-  assert.equal(await page.textContent('.quvo-qr-overlay div'), 'Klein');
-  assert.equal(await page.locator('#mainmenu').isVisible(), false);
-
-  await page.evaluate(() => {
-    window.keysSeen = 0;
-    document.addEventListener('keydown', () => { window.keysSeen++; });
-  });
-  await page.keyboard.press('Escape');
-  assert.equal(await page.locator('.quvo-qr-overlay').count(), 0);
-  assert.equal(await page.evaluate(() => window.keysSeen), 0, 'Escape stops at the overlay');
-  await page.keyboard.press('a');
-  assert.equal(await page.evaluate(() => window.keysSeen), 1, 'and its listener is gone with it');
-
-  await showCode(page);
-  await page.mouse.click(20, 20);
-  assert.equal(await page.locator('.quvo-qr-overlay').count(), 0);
-  assert.equal(await page.locator('#mainmenu').isVisible(), false);
-  assert.deepEqual(page.errors, []);
-  await page.close();
-});
-
-test('the menu offers the code only when it fits the window with modules of 3 pixels', async () => {
-  const large = largestProject();
-  assert.equal(qrEncoder.versionForBytes(Buffer.byteLength(JSON.stringify(large))), 40);
-  const tooLarge = { ...large, name: 'Gross'.repeat(20) };
-  for (const [name, project, viewport, offered] of [
-    ['version 40 at 603 pixels', large, { width: 800, height: 603 }, true],
-    ['version 40 at 602 pixels', large, { width: 602, height: 800 }, false],
-    ['version 1 in a small window', projectOf([], { name: 'a' }), { width: 400, height: 300 }, true],
-    ['more than 2953 bytes', tooLarge, { width: 1440, height: 900 }, false],
-  ]) {
-    const page = await openProject(session, project, { viewport });
-    assert.equal((await exportEntries(page)).includes('QR-Code'), offered, name);
-    await page.close();
-  }
 });
 
 // Opens a page with the project `open` whose camera shows `picture` in a frame of `frame` pixels,
