@@ -40,10 +40,11 @@ export async function leaveOutStartupViews(page) {
   });
 }
 
-// Starts the server and the browser; `close` ends both. `rootDir` defaults to the assembled page.
-export async function openBrowser({ rootDir = PAGE_DIR } = {}) {
+// Starts the server and the browser; `close` ends both. `rootDir` defaults to the assembled page;
+// `args` are further command-line switches of the browser (a fake camera, say).
+export async function openBrowser({ rootDir = PAGE_DIR, args = [] } = {}) {
   const server = await startServer(rootDir);
-  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: [...CHROMIUM_ARGS, ...args] });
   return {
     url: server.url,
     browser,

@@ -127,10 +127,13 @@ test('Save downloads the root project as its file, also from inside a nested pro
 test('Import merges a project file under fresh vids; a file that is not a project changes nothing', async () => {
   const page = await openProject(session, PROJECT);
   const alerts = collectAlerts(page);
+  // The QR scan follows the core's entries where the browser offers a camera.
+  await page.waitForFunction(() => QUVO3Daddons.scan_qr.status === 'ready');
+  const scanEntry = (await page.evaluate(() => QUVO3Daddons.scan_qr.hasCamera)) ? ['QUVO3D.menu.importQR(this);'] : [];
   const importEntry = async () => {
     assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.getAttribute('onclick'))), [
       "QUVO3D.menu.importAs(this, 'stl');", "QUVO3D.menu.importAs(this, 'zarni');", "QUVO3D.menu.importAs(this, 'svg');",
-      'QUVO3D.menu.importFile(this);',
+      'QUVO3D.menu.importFile(this);', ...scanEntry,
     ]);
     await page.click('#wydropdown li:nth-child(4)');
   };
@@ -161,7 +164,7 @@ test('Import merges a project file under fresh vids; a file that is not a projec
 
 async function exported(page, label) {
   await openMenuEntry(page, ENTRY.export);
-  assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)), ['STL', '3MF', 'HTML']);
+  assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)), ['STL', '3MF', 'HTML', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
   const download = page.waitForEvent('download');
   await page.click(`#wydropdown li:has-text("${label}")`);
   const file = await download;
