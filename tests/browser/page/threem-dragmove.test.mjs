@@ -276,6 +276,7 @@ test('no drag starts in the preview mode, and the overlay stays hidden there', a
   await resetTo('vidA');
   await page.locator('#menubar button[title="Menü"]').click();
   await page.locator('#mainmenu li').first().click();
+  await page.keyboard.press('Escape');
   await page.waitForFunction(() => QUVO3D.threem.getObject('_preview_'), null, { timeout: 60000 });
   assert.equal((await overlay()).shown, 'none');
   await traffic.clear();

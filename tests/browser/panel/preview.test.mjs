@@ -26,10 +26,11 @@ const PROJECT = projectOf([
   objectOf('sphere', 'vidBall', { name: 'Kugel' }),
 ]);
 
-// The main menu's first entry, as a user opens it.
+// The main menu's first entry, as a user opens it; Escape then closes the menu.
 async function clickPreviewEntry(page) {
   await page.locator('#menubar button[title="Menü"]').click();
   await page.locator('#mainmenu li').first().click();
+  await page.keyboard.press('Escape');
 }
 
 // Shows the views of both solids and waits for their meshes.
@@ -140,12 +141,14 @@ test('ten slider inputs within one frame make one request with the latest value'
 
   // A mouse drag along the slider: many inputs, one request per frame at most.
   await slider.evaluate((input) => { window.sliderInputs = 0; input.addEventListener('input', () => window.sliderInputs++); });
+  await slider.scrollIntoViewIfNeeded();
   const box = await slider.boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   for (let step = 1; step <= 10; step++) await page.mouse.move(box.x + box.width / 2 + step * 8, box.y + box.height / 2);
   await page.mouse.up();
-  assert.ok(await page.evaluate(() => window.sliderInputs) > 1, 'the drag made many inputs');
+  const inputs = await page.evaluate(() => window.sliderInputs);
+  assert.ok(inputs > 1, `the drag made many inputs, not ${inputs}`);
   await page.clock.runFor(50);
   const dragged = await page.evaluate(() => window.previewRequests);
   assert.equal(dragged.length, 2);

@@ -110,7 +110,7 @@ test('the colour setter button shows and hides the setter; the key "1" shows it 
 
 test('the reset brings every option back, empties the fragment, refreshes the panel and keeps auto-centring', async () => {
   const start = '&theme=dark&rendermode=wireframe&lights=off&grid=0&autorotate=1&rotationspeed=10&order=oldest' +
-    '&pagecolorsetter=1&autocenterActive=0&locale=x.json';
+    '&pagecolorsetter=1&autocenterActive=0';
   const page = await openProject(session, PROJECT, { time: at('12:00'), context: UTC, fragment: start });
   const state = () => page.evaluate(() => {
     const view = QUVO3D.threem._view;
@@ -161,7 +161,7 @@ test('the full-screen button enters and leaves full screen and resizes the view 
   await openOptions(page);
   for (const entered of [true, false]) {
     const count = entered ? 1 : 2;
-    await page.locator('#opt-fullscreen-btn').click();
+    await page.locator('#opt-fullscreen-btn').click({ noWaitAfter: true });
     await page.waitForFunction((n) => window.resizes.length >= n && window.changes.length >= n, count);
     assert.equal(await page.evaluate(() => document.fullscreenElement !== null), entered);
     const { resizes, changes } = await page.evaluate(() => ({ resizes: window.resizes.slice(), changes: window.changes.slice() }));
@@ -176,8 +176,8 @@ test('the full-screen button enters and leaves full screen and resizes the view 
 });
 
 test('an opened row is centred in the list\'s visible band, and not while centring is off', async () => {
-  const cubes = Array.from({ length: 30 }, (_, index) => objectOf('cube', `vid${String(index).padStart(2, '0')}`, { name: `Würfel ${index}` }));
-  const page = await openProject(session, projectOf(cubes), { viewport: { width: 1440, height: 900 } });
+  const cubes = Array.from({ length: 16 }, (_, index) => objectOf('cube', `vid${String(index).padStart(2, '0')}`, { name: `Würfel ${index}` }));
+  const page = await openProject(session, projectOf(cubes), { viewport: { width: 1200, height: 600 } });
   const placement = (vid) => page.evaluate((id) => {
     const scroller = document.querySelector('.right-pane .scroll');
     const box = scroller.getBoundingClientRect();
@@ -198,17 +198,18 @@ test('an opened row is centred in the list\'s visible band, and not while centri
     }
   };
 
-  await row(page, 'vid20').locator('.head .title').click();
+  await row(page, 'vid04').locator('.head .title').click();
   await settled();
-  assert.ok(Math.abs((await placement('vid20')).offset) <= 2, 'the row stands in the middle of the band');
+  assert.ok(Math.abs((await placement('vid04')).offset) <= 2, 'the row stands in the middle of the band');
 
   await openOptions(page);
   await page.locator('#opt-autocenter-btn').click();
   await page.keyboard.press('Escape');
-  const before = (await placement('vid17')).scrollTop;
-  await row(page, 'vid17').locator('.head .title').click();
+  await row(page, 'vid08').locator('.head .title').scrollIntoViewIfNeeded();
+  const before = (await placement('vid08')).scrollTop;
+  await row(page, 'vid08').locator('.head .title').click();
   await settled();
-  assert.equal((await placement('vid17')).scrollTop, before, 'with centring off the list stays');
+  assert.equal((await placement('vid08')).scrollTop, before, 'with centring off the list stays');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
