@@ -9,7 +9,8 @@ const RUNS = 3;
 const SETTINGS = [
   { name: 'quadric only', limits: {} },
   { name: 'normal deviation 15, Hausdorff 0.1', limits: { normalDeviation: 15, hausdorffError: 0.1 } },
-  { name: 'import limits (aspect 0.1, normal 15, Hausdorff 0.1)', limits: { aspectRatio: 0.1, normalDeviation: 15, hausdorffError: 0.1 } },
+  // The import's lowest triangle quality 0.1 is the decimater's aspect ratio (edge over height) 10.
+  { name: 'import limits (aspect ratio 10, normal 15, Hausdorff 0.1)', limits: { aspectRatio: 10, normalDeviation: 15, hausdorffError: 0.1 } },
 ];
 
 const worker = startClassicWorker(WORKER);

@@ -7,6 +7,9 @@
 //   const reply = await worker.request({ id: 1, method: 'init', params: {} });
 //   worker.messages   // every message the worker posted, progress messages included
 //   await worker.terminate();
+//
+// `WorkerOnThread` wears the same script as a browser's `Worker` (postMessage with transfer,
+// onmessage, onerror, terminate), for page code that starts its own workers.
 import path from 'node:path';
 import { Worker } from 'node:worker_threads';
 
@@ -49,7 +52,7 @@ parentPort.on('message', (data) => {
 self.importScripts(scriptUrl);
 `;
 
-export function startClassicWorker(scriptPath, { root = PAGE_DIR } = {}) {
+export function startClassicWorker(scriptPath, { root = PAGE_DIR, onMessage, onError } = {}) {
   const scriptUrl = new URL(scriptPath.split(path.sep).join('/'), PAGE_ORIGIN).href;
   const thread = new Worker(BOOTSTRAP, { eval: true, workerData: { root, origin: PAGE_ORIGIN, scriptUrl } });
   const messages = [];
@@ -58,6 +61,7 @@ export function startClassicWorker(scriptPath, { root = PAGE_DIR } = {}) {
 
   thread.on('message', (message) => {
     messages.push(message);
+    if (onMessage) onMessage(message);
     const entry = message && waiting.get(message.id);
     if (entry && message.type !== 'progress') {
       waiting.delete(message.id);
@@ -66,6 +70,7 @@ export function startClassicWorker(scriptPath, { root = PAGE_DIR } = {}) {
   });
   thread.on('error', (error) => {
     crash = error;
+    if (onError) onError(error);
     for (const entry of waiting.values()) entry.reject(error);
     waiting.clear();
   });
@@ -89,4 +94,22 @@ export function startClassicWorker(scriptPath, { root = PAGE_DIR } = {}) {
       return thread.terminate();
     },
   };
+}
+
+// `new WorkerOnThread('./addons/x/worker.js')`: the address is taken relative to the page's folder.
+export class WorkerOnThread {
+  constructor(address) {
+    this.onmessage = null;
+    this.onerror = null;
+    this.worker = startClassicWorker(String(address).replace(/^\.\//, ''), {
+      onMessage: (data) => this.onmessage && this.onmessage({ data }),
+      onError: (error) => this.onerror && this.onerror({ message: error.message }),
+    });
+  }
+  postMessage(message, transfer = []) {
+    this.worker.post(message, transfer);
+  }
+  terminate() {
+    this.worker.terminate();
+  }
 }

@@ -92,3 +92,35 @@ export function admeshRepairs(file) {
 export function strict3mf(file) {
   return JSON.parse(execFileSync(READ3MF, [file, '--strict'], { encoding: 'utf8', maxBuffer: 1 << 28 }));
 }
+
+// An icosahedron split `levels` times, corners pushed onto the unit sphere, as a binary STL whose
+// header begins with "solid" (the size marks it binary).
+export function icosphereStl(levels) {
+  const t = (1 + Math.sqrt(5)) / 2;
+  let points = [[-1, t, 0], [1, t, 0], [-1, -t, 0], [1, -t, 0], [0, -1, t], [0, 1, t], [0, -1, -t], [0, 1, -t],
+    [t, 0, -1], [t, 0, 1], [-t, 0, -1], [-t, 0, 1]];
+  const unit = (p) => { const l = Math.hypot(...p); return p.map((c) => c / l); };
+  points = points.map(unit);
+  let faces = [[0, 11, 5], [0, 5, 1], [0, 1, 7], [0, 7, 10], [0, 10, 11], [1, 5, 9], [5, 11, 4], [11, 10, 2], [10, 7, 6],
+    [7, 1, 8], [3, 9, 4], [3, 4, 2], [3, 2, 6], [3, 6, 8], [3, 8, 9], [4, 9, 5], [2, 4, 11], [6, 2, 10], [8, 6, 7], [9, 8, 1]];
+  for (let level = 0; level < levels; level++) {
+    const middle = new Map();
+    const mid = (a, b) => {
+      const key = Math.min(a, b) + ',' + Math.max(a, b);
+      if (!middle.has(key)) middle.set(key, points.push(unit(points[a].map((c, i) => c + points[b][i]))) - 1);
+      return middle.get(key);
+    };
+    faces = faces.flatMap(([a, b, c]) => {
+      const ab = mid(a, b), bc = mid(b, c), ca = mid(c, a);
+      return [[a, ab, ca], [b, bc, ab], [c, ca, bc], [ab, bc, ca]];
+    });
+  }
+  const bytes = new ArrayBuffer(84 + 50 * faces.length);
+  const view = new DataView(bytes);
+  new Uint8Array(bytes).set(new TextEncoder().encode('solid icosphere made by the test'));
+  view.setUint32(80, faces.length, true);
+  faces.forEach((face, f) => {
+    face.forEach((corner, c) => points[corner].forEach((value, i) => view.setFloat32(84 + 50 * f + 12 + 12 * c + 4 * i, value, true)));
+  });
+  return bytes;
+}

@@ -32,8 +32,8 @@ export function collectAlerts(page) {
   return alerts;
 }
 
-export async function waitFor(condition, what) {
-  const deadline = Date.now() + 120000;
+export async function waitFor(condition, what, timeoutMs = 120000) {
+  const deadline = Date.now() + timeoutMs;
   while (!(await condition())) {
     if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 50));

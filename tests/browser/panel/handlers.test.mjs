@@ -12,8 +12,6 @@ import { elementText } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject } from './panel-page.mjs';
 
 const PENDING = [
-  // the attachments panel
-  'QUVO3D.panel.attachments.add',
   // the formula editor and the numeric keypad
   'QUVO3D.panel.object.showExpressionResult', 'QUVO3D.panel.object.handleExpressionDivClick',
   'QUVO3D.panel.object.enableExpressionEdit', 'QUVO3D.numpad.handleTouchEnd',

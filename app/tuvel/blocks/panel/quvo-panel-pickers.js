@@ -5,7 +5,8 @@
 // cutting depth. After every change the owner and everything built from it are regenerated.
 //
 // References are written straight into the object (no change message). The lists are filled when
-// their sub-panel first opens and again after every choice and on `refreshAllPickers`.
+// their sub-panel first opens and again after every choice and on `refreshAllPickers`, which also
+// renders the attachment lists anew.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var ui = (QUVO3D.ui = QUVO3D.ui || {});
@@ -259,4 +260,5 @@ object.refreshAllPickers = function (target) {
     var cuts = sub.querySelector('.innercuts-container[id]');
     if (cuts) object.loadInnercutsList(cuts.id);
   });
+  call('QUVO3D.panel.object.refreshAllAttachments', ctx);
 };
