@@ -132,7 +132,7 @@ test('the page colour setter lists the ten theme colours and rewrites the whole 
 test('at start the setter applies the fragment\'s colours, and only real colours', async () => {
   const evil = 'url(http://127.0.0.2:9/leak.png)';
   const page = await openPage('#ui-accent=%23ff0000&text-color=rgb(1%2C%202%2C%203)&ui-border=' + encodeURIComponent(evil) +
-    '&bg-body=%E0%A4%A&theme=dark&ui-bg-left=&element-bg=red=blue&unknown-var=%23123456');
+    '&bg-body=%E0%A4%A&theme=light&ui-bg-left=&element-bg=red=blue&unknown-var=%23123456');
   const root = await page.evaluate(() => {
     QUVO3D.pagecolorsetter.init();
     const style = document.documentElement.style;

@@ -38,6 +38,8 @@ async function openAt(width, height) {
   await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   await waitForStart(page);
+  // The start theme depends on the hour; the styles are measured in the light theme.
+  await page.evaluate(() => QUVO3D.ui.applyTheme('light'));
   await page.evaluate(fillObjectList);
   return page;
 }

@@ -85,6 +85,8 @@ async function openView({ fragment = '', holdImages = false } = {}) {
   if (holdImages) await page.addInitScript(holdMatcapImages);
   await page.goto(session.url + 'index.html' + fragment);
   await waitForStart(page);
+  // The start theme depends on the hour; the fixtures' colours are those of the light theme.
+  await page.evaluate(() => QUVO3D.ui.applyTheme('light'));
   await page.evaluate(installFixtures);
   return page;
 }

@@ -12,12 +12,6 @@ import { elementText } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject } from './panel-page.mjs';
 
 const PENDING = [
-  // the options menu and view settings
-  'QUVO3D.ui.toggleTheme', 'QUVO3D.ui.toggleOptMenu', 'QUVO3D.ui.resetAllOptions',
-  'QUVO3D.ui.togglePageColorSetter', 'QUVO3D.ui.setLightRotation', 'QUVO3D.ui.setObjectOrder',
-  'QUVO3D.ui.toggleAutoCenterActive', 'QUVO3D.ui.setRenderMode', 'QUVO3D.ui.toggleFullscreen',
-  // the preview mode
-  'QUVO3D.panel.preview.toggle',
 ];
 
 const localeText = elementText('quvo-locale-json');

@@ -34,16 +34,19 @@ async function pauseClock(page) {
 
 // Opens the project; `project` may be a document or a text (a file as it lies on disk). With `clock`
 // the page runs on Playwright's clock, paused once the page has started, so that a test moves time
-// itself (the clock must be in place before the page's scripts run). With `touch` the page has a
-// touch screen.
-export async function openProject(session, project, { viewport, clock = false, touch = false } = {}) {
-  const page = await session.newPage({ ...(viewport ? { viewport } : {}), ...(touch ? { hasTouch: true } : {}) });
+// itself (the clock must be in place before the page's scripts run). With `time` the page's date
+// stands still at that time while its timers run on. `fragment` follows the project's address in
+// the fragment; `context` holds more options of the browser context (a time zone). With `touch` the
+// page has a touch screen.
+export async function openProject(session, project, { viewport, clock = false, time, fragment = '', context = {}, touch = false } = {}) {
+  const page = await session.newPage({ ...(viewport ? { viewport } : {}), ...(touch ? { hasTouch: true } : {}), ...context });
   if (clock) await page.clock.install();
+  if (time !== undefined) await page.clock.setFixedTime(time);
   await leaveOutStartupViews(page);
   await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({
     status: 200, contentType: 'application/json', body: typeof project === 'string' ? project : JSON.stringify(project),
   }));
-  await page.goto(session.url + 'index.html#url=fixture.zarni');
+  await page.goto(session.url + 'index.html#url=fixture.zarni' + fragment);
   await waitForStart(page);
   if (clock) await pauseClock(page);
   return page;

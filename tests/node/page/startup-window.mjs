@@ -6,7 +6,7 @@ import { loadBlocksInWindow } from '../../support/page.mjs';
 
 export const PAGE_URL = 'https://app.local/index.html';
 export const START_BLOCKS = ['quvo-utils', 'quvo-project', 'quvo-hash', 'quvo-icons', 'quvo-addonhost', 'quvo-locale',
-  'quvo-ui', 'quvo-startup', 'quvo-template'];
+  'quvo-ui', 'quvo-panel-preview-rules', 'quvo-startup', 'quvo-template'];
 
 // The collaborators of start-up and of the coupling table that other modules build.
 export const COLLABORATORS = [

@@ -94,23 +94,41 @@ test('the first views are left to a registered engine addon and skipped in previ
   }
 });
 
-test('"preview" anywhere in the fragment opens the preview mode after the menus and hides the top bar\'s buttons', async () => {
-  let flagAtPanelInit = null;
-  let page = null;
-  const { window, calls } = await started({
-    before(window) { page = window; },
-    fragment: '#url=preview-teil.zarni',
-    files: { 'https://app.local/preview-teil.zarni': JSON.stringify({ vid: 'v', name: 'Teil', objects: [{ vid: 'a', type: 'cube' }] }) },
-    answers: { 'QUVO3D.panel.init': () => { flagAtPanelInit = page.QUVO3D.panel.preview.autoOpenFromUrl; } },
-  });
-  assert.equal(flagAtPanelInit, true, 'the flag is set before the panel starts');
-  assert.equal(window.QUVO3D.panel.preview.autoOpenFromUrl, false, 'and cleared once the mode is open');
-  const order = paths(calls);
-  assert.ok(order.indexOf('QUVO3D.menu.init') < order.indexOf('QUVO3D.panel.preview.toggle'));
-  assert.ok(order.indexOf('QUVO3D.panel.preview.toggle') < order.indexOf('QUVO3D.async.requestView'));
-  const buttons = [...window.document.querySelectorAll('#menubar button')];
-  assert.equal(buttons.length, 2);
-  assert.ok(buttons.every((button) => button.style.display === 'none'));
+test('the preview marker of the fragment opens the preview mode after the menus and hides the top bar\'s buttons', async (t) => {
+  const files = { 'https://app.local/preview-teil.zarni': JSON.stringify({ vid: 'v', name: 'Teil', objects: [{ vid: 'a', type: 'cube' }] }) };
+  for (const fragment of ['#url=preview-teil.zarni&preview', '#preview', '#&preview=']) {
+    await t.test(fragment, async () => {
+      let flagAtPanelInit = null;
+      let page = null;
+      const { window, calls } = await started({
+        before(window) { page = window; },
+        fragment,
+        files,
+        answers: { 'QUVO3D.panel.init': () => { flagAtPanelInit = page.QUVO3D.panel.preview.autoOpenFromUrl; } },
+      });
+      assert.equal(flagAtPanelInit, true, 'the flag is set before the panel starts');
+      assert.equal(window.QUVO3D.panel.preview.autoOpenFromUrl, false, 'and cleared once the mode is open');
+      const order = paths(calls);
+      assert.ok(order.indexOf('QUVO3D.menu.init') < order.indexOf('QUVO3D.panel.preview.toggle'));
+      assert.ok(order.indexOf('QUVO3D.panel.preview.toggle') < order.indexOf('QUVO3D.async.requestView'));
+      const buttons = [...window.document.querySelectorAll('#menubar button')];
+      assert.equal(buttons.length, 2);
+      assert.ok(buttons.every((button) => button.style.display === 'none'));
+    });
+  }
+});
+
+test('a fragment that only contains the word "preview" starts the editor as usual', async (t) => {
+  const files = { 'https://app.local/preview-teil.zarni': JSON.stringify({ vid: 'v', name: 'Teil', objects: [{ vid: 'a', type: 'cube' }] }) };
+  for (const fragment of ['#url=preview-teil.zarni', '#previews', '#preview=1']) {
+    await t.test(fragment, async () => {
+      const { window, calls } = await started({ fragment, files });
+      assert.equal(window.QUVO3D.panel.preview.autoOpenFromUrl, undefined);
+      assert.ok(!paths(calls).includes('QUVO3D.panel.preview.toggle'));
+      const buttons = [...window.document.querySelectorAll('#menubar button')];
+      assert.ok(buttons.every((button) => button.style.display === ''));
+    });
+  }
 });
 
 test('start-up stops quietly without its container or without a start document, and runs once per delivery', async (t) => {

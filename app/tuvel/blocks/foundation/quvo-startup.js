@@ -104,7 +104,7 @@ QUVO3D.init = function (containerId) {
     return;
   }
   var preview = previewMode();
-  if (preview && window.location.hash.indexOf('preview') !== -1) preview.autoOpenFromUrl = true;
+  if (preview && call('QUVO3D.panel.previewRules.hasMarker', window.location.hash) === true) preview.autoOpenFromUrl = true;
 
   QUVO3D.locale.load(once(function () {
     QUVO3D.template.load(once(function (delivered) {

@@ -75,13 +75,20 @@ function shownWithAncestors(object) {
   return true;
 }
 
-// The counted hits under a client position, nearest first.
-function hitsAt(clientX, clientY) {
+// The ray from the camera through a client position, or null while the view has no size.
+function rayAt(clientX, clientY) {
   var rect = view.renderer.domElement.getBoundingClientRect();
-  if (!(rect.width > 0 && rect.height > 0)) return [];
+  if (!(rect.width > 0 && rect.height > 0)) return null;
   pointer.set((clientX - rect.left) / rect.width * 2 - 1, -(clientY - rect.top) / rect.height * 2 + 1);
   raycaster.setFromCamera(pointer, view.camera);
-  return raycaster.intersectObjects(view.scene.children, true).filter(function (hit) { return shownWithAncestors(hit.object); });
+  return raycaster;
+}
+
+// The counted hits under a client position, nearest first.
+function hitsAt(clientX, clientY) {
+  var ray = rayAt(clientX, clientY);
+  if (!ray) return [];
+  return ray.intersectObjects(view.scene.children, true).filter(function (hit) { return shownWithAncestors(hit.object); });
 }
 
 function isGround(object) {
@@ -173,6 +180,8 @@ threem._picking = {
   stackChoice: stackChoice,
   isDoubleTap: isDoubleTap,
   releaseKind: releaseKind,
+  rayAt: rayAt,
+  hitsAt: hitsAt,
   install: function () {
     var canvas = view.renderer.domElement;
     canvas.addEventListener('pointerdown', onPointerDown);

@@ -13,8 +13,8 @@
 // covers the view it is paused and only keeps its request alive. Depth offsets are applied once per
 // frame, just before drawing, however many meshes arrived or other changes asked for them since.
 //
-// The drag-move overlay (`_dragMove`) is a part that may join this element; the view calls it, and
-// its own optional parts, through `_optional` and works without them:
+// The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
+// parts are called through `_optional`, and the view works without them:
 //   _picking.install()        at initialize: pointer bookkeeping and the picking listeners
 //   _autoFit.cancel()         a user camera move or `clear` drops a pending fit
 //   _autoFit.meshArrived()    after every installed mesh
