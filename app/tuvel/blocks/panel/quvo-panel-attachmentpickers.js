@@ -242,7 +242,7 @@ object.uploadAttachmentTyped = function (element, key) {
       if (!current) return null;
       var attachment = attachments.newAttachment(current.documentValue, base64, object.uploadFiletype(key, file.name), file.name);
       // Not waited for: a hook that changes the content later changes the stored record in place.
-      call(QUVO3D.prepareStlAttachment, attachment);
+      Promise.resolve(call(QUVO3D.prepareStlAttachment, attachment)).catch(reportFailure);
       return attachments.withGrayMap(attachment).then(function () {
         attachments.store(current.documentValue, attachment);
         QUVO3D.tabfile.updateobject(current.ctx, current.owner.vid, key, attachment.vid);
