@@ -11,8 +11,7 @@ import { openBrowser } from '../../support/browser.mjs';
 import { elementText } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject } from './panel-page.mjs';
 
-const PENDING = [
-];
+const PENDING = [];
 
 const localeText = elementText('quvo-locale-json');
 const PROFILE = JSON.parse(localeText.slice(localeText.indexOf('{'), localeText.lastIndexOf('}') + 1));
