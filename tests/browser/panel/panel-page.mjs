@@ -34,9 +34,10 @@ async function pauseClock(page) {
 
 // Opens the project; `project` may be a document or a text (a file as it lies on disk). With `clock`
 // the page runs on Playwright's clock, paused once the page has started, so that a test moves time
-// itself (the clock must be in place before the page's scripts run).
-export async function openProject(session, project, { viewport, clock = false } = {}) {
-  const page = await session.newPage(viewport ? { viewport } : undefined);
+// itself (the clock must be in place before the page's scripts run). With `hasTouch` the page takes
+// touches.
+export async function openProject(session, project, { viewport, clock = false, hasTouch = false } = {}) {
+  const page = await session.newPage({ ...(viewport ? { viewport } : {}), ...(hasTouch ? { hasTouch } : {}) });
   if (clock) await page.clock.install();
   await leaveOutStartupViews(page);
   await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({
