@@ -222,3 +222,36 @@ test('the dark look darkens hexadecimal colours and leaves other colour texts al
   assert.equal(view.formatLength(-0.0004), '0');
   assert.equal(view.formatLength(12.34567), '12.346');
 });
+
+test('outlines are chained into closed loops that fill as the sides do, also where shapes touch at a corner', () => {
+  const evenOdd = (loops, x, y) => {
+    let inside = false;
+    for (const points of loops) {
+      for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
+        const [p0, p1] = [points[j], points[i]];
+        if ((p0.y > y) !== (p1.y > y) && x < (p1.x - p0.x) * (y - p0.y) / (p1.y - p0.y) + p0.x) inside = !inside;
+      }
+    }
+    return inside;
+  };
+  const frame = rectangle(0, 0, 40, 40).subtract(rectangle(10, 10, 30, 30));
+  const cases = [
+    ['a frame', frame, 2],
+    // Two squares meeting at one corner: two sides leave the shared point, and either may be taken
+    // (one figure-eight loop or two squares fill alike).
+    ['corner-touching squares', rectangle(0, 0, 10, 10).union(rectangle(10, 10, 20, 20)), null],
+    ['a frame through the compact form', window.CAG.fromCompactBinary(frame.toCompactBinary()), 2],
+    ['a circle', window.eval('CAG.circle({ center: [3, 4], radius: 5, resolution: 64 })'), 1],
+  ];
+  for (const [name, cag, count] of cases) {
+    const loops = outlines.outlineLoops(cag);
+    if (count !== null) assert.equal(loops.length, count, `${name}: loops`);
+    assert.equal(loops.reduce((sum, points) => sum + points.length, 0), cag.sides.length, `${name}: every side once`);
+    for (let x = -2.5; x < 42; x += 1.7) {
+      for (let y = -2.5; y < 42; y += 1.3) assert.equal(evenOdd(loops, x, y), outlines.containsPoint(cag, x, y), `${name} at ${x},${y}`);
+    }
+  }
+  const open = window.eval('CAG.fromSides(CAG.fromPoints([[0, 0], [10, 0], [10, 10]]).sides.slice(1))');
+  assert.equal(outlines.outlineLoops(open), null, 'an outline that is not closed has no loops');
+  assert.equal(outlines.outlineLoops(window.eval('new CAG()')).length, 0, 'an empty outline has none');
+});

@@ -19,24 +19,20 @@ function isDark() {
 }
 
 function pathFromCag(cag) {
-  if (!cag || !Array.isArray(cag.sides) || cag.sides.length === 0) return null;
-  var outlines;
+  var loops;
   try {
-    outlines = cag.getOutlinePaths();
+    loops = editor2d._outlines.outlineLoops(cag);
   } catch (error) {
     return null;
   }
+  if (!loops || loops.length === 0) return null;
   var path = new Path2D();
-  var any = false;
-  (outlines || []).forEach(function (outline) {
-    var points = outline && outline.points;
-    if (!points || points.length === 0) return;
+  loops.forEach(function (points) {
     path.moveTo(points[0].x, points[0].y);
     for (var i = 1; i < points.length; i++) path.lineTo(points[i].x, points[i].y);
     path.closePath();
-    any = true;
   });
-  return any ? path : null;
+  return path;
 }
 
 function pathFromSvg(svg) {
