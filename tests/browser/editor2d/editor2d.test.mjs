@@ -311,6 +311,18 @@ test("with the overlay's axis y a drag moves only in y, an expression coordinate
   assert.equal(boundMove.x, '=5');
   assert.equal(boundMove.y, Math.round(1000 * (-20 + 25 / view.scale)) / 1000);
   assert.equal((await state(page)).selectedVid, 'vidBound', 'the drag selected what it moved');
+
+  // Holding X locks a free drag to x.
+  await waitForOutlines(page, ['vidRect', 'vidBound']);
+  const before = (await storedObject(page, 'vidRect')).move;
+  const grip = pixelOf(view, 50, before.y + 5);
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  await page.keyboard.down('x');
+  await page.mouse.move(grip.x + 20, grip.y - 20, { steps: 2 });
+  await page.mouse.up();
+  await page.keyboard.up('x');
+  assert.deepEqual((await storedObject(page, 'vidRect')).move, { x: Math.round(1000 * (before.x + 20 / view.scale)) / 1000, y: before.y, rotate: 0 });
   await page.waitForFunction(() => window.overlay.armed === false, null, { timeout: 5000 });
   assert.deepEqual(await page.evaluate(() => window.overlay.switches), [false]);
   assert.deepEqual(page.errors, []);

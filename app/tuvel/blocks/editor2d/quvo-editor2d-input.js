@@ -553,12 +553,12 @@ function onKeyDown(event) {
 function onKeyUp(event) {
   if (event.key === 'Control') state.ctrl = false;
   if (event.key === 'Meta') state.meta = false;
-  var key = typeof event.key === 'string' ? event.key.toLowerCase() : '';
-  if (key !== 'x' && key !== 'y' && key !== 'z') return;
   if (!state.drag) {
     state.axisKeys.clear();
     return;
   }
+  var key = typeof event.key === 'string' ? event.key.toLowerCase() : '';
+  if (key !== 'x' && key !== 'y' && key !== 'z') return;
   state.axisKeys.delete(key);
   state.drag.axis = lockFromKeys(state.drag);
 }
