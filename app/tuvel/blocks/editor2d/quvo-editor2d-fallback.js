@@ -103,4 +103,4 @@ function fallbackPath(item) {
   return item.type === 'circle' ? circlePath(item, x, y) : rectanglePath(item, x, y);
 }
 
-editor2d._fallback = { fallbackPath: fallbackPath, arcFlags: arcFlags, formatNumber: formatNumber };
+editor2d._fallback = { fallbackPath: fallbackPath, arcFlags: arcFlags };

@@ -111,7 +111,6 @@ function snapToGuides(box, dx, dy, documentValue, lock, scale) {
 }
 
 editor2d._guides = {
-  RULER_SIZE: RULER_SIZE, PICK_DISTANCE: PICK_DISTANCE, SNAP_DISTANCE: SNAP_DISTANCE,
-  isGuide: isGuide, usableGuides: usableGuides, rulerAt: rulerAt, nearestGuide: nearestGuide,
+  RULER_SIZE: RULER_SIZE, SNAP_DISTANCE: SNAP_DISTANCE, usableGuides: usableGuides, rulerAt: rulerAt, nearestGuide: nearestGuide,
   guidePosition: guidePosition, guideLabel: guideLabel, snapToGuides: snapToGuides,
 };

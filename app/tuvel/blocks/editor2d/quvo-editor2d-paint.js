@@ -9,7 +9,6 @@
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var editor2d = (QUVO3D.editor2d = QUVO3D.editor2d || {});
 
-var RULER = 22;
 var LABEL_HEIGHT = 36;
 var LABEL_FONT = '20px sans-serif';
 var RULER_FONT = '9px sans-serif';
@@ -188,6 +187,7 @@ function tickRange(start, end, step) {
 }
 
 function paintRulers(state, colors) {
+  var RULER = editor2d._guides.RULER_SIZE;
   var context = state.context;
   var view = state.view;
   var W = state.width;
@@ -260,6 +260,7 @@ function roundedBox(context, x, y, width, height, radius) {
 }
 
 function paintGuideLabel(state, dark) {
+  var RULER = editor2d._guides.RULER_SIZE;
   var drag = state.guideDrag;
   if (!drag) return;
   var context = state.context;

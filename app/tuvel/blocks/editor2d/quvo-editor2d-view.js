@@ -90,7 +90,6 @@ function formatLength(value) {
 }
 
 editor2d._view = {
-  MIN_SCALE: MIN_SCALE, MAX_SCALE: MAX_SCALE,
-  toScreen: toScreen, toWorld: toWorld, niceStep: niceStep, clampScale: clampScale, fit: fit,
+  toScreen: toScreen, toWorld: toWorld, niceStep: niceStep, fit: fit,
   zoomAbout: zoomAbout, wheelFactor: wheelFactor, worldWindow: worldWindow, formatLength: formatLength,
 };
