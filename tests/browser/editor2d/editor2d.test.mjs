@@ -293,11 +293,13 @@ test("with the overlay's axis y a drag moves only in y, an expression coordinate
   const { view } = await openInEditor(page, 'vidRect', ['vidRect', 'vidBound']);
   await standInOverlay(page, 'y');
   const start = pixelOf(view, 50, 35);
-  await drag(page, start, { x: start.x + 37, y: start.y - 30 });
+  // The pointer ends beside the object, which only moved up: the release's click is on empty space.
+  await drag(page, start, { x: start.x + 200, y: start.y - 30 });
   const moved = (await storedObject(page, 'vidRect')).move;
   assert.equal(moved.x, 40.346, 'x is locked (and written to 3 decimals)');
   assert.equal(moved.y, Math.round(1000 * (30 + 30 / view.scale)) / 1000);
   assert.deepEqual(await page.evaluate(() => window.overlay.switches), [], 'still armed right after the drop');
+  assert.equal((await state(page)).selectedVid, 'vidRect', 'and the object stays selected');
 
   // The second drag within 2 s needs no re-arming; with X held it moves along x only.
   await page.evaluate(() => { window.overlay.axis = 'xy'; });
