@@ -30,19 +30,12 @@ const documentStamp = (page) => page.evaluate(() => QUVO3D.tabs.tab1.file.lastmo
 const storedGuides = (page) => page.evaluate(() => JSON.parse(JSON.stringify(QUVO3D.tabs.tab1.file.guides || null)));
 const activeRows = (page) => page.locator('#elementList .item.active').evaluateAll((rows) => rows.map((r) => r.dataset.vid));
 
-// Stands in for the 3D view's move overlay, whose arming and axis steer the editor's drags: armed,
-// the chosen axis, and every switch the editor makes.
-async function standInOverlay(page, axis) {
-  await page.evaluate((chosen) => {
-    const overlay = (window.overlay = { armed: true, axis: chosen, switches: [] });
-    QUVO3D.threem.isMoveArmed = () => overlay.armed;
-    QUVO3D.threem.getMoveAxis = () => overlay.axis;
-    QUVO3D.threem.setMoveArmed = (on) => {
-      overlay.armed = !!on;
-      overlay.switches.push(!!on);
-    };
-  }, axis);
+// Arms the 3D view's move overlay as a user does: a click on its ✥ button, then on the axis.
+async function armOverlay(page, axis) {
+  await page.getByRole('button', { name: '\u2725' }).click();
+  await page.locator(`button[data-axis="${axis}"]`).click();
 }
+const overlayArmed = (page) => page.evaluate(() => QUVO3D.threem.isMoveArmed());
 
 async function drag(page, from, to, { steps = 3, before } = {}) {
   await page.mouse.move(from.x, from.y);
@@ -291,18 +284,18 @@ test("with the overlay's axis y a drag moves only in y, an expression coordinate
   const bound = objectOf('rectangle', 'vidBound', { move: { x: '=5', y: -20, rotate: 0 }, size: { x: 10, y: 10, corners: 0 } });
   const page = await openProject(session, projectOf([free, bound]));
   const { view } = await openInEditor(page, 'vidRect', ['vidRect', 'vidBound']);
-  await standInOverlay(page, 'y');
+  await armOverlay(page, 'y');
   const start = pixelOf(view, 50, 35);
   // The pointer ends beside the object, which only moved up: the release's click is on empty space.
   await drag(page, start, { x: start.x + 200, y: start.y - 30 });
   const moved = (await storedObject(page, 'vidRect')).move;
   assert.equal(moved.x, 40.346, 'x is locked (and written to 3 decimals)');
   assert.equal(moved.y, Math.round(1000 * (30 + 30 / view.scale)) / 1000);
-  assert.deepEqual(await page.evaluate(() => window.overlay.switches), [], 'still armed right after the drop');
+  assert.equal(await overlayArmed(page), true, 'still armed right after the drop');
   assert.equal((await state(page)).selectedVid, 'vidRect', 'and the object stays selected');
 
   // The second drag within 2 s needs no re-arming; with X held it moves along x only.
-  await page.evaluate(() => { window.overlay.axis = 'xy'; });
+  await page.locator('button[data-axis="xy"]').click();
   const next = pixelOf(view, 5 + 5, -15);
   await page.mouse.move(next.x, next.y);
   await page.mouse.down();
@@ -325,8 +318,7 @@ test("with the overlay's axis y a drag moves only in y, an expression coordinate
   await page.mouse.up();
   await page.keyboard.up('x');
   assert.deepEqual((await storedObject(page, 'vidRect')).move, { x: Math.round(1000 * (before.x + 20 / view.scale)) / 1000, y: before.y, rotate: 0 });
-  await page.waitForFunction(() => window.overlay.armed === false, null, { timeout: 5000 });
-  assert.deepEqual(await page.evaluate(() => window.overlay.switches), [false]);
+  await page.waitForFunction(() => QUVO3D.threem.isMoveArmed() === false, null, { timeout: 5000 });
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -353,12 +345,12 @@ test('arrow keys nudge the selected object through the panel, or pan the drawing
 
   // The overlay's axis x leaves up and down alone and keeps it armed for 2 s from the nudge.
   await row(page, 'vidA').locator('.head .title').click();
-  await standInOverlay(page, 'x');
+  await armOverlay(page, 'x');
   await traffic.clear();
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowLeft');
   assert.deepEqual(await traffic.changes(), [{ vid: 'vidA', key: 'move.x', value: '19' }]);
-  await page.waitForFunction(() => window.overlay.armed === false, null, { timeout: 5000 });
+  await page.waitForFunction(() => QUVO3D.threem.isMoveArmed() === false, null, { timeout: 5000 });
   await waitForOutlines(page, ['vidA', 'vidB']);
 
   await traffic.clear();
