@@ -66,7 +66,7 @@
   }
 
   var LIVE_ELEMENTS = {
-    addButton: '#menubar button[title="Element hinzufügen"]',
+    addButton: '#menubar button[title="Element hinzuf\u00fcgen"]',
     addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
   };
   function place(selector) {
