@@ -142,16 +142,17 @@ function makeLayoutWrapper(keptInit) {
   };
 }
 
-function isWrapped(owner, member) {
-  return !!owner && typeof owner[member] === 'function' && owner[member][QUVO3D.addonHost.wrapFlag('rememberfile')] === true;
-}
+// Each wrapper is installed once: the start wrapper must stay inside the open-file addon's, which
+// may be installed between two tries.
+var startWrapped = false;
+var layoutWrapped = false;
 
-// One try at both wrappers; true once both are in place.
+// One try at the wrappers still missing; true once both are in place.
 function installWrappers() {
   var host = QUVO3D.addonHost;
-  host.wrap(QUVO3D.template, 'load', 'rememberfile', makeStartWrapper);
-  host.wrap(QUVO3D.ui, 'init', 'rememberfile', makeLayoutWrapper);
-  return isWrapped(QUVO3D.template, 'load') && isWrapped(QUVO3D.ui, 'init');
+  if (!startWrapped) startWrapped = host.wrap(QUVO3D.template, 'load', 'rememberfile', makeStartWrapper);
+  if (!layoutWrapped) layoutWrapped = host.wrap(QUVO3D.ui, 'init', 'rememberfile', makeLayoutWrapper);
+  return startWrapped && layoutWrapped;
 }
 
 // ---- autosave ----
