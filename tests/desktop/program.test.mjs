@@ -3,7 +3,7 @@
 // full screen), a plain download lands in the download folder, a ".zarni" of the command line
 // opens as the start project of the page of "main", later launches (with and without a display) hand
 // their file to the running program and end with 0, each file opening in a document window of the
-// plain origin, and local storage outlives a restart.
+// plain origin, and local storage outlives a restart, which brings back the project of "main".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -87,6 +87,6 @@ test('the program, its later launches and its restart', async (t) => {
   const again = launch(PROBE_PROGRAM, [], { display: display.display });
   const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 2, 'main again');
   assert.deepEqual(restarted.events, []);
-  assert.notEqual(restarted.project.name, 'Würfel', 'no file: the page starts as usual');
+  assert.deepEqual(restarted.project, { name: 'Würfel', objects: 0, isStartDocument: true }, 'no file: the remembered project comes back');
   assert.deepEqual(await again.stop(), { code: 0, signal: null });
 });

@@ -29,7 +29,7 @@ test('the add button opens the first category, the pointer switches categories, 
   assert.equal(await addMenu.isVisible(), true);
   assert.deepEqual(await shownLists(page), ['3d-basis']);
   assert.deepEqual(await page.$$eval('.addmenu-cat', (items) => items.map((item) => item.textContent)),
-    await page.evaluate(() => QUVO3D.locale.data.addMenu.categories.map((category) => category.label)));
+    [...await page.evaluate(() => QUVO3D.locale.data.addMenu.categories.map((category) => category.label)), 'Cache']);
   assert.deepEqual(await page.$$eval('.addmenu-submenu[data-category="3d-basis"] li', (items) => items.map((item) => item.getAttribute('data-type'))),
     ['cube', 'cylinder', 'sphere', 'triangle', 'cone', 'torus']);
 
@@ -93,7 +93,7 @@ test('a profile without the first category opens the add menu on its category co
     QUVO3D.menu.init(QUVO3D.currentCtx);
   });
   await page.click(ADD_BUTTON);
-  assert.equal(await page.locator('.addmenu-cat').count(), 5);
+  assert.equal(await page.locator('.addmenu-cat').count(), 6, 'the profile\'s other five and the cache\'s');
   assert.deepEqual(await shownLists(page), []);
   await page.hover('.addmenu-cat[data-category="engrave"]');
   assert.deepEqual(await shownLists(page), ['engrave']);

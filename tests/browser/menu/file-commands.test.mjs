@@ -164,7 +164,7 @@ test('Import merges a project file under fresh vids; a file that is not a projec
 
 async function exported(page, label) {
   await openMenuEntry(page, ENTRY.export);
-  assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)), ['STL', '3MF', 'HTML', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
+  assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)), ['STL', '3MF', 'HTML', 'App Cache', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
   const download = page.waitForEvent('download');
   await page.click(`#wydropdown li:has-text("${label}")`);
   const file = await download;

@@ -103,7 +103,7 @@ test('the page boots into the full layout without console errors and the engine 
   assert.deepEqual(seen.classes, [1, 1]);
   assert.deepEqual(seen.menu, ['QUVO3D.panel.preview.toggle();', 'QUVO3D.ui.toggleRename();', 'QUVO3D.menu.newFile(this);',
     'QUVO3D.menu.openFile(this);', 'QUVO3D.menu.importMenu(this);', 'QUVO3D.menu.saveAs(this);',
-    'QUVO3D.menu.exportMenu(this);', 'langswitch-item']);
+    'QUVO3D.menu.exportMenu(this);', 'QUVO3Daddons.UI_rememberfile.historyMenu(this);', 'langswitch-item']);
   assert.deepEqual(seen.tabNode, ['tab1', 'QUVO3D', 'QUVO3D.tabs', 'QUVO3D.apps']);
   assert.deepEqual(seen.source, { emptyMount: true, addons: true }, 'the page source is taken before start-up');
   assert.deepEqual(seen.settings, ['m1ni', 'tuvel']);

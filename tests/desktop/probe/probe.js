@@ -8,7 +8,9 @@
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
-// benchmark of the first full view.
+// benchmark of the first full view. Once loaded it keeps a live part of the report up to date: the
+// types of the open project's objects, the object count of the project remembered in local storage,
+// and the places of the elements a test clicks with the pointer.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -61,6 +63,42 @@
         return [entered, document.fullscreenElement === null];
       });
     });
+  }
+
+  var LIVE_ELEMENTS = {
+    addButton: '#menubar button[title="Element hinzuf\u00fcgen"]',
+    addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
+  };
+  function place(selector) {
+    var element = document.querySelector(selector);
+    var rect = element ? element.getBoundingClientRect() : null;
+    return rect && rect.width > 0 && rect.height > 0 ? [rect.left, rect.top, rect.width, rect.height] : null;
+  }
+  function rememberedObjects() {
+    try {
+      var remembered = JSON.parse(localStorage.getItem('quvo3d.rememberfile.tuvel'));
+      return remembered && Array.isArray(remembered.objects) ? remembered.objects.length : null;
+    } catch (error) {
+      return null;
+    }
+  }
+  function watchLive() {
+    var last = '';
+    setInterval(function () {
+      var quvo = window.QUVO3D;
+      var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
+      var live = {
+        types: open && Array.isArray(open.objects) ? open.objects.map(function (object) { return object && object.type; }) : null,
+        remembered: rememberedObjects(),
+        places: {},
+      };
+      Object.keys(LIVE_ELEMENTS).forEach(function (name) { live.places[name] = place(LIVE_ELEMENTS[name]); });
+      var text = JSON.stringify(live);
+      if (text === last) return;
+      last = text;
+      report.live = live;
+      save();
+    }, 200);
   }
 
   window.alert = function (text) {
@@ -143,6 +181,7 @@
       .then(function () {
         report.loaded = true;
         save();
+        watchLive();
         if (location.origin === 'ravik://localhost') plainDownload();
       });
   });

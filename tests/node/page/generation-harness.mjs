@@ -111,7 +111,7 @@ class QueuePage {
   }
 
   notices() {
-    const box = this.window.document.getElementById('quvo-notice');
+    const box = this.window.document.getElementById('quvo-notice-box');
     return box ? box.textContent.split('\n') : [];
   }
 

@@ -2,7 +2,9 @@
 // objects and attachments keep their vids where these are free in the open document; a vid that is
 // missing, already taken or met twice is replaced by a fresh one, and every reference key, inner
 // cut, attachment link and Expression placeholder among the imported objects follows the
-// replacement. Objects already in the open document are never touched.
+// replacement. Objects already in the open document are never touched. With the option `freshVids`
+// every imported record gets a fresh vid, free or not, so that the same records merged twice (the
+// project cache inserting one snapshot again) give two independent copies.
 //
 // Everything is worked out on the imported records first and appended to the open document at the
 // end, so an import that fails leaves the open document as it was. Vids are looked up as whole
@@ -106,23 +108,33 @@ function mapAttachmentLinks(object, mapping) {
   });
 }
 
+// The vids an imported record must not keep: those of the open document's list, and with
+// `freshVids` its own as well.
+function takenVids(targetList, records, freshVids) {
+  var taken = vidsOf(targetList);
+  if (freshVids) vidsOf(records).forEach(function (vid) { taken.add(vid); });
+  return taken;
+}
+
 // Appends the objects and attachments of `imported` to `target` under free vids. Throws, with the
 // target unchanged, when `imported` is not a project. Entries that are not records carry nothing to
-// import and are left out. Returns the numbers of objects and attachments appended.
-function mergeProject(target, imported) {
+// import and are left out. Options: `freshVids` (above). Returns the numbers of objects and
+// attachments appended.
+function mergeProject(target, imported, options) {
+  var freshVids = !!(options && options.freshVids);
   var problem = QUVO3D.project.structureProblem(imported, true);
   if (problem) throw problem;
   var objects = imported.objects.filter(isRecord);
   var attachments = Array.isArray(imported.attachments) ? imported.attachments.filter(isRecord) : [];
 
-  var objectMapping = remapVids(objects, vidsOf(target.objects));
+  var objectMapping = remapVids(objects, takenVids(target.objects, objects, freshVids));
   if (objectMapping.size > 0) {
     objects.forEach(function (object) {
       mapObjectReferences(object, objectMapping);
       mapPlaceholders(object, objectMapping);
     });
   }
-  var attachmentMapping = remapVids(attachments, vidsOf(target.attachments));
+  var attachmentMapping = remapVids(attachments, takenVids(target.attachments, attachments, freshVids));
   if (attachmentMapping.size > 0) {
     objects.forEach(function (object) {
       mapAttachmentLinks(object, attachmentMapping);

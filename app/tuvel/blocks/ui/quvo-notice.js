@@ -9,7 +9,8 @@
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
-var BOX_ID = 'quvo-notice';
+// Not the id of this block's own script element, which the page keeps.
+var BOX_ID = 'quvo-notice-box';
 var MAX_LINES = 5;
 
 var lines = [];
