@@ -179,7 +179,7 @@ describe('the worker\'s lifetime', () => {
     await window.QUVO3D.prepareStlAttachment(first);
     assert.equal(first.content, content);
     assert.equal(workers[0].terminated, true);
-    assert.match(window.document.getElementById('quvo-notice').textContent, /„gross\.stl“ .*nicht rechtzeitig verkleinert/);
+    assert.match(window.document.getElementById('quvo-notice-box').textContent, /„gross\.stl“ .*nicht rechtzeitig verkleinert/);
     const second = largeStl(300000);
     await window.QUVO3D.prepareStlAttachment(second);
     assert.ok(second._stlminify);
