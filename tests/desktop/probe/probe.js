@@ -49,6 +49,8 @@
     var link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob(['probe ' + location.origin], { type: 'application/octet-stream' }));
     link.download = 'probe-download.stl';
+    // The browser's own download, which the native save would otherwise take over with its dialog.
+    link._quvoRavikSavePassthrough = true;
     document.body.appendChild(link);
     link.click();
     link.remove();
