@@ -8,7 +8,8 @@
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
-// benchmark of the first full view.
+// benchmark of the first full view. Once loaded it keeps the open document and the screen places of
+// the controls the desktop tests click in the report.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -64,6 +65,46 @@
       });
     });
   }
+
+  // Where the desktop tests click, in page pixels, while visible; and the open document. Kept up to
+  // date in the report, so that a test can drive the page with the real mouse and keyboard.
+  var PLACES = {
+    menuButton: '#menubar button[title="Menü"]',
+    addButton: '#menubar button[title="Element hinzufügen"]',
+    addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
+    saveEntry: '#mainmenu > ul > li:nth-child(6)',
+    exportEntry: '#mainmenu > ul > li:nth-child(7)',
+    lastRowTitle: '#elementList .item:last-child .head .title',
+    lastSizeX: '#elementList .item:last-child [data-key="size.x"].obj-input',
+  };
+  function placeOf(element) {
+    var box = element ? element.getBoundingClientRect() : null;
+    if (!box || box.width === 0 || box.height === 0) return null;
+    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+  }
+  function dropdownEntry(text) {
+    var entries = document.querySelectorAll('#wydropdown li');
+    for (var i = 0; i < entries.length; i++) {
+      if (entries[i].textContent.trim() === text) return entries[i];
+    }
+    return null;
+  }
+  var lastView = '';
+  setInterval(function () {
+    if (!report.loaded) return;
+    var places = {};
+    Object.keys(PLACES).forEach(function (name) {
+      places[name] = placeOf(document.querySelector(PLACES[name]));
+    });
+    places.export3mf = placeOf(dropdownEntry('3MF'));
+    var quvo = window.QUVO3D;
+    var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
+    var view = JSON.stringify({ places: places, document: open });
+    if (view === lastView) return;
+    lastView = view;
+    report.view = JSON.parse(view);
+    save();
+  }, 200);
 
   window.alert = function (text) {
     report.alerts.push(String(text));
