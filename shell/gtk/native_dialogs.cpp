@@ -107,7 +107,7 @@ void ask_to_replace(GtkWindow* parent, const std::string& path, std::function<vo
                                              GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                              "„%s“ gibt es schon. Soll die Datei ersetzt werden?", name.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), "Datei ersetzen?");
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Abbrechen", GTK_RESPONSE_CANCEL, "Ersetzen", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Abbrechen", GTK_RESPONSE_CANCEL, "_Ersetzen", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   auto* owned = new std::function<void(bool)>(std::move(answer));
   g_signal_connect_data(

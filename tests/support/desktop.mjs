@@ -139,8 +139,9 @@ export function xInput(display) {
   const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
   return {
     xdotool,
+    // The visible windows that carry a title (the toolkit's helper windows have none).
     async windows() {
-      const out = await xdotool('search', '--onlyvisible', '--name', '').catch(() => '');
+      const out = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
       return out.split('\n').filter(Boolean);
     },
     async title(id) {
@@ -157,6 +158,13 @@ export function xInput(display) {
     },
     async focus(id) {
       await xdotool('windowfocus', id);
+    },
+    // Keys to the window under the pointer: with no window manager to hand the keyboard to a clicked
+    // window, the focus goes to the root window, from where X gives keys to the window below the
+    // pointer.
+    async focusUnderPointer() {
+      const [root] = (await xdotool('search', '--maxdepth', '0', '--name', '')).split('\n').filter(Boolean);
+      await xdotool('windowfocus', root);
     },
     async click(origin, place) {
       await xdotool('mousemove', String(origin.x + place.x), String(origin.y + place.y));

@@ -69,36 +69,47 @@
   // Where the desktop tests click, in page pixels, while visible; and the open document. Kept up to
   // date in the report, so that a test can drive the page with the real mouse and keyboard.
   var PLACES = {
-    menuButton: '#menubar button[title="Menü"]',
-    addButton: '#menubar button[title="Element hinzufügen"]',
+    menuButton: '#menubar button[title="Men\u00fc"]',
+    addButton: '#menubar button[title="Element hinzuf\u00fcgen"]',
     addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
     saveEntry: '#mainmenu > ul > li:nth-child(6)',
     exportEntry: '#mainmenu > ul > li:nth-child(7)',
-    lastRowTitle: '#elementList .item:last-child .head .title',
-    lastSizeX: '#elementList .item:last-child [data-key="size.x"].obj-input',
   };
+  // The centre of an element while it shows inside the window, else null.
   function placeOf(element) {
     var box = element ? element.getBoundingClientRect() : null;
     if (!box || box.width === 0 || box.height === 0) return null;
-    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+    var x = Math.round(box.left + box.width / 2);
+    var y = Math.round(box.top + box.height / 2);
+    return x >= 0 && y >= 0 && x < window.innerWidth && y < window.innerHeight ? { x: x, y: y } : null;
   }
-  function dropdownEntry(text) {
-    var entries = document.querySelectorAll('#wydropdown li');
-    for (var i = 0; i < entries.length; i++) {
-      if (entries[i].textContent.trim() === text) return entries[i];
+  function firstPlace(elements) {
+    for (var i = 0; i < elements.length; i++) {
+      var place = placeOf(elements[i]);
+      if (place) return place;
     }
     return null;
+  }
+  function dropdownEntries(text) {
+    return Array.prototype.filter.call(document.querySelectorAll('#wydropdown li'), function (entry) {
+      return entry.textContent.trim() === text;
+    });
   }
   var lastView = '';
   setInterval(function () {
     if (!report.loaded) return;
     var places = {};
     Object.keys(PLACES).forEach(function (name) {
-      places[name] = placeOf(document.querySelector(PLACES[name]));
+      places[name] = firstPlace(document.querySelectorAll(PLACES[name]));
     });
-    places.export3mf = placeOf(dropdownEntry('3MF'));
+    places.export3mf = firstPlace(dropdownEntries('3MF'));
     var quvo = window.QUVO3D;
     var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
+    // The row of the newest object, the last of the document.
+    var newest = open && open.objects && open.objects.length ? open.objects[open.objects.length - 1] : null;
+    var row = newest ? '#elementList .item[data-vid="' + String(newest.vid).replace(/["\\]/g, '') + '"] ' : null;
+    places.newRowTitle = row ? firstPlace(document.querySelectorAll(row + '.head .title')) : null;
+    places.newSizeX = row ? firstPlace(document.querySelectorAll(row + '[data-key="size.x"].obj-input, ' + row + '[data-key="size.x"].input')) : null;
     var view = JSON.stringify({ places: places, document: open });
     if (view === lastView) return;
     lastView = view;
