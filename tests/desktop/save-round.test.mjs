@@ -13,6 +13,8 @@ import { testOutputPath } from '../support/page.mjs';
 import { BUILD_DIR, DesktopUser, PROBE_PROGRAM, startDisplay, waitFor, xInput } from '../support/desktop.mjs';
 
 const READ3MF = path.join(BUILD_DIR, 'test-tools', 'read3mf');
+// A user's pause between clicking a field and typing into it: the click's focus lands first.
+const settleInput = () => new Promise((resolve) => setTimeout(resolve, 500));
 
 test('add, size, save, replace, export and open again', async (t) => {
   const display = await startDisplay();
@@ -54,8 +56,10 @@ test('add, size, save, replace, export and open again', async (t) => {
   const added = await view(1, 'the added cube', (v) => v.document.objects.length === count + 1);
   assert.equal(lastObject(added).type, 'cube');
   await x.click(origin, await place('newRowTitle'));
+  await settleInput();
   await x.click(origin, await place('newSizeX'));
   await x.focusUnderPointer();
+  await settleInput();
   await x.key('ctrl+a');
   await x.type('25');
   await x.key('Tab');
@@ -91,6 +95,7 @@ test('add, size, save, replace, export and open again', async (t) => {
   // Another size, then saving over the same name: the program asks first.
   await x.click(origin, await place('newSizeX'));
   await x.focusUnderPointer();
+  await settleInput();
   await x.key('ctrl+a');
   await x.type('40');
   await x.key('Tab');
