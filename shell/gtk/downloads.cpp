@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "ravik/file_io.hpp"
+
 namespace ravik::gtk {
 namespace fs = std::filesystem;
 
@@ -24,10 +26,8 @@ fs::path free_path_in(const fs::path& folder, const std::string& name) {
   const fs::path wanted = folder / name;
   std::error_code ec;
   if (!fs::exists(wanted, ec)) return wanted;
-  const std::string stem = wanted.stem().string();
-  const std::string extension = wanted.extension().string();
   for (int n = 1;; ++n) {
-    fs::path candidate = folder / (stem + " (" + std::to_string(n) + ")" + extension);
+    fs::path candidate = folder / numbered_file_name(name, n);
     if (!fs::exists(candidate, ec)) return candidate;
   }
 }

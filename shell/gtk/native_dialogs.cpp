@@ -1,11 +1,15 @@
-// GtkFileChooserNative for open and save; GtkMessageDialog for messages, whose text is always given
+// GtkFileChooserNative for open and save (the save dialog settles the extension, then asks itself
+// before an existing file is replaced); GtkMessageDialog for messages, whose text is always given
 // as an argument of "%s" so that no part of it is read as a format.
 #include "native_dialogs.hpp"
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "ravik/save_name.hpp"
 
 namespace ravik::gtk {
 namespace {
@@ -94,10 +98,38 @@ void show_open_dialog(GtkWindow* parent, const OpenDialogOptions& options, Host:
   });
 }
 
+namespace {
+
+// Asks whether the existing file at `path` may be replaced; `answer` gets true for "Ersetzen".
+void ask_to_replace(GtkWindow* parent, const std::string& path, std::function<void(bool)> answer) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                             "„%s“ gibt es schon. Soll die Datei ersetzt werden?", name.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Datei ersetzen?");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Abbrechen", GTK_RESPONSE_CANCEL, "_Ersetzen", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  auto* owned = new std::function<void(bool)>(std::move(answer));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkDialog* shown, gint response, gpointer data) {
+        // A copy: destroying the dialog frees the connected answer.
+        const std::function<void(bool)> reply = *static_cast<std::function<void(bool)>*>(data);
+        gtk_widget_destroy(GTK_WIDGET(shown));
+        reply(response == GTK_RESPONSE_ACCEPT);
+      }),
+      owned, [](gpointer data, GClosure*) { delete static_cast<std::function<void(bool)>*>(data); }, GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
+
+}  // namespace
+
 void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, Host::SaveDone done) {
   GtkFileChooserNative* chooser = new_chooser(parent, options.title, GTK_FILE_CHOOSER_ACTION_SAVE);
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
-  gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+  // The chooser's own question would ask about the name as typed, before the filter's extension is
+  // added: the question is asked below, about the file that will really be written.
+  gtk_file_chooser_set_do_overwrite_confirmation(files, FALSE);
   add_filters(files, options.filters);
   if (options.default_path) {
     const std::filesystem::path path(*options.default_path);
@@ -106,9 +138,18 @@ void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, Host:
     }
     if (path.has_filename()) gtk_file_chooser_set_current_name(files, path.filename().c_str());
   }
-  run_chooser(chooser, [done = std::move(done)](GtkFileChooser* chosen, bool accepted) {
+  run_chooser(chooser, [parent, options, done = std::move(done)](GtkFileChooser* chosen, bool accepted) {
     if (!accepted) return done(std::optional<std::string>());
-    done(std::optional<std::string>(take_string(gtk_file_chooser_get_filename(chosen))));
+    const std::string path = with_filter_extension(take_string(gtk_file_chooser_get_filename(chosen)), options.filters);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return done(std::optional<std::string>(path));
+    ask_to_replace(parent, path, [parent, options, path, done](bool replace) {
+      if (replace) return done(std::optional<std::string>(path));
+      // Back to the chooser, with the name the user typed, to pick another one.
+      SaveDialogOptions again = options;
+      again.default_path = path;
+      show_save_dialog(parent, again, done);
+    });
   });
 }
 

@@ -1,10 +1,10 @@
 // The open and save dialogs of the page's bridge. What the user picks becomes reachable for the
 // shell's file calls (read for opened files, write for the save target), and nothing else does.
-#include <cctype>
 #include <memory>
 #include <string>
 
 #include "ravik/plugins.hpp"
+#include "ravik/save_name.hpp"
 
 namespace ravik {
 namespace {
@@ -39,16 +39,6 @@ Result<std::vector<DialogFilter>> filters(const Invoke& invoke) {
     out.push_back(std::move(filter));
   }
   return out;
-}
-
-bool ends_with_extension(const std::string& path, const std::string& extension) {
-  const std::string suffix = "." + extension;
-  if (path.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(path[path.size() - suffix.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i]))) return false;
-  }
-  return true;
 }
 
 // The options both dialogs take: filters, the default path and the title.
@@ -95,14 +85,10 @@ void save_dialog(Invoke&& invoke) {
                                                           Result<std::optional<std::string>> chosen) {
     if (!chosen) return resolver->reject(chosen.error());
     if (!*chosen) return resolver->resolve(nullptr);
-    const std::string& path = **chosen;
+    // The host has settled the extension before its overwrite question; a host that has not gets
+    // it here, so the page writes exactly the file the user was asked about.
+    const std::string path = with_filter_extension(**chosen, filters);
     app.files().allow_picked(path, Access::Write);
-    // The page appends the filter's extension to a chosen name that lacks it and writes there.
-    for (const auto& filter : filters) {
-      for (const auto& extension : filter.extensions) {
-        if (!ends_with_extension(path, extension)) app.files().allow_picked(path + "." + extension, Access::Write);
-      }
-    }
     resolver->resolve(path);
   });
 }

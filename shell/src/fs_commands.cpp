@@ -57,6 +57,25 @@ void read_file(Invoke&& invoke) {
   });
 }
 
+// With the option `freeName` a write never replaces a file: the name is taken as it is when it is
+// free, else the first free "name (n).ext" beside it; the answer is the path written.
+void write_under_free_name(Invoke&& invoke, const fs::path& target, CommandScope scope, std::shared_ptr<Bytes> bytes) {
+  FileAccess& files = invoke.app->files();
+  answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)),
+                            [target, scope = std::move(scope), bytes, &files]() -> Result<std::string> {
+                              auto allowed = [&](const fs::path& candidate) -> Status {
+                                auto checked = files.check(candidate.string(), Access::Write, scope);
+                                if (!checked) return std::move(checked).take_error();
+                                return {};
+                              };
+                              std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+                              auto written = create_under_free_name(target.parent_path(), target.filename().string(), data, allowed);
+                              if (!written) return fail("failed to write " + target.string() + ": " + written.error());
+                              files.note_written(*written);
+                              return written->string();
+                            });
+}
+
 void write_file(Invoke&& invoke) {
   auto* data = std::get_if<Bytes>(&invoke.call.payload);
   auto path_header = invoke.call.headers.find("path");
@@ -70,10 +89,21 @@ void write_file(Invoke&& invoke) {
   }
   auto target = target_path(*invoke.app, percent_decode(path_header->second), options);
   if (!target) return invoke.resolver.reject(target.error());
-  auto checked = invoke.app->files().check(*target, Access::Write, invoke.app->permissions().scope_of(invoke.grants, "fs"));
-  if (!checked) return invoke.resolver.reject(checked.error());
+  const CommandScope scope = invoke.app->permissions().scope_of(invoke.grants, "fs");
   auto bytes = std::make_shared<Bytes>(std::move(*data));
   FileAccess& files = invoke.app->files();
+  if (options.is_object() && options.value("freeName", false) == true) {
+    // Refused at once unless the name is allowed or only taken (then another name is looked for).
+    auto canonical = canonical_path(*target);
+    std::error_code ec;
+    auto checked = files.check(*target, Access::Write, scope);
+    if (!canonical || (!checked && !fs::exists(fs::symlink_status(*canonical, ec)))) {
+      return invoke.resolver.reject("path not allowed: " + *target);
+    }
+    return write_under_free_name(std::move(invoke), *canonical, std::move(scope), std::move(bytes));
+  }
+  auto checked = files.check(*target, Access::Write, scope);
+  if (!checked) return invoke.resolver.reject(checked.error());
   answer_from_blocking_task(std::make_shared<Invoke>(std::move(invoke)),
                             [to = std::move(checked).value(), bytes, &files]() -> Result<std::monostate> {
                               std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());

@@ -129,22 +129,52 @@ TEST_F(BuiltinCommands, OpenDialogAnswers) {
             "error: dialog option filters must be a list of {name, extensions}");
 }
 
-TEST_F(BuiltinCommands, SaveTargetIsWritableAlsoWithTheFilterExtension) {
+// A name typed without the filter's extension means the file with it: the answer names that file,
+// and only that one becomes writable.
+TEST_F(BuiltinCommands, SaveTargetIsTheChosenNameWithTheFilterExtension) {
   const fs::path chosen = dir / "home" / "model";
   host.save_answers.push_back(std::optional<std::string>(chosen.string()));
   Reply reply = call("plugin:dialog|save",
                      json::parse(R"({"defaultPath": "model.STL", "filters": [{"name": "STL-Datei", "extensions": ["stl"]}]})"));
-  EXPECT_EQ(text(reply), json(chosen.string()).dump());
+  EXPECT_EQ(text(reply), json(chosen.string() + ".stl").dump());
   EXPECT_EQ(host.save_requests[0].default_path, "model.STL");
 
   EXPECT_EQ(text(write(chosen.string() + ".stl", "solid")), "null");
   EXPECT_EQ(testing::read_file(chosen.string() + ".stl"), "solid");
-  EXPECT_EQ(text(write(chosen.string(), "plain")), "null");
+  EXPECT_EQ(text(write(chosen.string(), "plain")), "error: path not allowed: " + chosen.string());
   EXPECT_EQ(text(write(chosen.string() + ".exe", "x")), "error: path not allowed: " + chosen.string() + ".exe");
-  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", chosen.string()}})), "error: path not allowed: " + chosen.string());
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", chosen.string() + ".stl"}})),
+            "error: path not allowed: " + chosen.string() + ".stl");
+
+  const fs::path with_extension = dir / "home" / "Teil.STL";
+  host.save_answers.push_back(std::optional<std::string>(with_extension.string()));
+  EXPECT_EQ(text(call("plugin:dialog|save", json::parse(R"({"filters": [{"name": "STL-Datei", "extensions": ["stl"]}]})"))),
+            json(with_extension.string()).dump());
+  const fs::path plain = dir / "home" / "notes";
+  host.save_answers.push_back(std::optional<std::string>(plain.string()));
+  EXPECT_EQ(text(call("plugin:dialog|save")), json(plain.string()).dump());
 
   host.save_answers.push_back(std::optional<std::string>());
   EXPECT_EQ(text(call("plugin:dialog|save")), "null");
+}
+
+// The fall-back of a failed save: a write with `freeName` into the download folder takes a free
+// name and says which; it replaces neither the user's files nor the page's own.
+TEST_F(BuiltinCommands, AWriteUnderAFreeNameReplacesNothing) {
+  const json free_download = {{"baseDir", int(BaseDirectory::Download)}, {"freeName", true}};
+  const fs::path folder = dir / "downloads";
+  testing::write_file(folder / "box.zarni", "the user's");
+  EXPECT_EQ(text(write("box.zarni", "first", free_download)), json((folder / "box (1).zarni").string()).dump());
+  EXPECT_EQ(text(write("box.zarni", "second", free_download)), json((folder / "box (2).zarni").string()).dump());
+  EXPECT_EQ(text(write("neu.stl", "third", free_download)), json((folder / "neu.stl").string()).dump());
+  EXPECT_EQ(testing::read_file(folder / "box.zarni"), "the user's");
+  EXPECT_EQ(testing::read_file(folder / "box (1).zarni"), "first");
+  EXPECT_EQ(testing::read_file(folder / "box (2).zarni"), "second");
+  // What it wrote is the page's own, as any other write there.
+  EXPECT_EQ(text(call("plugin:fs|read_file", {{"path", "box (2).zarni"}, {"options", {{"baseDir", 2}}}})), "bytes: second");
+  EXPECT_EQ(text(write("../escape", "x", free_download)), "error: path not allowed: " + (folder / "../escape").string());
+  EXPECT_EQ(text(write("/etc/x", "x", free_download)), "error: path not allowed: /etc/x");
+  EXPECT_FALSE(fs::exists(dir / "escape"));
 }
 
 TEST_F(BuiltinCommands, DownloadAndCacheFoldersTakeWholeFiles) {

@@ -130,3 +130,51 @@ export class DesktopUser {
     fs.rmSync(this.root, { recursive: true, force: true });
   }
 }
+
+// A user's mouse and keyboard on a display, through xdotool (XTEST events, as real input arrives).
+// Positions are given in the coordinates of a window's page; `windows()` lists the visible
+// top-level windows, so that a test can wait for a dialog to appear and give it the focus.
+export function xInput(display) {
+  const run = promisify(execFile);
+  const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
+  return {
+    xdotool,
+    // The visible windows that carry a title (the toolkit's helper windows have none).
+    async windows() {
+      const out = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
+      return out.split('\n').filter(Boolean);
+    },
+    async title(id) {
+      return (await xdotool('getwindowname', id)).trim();
+    },
+    async origin(id) {
+      const out = await xdotool('getwindowgeometry', '--shell', id);
+      const value = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, 'm').exec(out)[1]);
+      return { x: value('X'), y: value('Y') };
+    },
+    // The first visible window that is not among `known`, once it shows.
+    async newWindow(known, what) {
+      return waitFor(async () => (await this.windows()).find((id) => !known.includes(id)), { timeout: 60000, what });
+    },
+    async focus(id) {
+      await xdotool('windowfocus', id);
+    },
+    // Keys to the window under the pointer: with no window manager to hand the keyboard to a clicked
+    // window, the focus goes to the root window, from where X gives keys to the window below the
+    // pointer.
+    async focusUnderPointer() {
+      const [root] = (await xdotool('search', '--maxdepth', '0', '--name', '')).split('\n').filter(Boolean);
+      await xdotool('windowfocus', root);
+    },
+    async click(origin, place) {
+      await xdotool('mousemove', String(origin.x + place.x), String(origin.y + place.y));
+      await xdotool('click', '1');
+    },
+    async type(text) {
+      await xdotool('type', '--delay', '20', text);
+    },
+    async key(...keys) {
+      await xdotool('key', '--delay', '50', ...keys);
+    },
+  };
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,10 @@ namespace ravik {
 // has effects of its own, so they are not even opened.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 enum class WriteMode {
-  // Creates the file or empties the one that is there.
+  // Creates the file or replaces the one that is there. The bytes go into a new file beside it,
+  // are flushed to the disk and only then renamed over the name, so the old file stays whole until
+  // the new one is complete (a full disk or a crash never leaves half a file). A file that was there
+  // keeps its permission bits.
   Replace,
   // Creates the file; fails ("File exists (os error 17)") when the name is taken, even by a link.
   CreateNew,
@@ -24,5 +28,15 @@ enum class WriteMode {
 
 // Writes all of `data` as the whole file.
 Status write_whole_file(const std::filesystem::path& path, std::string_view data, WriteMode mode = WriteMode::Replace);
+
+// The n-th other name for a file whose name is taken: "box.zarni" gives "box (1).zarni", "box (2).zarni", ...
+std::string numbered_file_name(const std::string& name, int n);
+
+// Creates a new file with `data` in `folder` under `name` or, when that is taken, under the first free
+// numbered name (`numbered_file_name`), never replacing anything. `allowed` is asked about each name
+// that is free before it is created; its failure ends the search. Answers the path written.
+Result<std::filesystem::path> create_under_free_name(const std::filesystem::path& folder, const std::string& name,
+                                                     std::string_view data,
+                                                     const std::function<Status(const std::filesystem::path&)>& allowed);
 
 }  // namespace ravik

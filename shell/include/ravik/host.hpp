@@ -25,10 +25,13 @@
 //       plugin:window|set_fullscreen                          {value: boolean} -> null
 //       plugin:dialog|open   {multiple?, filters?: [{name, extensions: [..]}], defaultPath?, title?}
 //                            -> null, a path, or (multiple) an array of paths
-//       plugin:dialog|save   {filters?, defaultPath?, title?}  -> null or a path
+//       plugin:dialog|save   {filters?, defaultPath?, title?}  -> null or a path, which carries the
+//                            first filter's extension unless it ends in one of theirs (save_name.hpp)
 //       plugin:fs|read_file  {path, options?: {baseDir?}}  -> bytes
 //       plugin:fs|write_file raw-bytes body; headers "path" (percent-encoded UTF-8) and optionally
-//                            "options" (JSON text {baseDir?})  -> null
+//                            "options" (JSON text {baseDir?, freeName?})  -> null; with freeName true
+//                            a taken name is never replaced: the first free "name (n).ext" is
+//                            written instead, and the answer is the path written
 //       plugin:fs|remove     {path, options?: {baseDir?}}  -> null
 //       plugin:path|resolve_directory  {directory: number}  -> the directory as text
 //     `baseDir` and `directory` take the numbers of `BaseDirectory`: the bridge's `path.cacheDir()`
@@ -129,7 +132,9 @@ class Host {
 
   // A native message dialog with the toolkit's default kind and buttons; returns without waiting.
   virtual void show_message(std::string_view title, std::string_view text) = 0;
-  // Native file dialogs, modal to the window; `done` gets the chosen paths, none when cancelled.
+  // Native file dialogs, modal to the window; `done` gets the chosen paths, none when cancelled. The
+  // save dialog settles the extension (`with_filter_extension`) before it asks whether an existing
+  // file may be replaced, and answers with the settled path.
   using OpenDone = std::function<void(Result<std::optional<std::vector<std::string>>>)>;
   virtual void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) = 0;
   using SaveDone = std::function<void(Result<std::optional<std::string>>)>;

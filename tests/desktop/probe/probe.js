@@ -8,9 +8,9 @@
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
-// benchmark of the first full view. Once loaded it keeps a live part of the report up to date: the
-// types of the open project's objects, the object count of the project remembered in local storage,
-// and the places of the elements a test clicks with the pointer.
+// benchmark of the first full view. Once loaded it keeps the open document, the object count of the
+// project remembered in local storage and the screen places of the controls the desktop tests click
+// in the report.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -51,6 +51,8 @@
     var link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob(['probe ' + location.origin], { type: 'application/octet-stream' }));
     link.download = 'probe-download.stl';
+    // The browser's own download, which the native save would otherwise take over with its dialog.
+    link._quvoRavikSavePassthrough = true;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -65,14 +67,34 @@
     });
   }
 
-  var LIVE_ELEMENTS = {
+  // Where the desktop tests click, in page pixels, while visible; and the open document. Kept up to
+  // date in the report, so that a test can drive the page with the real mouse and keyboard.
+  var PLACES = {
+    menuButton: '#menubar button[title="Men\u00fc"]',
     addButton: '#menubar button[title="Element hinzuf\u00fcgen"]',
     addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
+    saveEntry: '#mainmenu > ul > li:nth-child(6)',
+    exportEntry: '#mainmenu > ul > li:nth-child(7)',
   };
-  function place(selector) {
-    var element = document.querySelector(selector);
-    var rect = element ? element.getBoundingClientRect() : null;
-    return rect && rect.width > 0 && rect.height > 0 ? [rect.left, rect.top, rect.width, rect.height] : null;
+  // The centre of an element while it shows inside the window, else null.
+  function placeOf(element) {
+    var box = element ? element.getBoundingClientRect() : null;
+    if (!box || box.width === 0 || box.height === 0) return null;
+    var x = Math.round(box.left + box.width / 2);
+    var y = Math.round(box.top + box.height / 2);
+    return x >= 0 && y >= 0 && x < window.innerWidth && y < window.innerHeight ? { x: x, y: y } : null;
+  }
+  function firstPlace(elements) {
+    for (var i = 0; i < elements.length; i++) {
+      var place = placeOf(elements[i]);
+      if (place) return place;
+    }
+    return null;
+  }
+  function dropdownEntries(text) {
+    return Array.prototype.filter.call(document.querySelectorAll('#wydropdown li'), function (entry) {
+      return entry.textContent.trim() === text;
+    });
   }
   function rememberedObjects() {
     try {
@@ -82,24 +104,27 @@
       return null;
     }
   }
-  function watchLive() {
-    var last = '';
-    setInterval(function () {
-      var quvo = window.QUVO3D;
-      var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
-      var live = {
-        types: open && Array.isArray(open.objects) ? open.objects.map(function (object) { return object && object.type; }) : null,
-        remembered: rememberedObjects(),
-        places: {},
-      };
-      Object.keys(LIVE_ELEMENTS).forEach(function (name) { live.places[name] = place(LIVE_ELEMENTS[name]); });
-      var text = JSON.stringify(live);
-      if (text === last) return;
-      last = text;
-      report.live = live;
-      save();
-    }, 200);
-  }
+  var lastView = '';
+  setInterval(function () {
+    if (!report.loaded) return;
+    var places = {};
+    Object.keys(PLACES).forEach(function (name) {
+      places[name] = firstPlace(document.querySelectorAll(PLACES[name]));
+    });
+    places.export3mf = firstPlace(dropdownEntries('3MF'));
+    var quvo = window.QUVO3D;
+    var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
+    // The row of the newest object, the last of the document.
+    var newest = open && open.objects && open.objects.length ? open.objects[open.objects.length - 1] : null;
+    var row = newest ? '#elementList .item[data-vid="' + String(newest.vid).replace(/["\\]/g, '') + '"] ' : null;
+    places.newRowTitle = row ? firstPlace(document.querySelectorAll(row + '.head .title')) : null;
+    places.newSizeX = row ? firstPlace(document.querySelectorAll(row + '[data-key="size.x"].obj-input, ' + row + '[data-key="size.x"].input')) : null;
+    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects() });
+    if (view === lastView) return;
+    lastView = view;
+    report.view = JSON.parse(view);
+    save();
+  }, 200);
 
   window.alert = function (text) {
     report.alerts.push(String(text));
@@ -181,7 +206,6 @@
       .then(function () {
         report.loaded = true;
         save();
-        watchLive();
         if (location.origin === 'ravik://localhost') plainDownload();
       });
   });
