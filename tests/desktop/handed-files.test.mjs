@@ -9,22 +9,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { DesktopUser, PROBE_PROGRAM, PROGRAM, startDisplay, waitFor } from '../support/desktop.mjs';
+import { PROBE_PROGRAM, PROGRAM, waitFor, desktopSession } from '../support/desktop.mjs';
 
 test('FIFOs, devices, byte-order marks and deep nesting handed to the program', async (t) => {
-  const display = await startDisplay();
-  const user = new DesktopUser();
-  const running = [];
-  t.after(async () => {
-    await Promise.all(running.map((program) => program.stop()));
-    await display.close();
-    user.remove();
-  });
-  const launch = (...args) => {
-    const program = user.launch(...args);
-    running.push(program);
-    return program;
-  };
+  const { display, user, launch } = await desktopSession(t);
   const fifo = path.join(user.root, 'fifo.zarni');
   execFileSync('mkfifo', [fifo]);
   const device = path.join(user.root, 'zero.zarni');

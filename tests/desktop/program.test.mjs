@@ -9,22 +9,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { testOutputPath } from '../support/page.mjs';
-import { DesktopUser, IDENTIFIER, PROBE_PROGRAM, PROGRAM, startDisplay, waitFor } from '../support/desktop.mjs';
+import { IDENTIFIER, PROBE_PROGRAM, PROGRAM, waitFor, desktopSession } from '../support/desktop.mjs';
 
 test('the program, its later launches and its restart', async (t) => {
-  const display = await startDisplay();
-  const user = new DesktopUser();
-  const running = [];
-  t.after(async () => {
-    await Promise.all(running.map((program) => program.stop()));
-    await display.close();
-    user.remove();
-  });
-  const launch = (...args) => {
-    const program = user.launch(...args);
-    running.push(program);
-    return program;
-  };
+  const { display, user, launch } = await desktopSession(t);
 
   const projectA = user.writeFile('a.zarni', '{"name":"Würfel","objects":[]}');
   const first = launch(PROBE_PROGRAM, [projectA, user.writeFile('other.zarni', '{}')], { display: display.display });

@@ -3,22 +3,10 @@
 // view keeps the page's local storage in the application's data folder between runs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { DesktopUser, PROBE_PROGRAM, startDisplay, xInput } from '../support/desktop.mjs';
+import { PROBE_PROGRAM, xInput, desktopSession } from '../support/desktop.mjs';
 
 test('an edit survives closing the program without saving', async (t) => {
-  const display = await startDisplay();
-  const user = new DesktopUser();
-  const running = [];
-  t.after(async () => {
-    await Promise.all(running.map((program) => program.stop()));
-    await display.close();
-    user.remove();
-  });
-  const launch = (...args) => {
-    const program = user.launch(...args);
-    running.push(program);
-    return program;
-  };
+  const { display, user, launch } = await desktopSession(t);
   const mainReport = (starts, ready, what) =>
     user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === starts && r.view && ready(r.view), what);
   const x = xInput(display.display);

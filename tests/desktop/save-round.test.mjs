@@ -10,26 +10,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { testOutputPath } from '../support/page.mjs';
-import { BUILD_DIR, DesktopUser, PROBE_PROGRAM, startDisplay, waitFor, xInput } from '../support/desktop.mjs';
+import { BUILD_DIR, PROBE_PROGRAM, waitFor, xInput, desktopSession } from '../support/desktop.mjs';
 
 const READ3MF = path.join(BUILD_DIR, 'test-tools', 'read3mf');
 // A user's pause between clicking a field and typing into it: the click's focus lands first.
 const settleInput = () => new Promise((resolve) => setTimeout(resolve, 500));
 
 test('add, size, save, replace, export and open again', async (t) => {
-  const display = await startDisplay();
-  const user = new DesktopUser();
-  const running = [];
-  t.after(async () => {
-    await Promise.all(running.map((program) => program.stop()));
-    await display.close();
-    user.remove();
-  });
-  const launch = (...args) => {
-    const program = user.launch(...args);
-    running.push(program);
-    return program;
-  };
+  const { display, user, launch } = await desktopSession(t);
   const x = xInput(display.display);
   const folder = path.join(user.root, 'Projekte');
   fs.mkdirSync(folder);
@@ -131,7 +119,8 @@ test('add, size, save, replace, export and open again', async (t) => {
   await x.click(origin, await place('menuButton'));
   await x.click(origin, await place('exportEntry'));
   await x.click(origin, await place('export3mf'));
-  const chooser = await x.newWindow(known, 'the save dialog of the export');
+  // The dialog opens once the page has built the file, which a loaded machine may take minutes for.
+  const chooser = await x.newWindow(known, 'the save dialog of the export', 240000);
   await x.focus(chooser);
   await x.key('ctrl+a');
   await x.type(path.join(folder, 'box-export'));

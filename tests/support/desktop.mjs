@@ -131,6 +131,26 @@ export class DesktopUser {
   }
 }
 
+// What a desktop test starts with: a display, a user of its own and `launch`, which starts a program
+// for that user; the test's end stops every launched program, closes the display and removes the
+// user's folder.
+export async function desktopSession(t) {
+  const display = await startDisplay();
+  const user = new DesktopUser();
+  const running = [];
+  t.after(async () => {
+    await Promise.all(running.map((program) => program.stop()));
+    await display.close();
+    user.remove();
+  });
+  const launch = (...args) => {
+    const program = user.launch(...args);
+    running.push(program);
+    return program;
+  };
+  return { display, user, launch };
+}
+
 // A user's mouse and keyboard on a display, through xdotool (XTEST events, as real input arrives).
 // Positions are given in the coordinates of a window's page; `windows()` lists the visible
 // top-level windows, so that a test can wait for a dialog to appear and give it the focus.
@@ -153,8 +173,8 @@ export function xInput(display) {
       return { x: value('X'), y: value('Y') };
     },
     // The first visible window that is not among `known`, once it shows.
-    async newWindow(known, what) {
-      return waitFor(async () => (await this.windows()).find((id) => !known.includes(id)), { timeout: 60000, what });
+    async newWindow(known, what, timeout = 60000) {
+      return waitFor(async () => (await this.windows()).find((id) => !known.includes(id)), { timeout, what });
     },
     async focus(id) {
       await xdotool('windowfocus', id);

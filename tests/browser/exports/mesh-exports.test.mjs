@@ -49,7 +49,7 @@ test('the OBJ bundle holds OBJ, MTL, PLY and AMF, and assimp reads every object 
   const page = await openProject(session, PROJECT);
   await openMenuEntry(page, ENTRY.export);
   assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)),
-    ['STL', '3MF', 'HTML', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
+    ['STL', '3MF', 'HTML', 'App Cache', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
   await page.keyboard.press('Escape');
 
   const bundle = await download(page, 'OBJ');

@@ -24,13 +24,13 @@ test('relabelling after a language change keeps the entries that addons added', 
   assert.equal(await page.evaluate(() => QUVO3D.locale.data.mainMenu.preview), 'Vorschau');
   let entries = await menuTexts(page);
   assert.deepEqual(entries.map((entry) => entry.text),
-    ['Vorschau', 'Umbenennen', 'Neu', 'Öffnen', 'Import ▶', 'Speichern', 'Export ▶', 'App Cache', 'Sprache ▶']);
+    ['Vorschau', 'Umbenennen', 'Neu', 'Öffnen', 'Import ▶', 'Speichern', 'Export ▶', 'Letzte Dateien ▶', 'App Cache', 'Sprache ▶']);
 
   await page.evaluate(() => QUVO3Daddons.LANG_switch.select('en-en'));
   entries = await menuTexts(page);
   assert.deepEqual(entries.map((entry) => entry.text),
-    ['Preview', 'Rename', 'New', 'Open', 'Import ▶', 'Save', 'Export ▶', 'App Cache', 'Language ▶']);
-  assert.equal(entries[7].id, 'cache-entry');
+    ['Preview', 'Rename', 'New', 'Open', 'Import ▶', 'Save', 'Export ▶', 'Letzte Dateien ▶', 'App Cache', 'Language ▶']);
+  assert.equal(entries[8].id, 'cache-entry');
   assert.ok(entries.every((entry) => entry.icon), 'every entry keeps its icon');
   assert.equal(await page.evaluate(() => localStorage.getItem('quvo3d.language')), 'en-en');
 

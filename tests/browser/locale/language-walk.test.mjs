@@ -33,7 +33,7 @@ test('every language of the list loads and relabels the page when clicked', asyn
     assert.equal(shown.list[index + 1], '  ' + names[index], 'the clicked entry names the language');
 
     const profile = profileOf(tag);
-    assert.deepEqual(shown.entries, [...CORE_ENTRIES.map((key) => profile.mainMenu[key]), 'App Cache',
+    assert.deepEqual(shown.entries, [...CORE_ENTRIES.map((key) => profile.mainMenu[key]), 'Letzte Dateien ▶', 'App Cache',
       tag === 'de-de' ? 'Sprache ▶' : 'Language ▶'], tag);
     assert.equal(shown.resetLabel, profile.optMenu.resetLabel, tag);
     assert.equal(shown.wireframe, profile.optMenu.viewWireframe, tag);

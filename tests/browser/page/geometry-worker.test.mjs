@@ -35,24 +35,29 @@ const DOCUMENT = {
 };
 
 
-// Opens the page, lets `prepare` change it before the queue makes its first worker, and runs the
-// queue over the document: every view, the outlines, the STL buffers and an STL and a 3MF export.
+// Opens the page, lets `prepare` change it before start-up (whose 2D editor already asks the queue
+// for outlines, so the first worker is made then), and runs the queue over the document: every view,
+// the outlines, the STL buffers and an STL and a 3MF export. `workers` are all the page made.
 async function generateEverything(prepare) {
   const page = await session.newPage();
   const said = [];
   page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
+  await page.addInitScript((source) => {
+    window.madeWorkers = [];
+    const RealWorker = window.Worker;
+    window.Worker = function (url) {
+      window.madeWorkers.push(String(url).slice(0, 5));
+      return new RealWorker(url);
+    };
+    // Listeners of the init script come before the page's own start-up listener.
+    if (source) document.addEventListener('DOMContentLoaded', new Function(`return (${source});`)());
+  }, prepare ? prepare.toString() : null);
   await leaveOutStartupViews(page);
   await page.goto(session.url + 'index.html');
   // Start-up opens its start document after the locale has loaded; the test's document comes after.
   await page.waitForFunction(() => window.QUVO3D && QUVO3D.currentCtx && QUVO3D.tabs && QUVO3D.tabs.tab1);
-  if (prepare) await page.evaluate(prepare);
   const result = await page.evaluate(async (file) => {
-    const workers = [];
-    const RealWorker = window.Worker;
-    window.Worker = function (url) {
-      workers.push(url.slice(0, 5));
-      return new RealWorker(url);
-    };
+    const workers = window.madeWorkers;
     const views = {};
     const doc = JSON.parse(JSON.stringify(file));
     QUVO3D.tabs.tab1 = { file: doc };

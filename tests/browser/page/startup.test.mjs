@@ -100,7 +100,8 @@ test('the page boots into the full layout without console errors and the engine 
     visible: window.QUVO3DtemplateJson.objects.filter((object) => object.visible !== false).map((object) => object.vid),
   }), CONTRACT_IDS);
   assert.deepEqual(seen.missing, []);
-  assert.deepEqual(seen.classes, [1, 1]);
+  // The link-hiding addon removes the footer links as soon as they are built.
+  assert.deepEqual(seen.classes, [1, 0]);
   assert.deepEqual(seen.menu, ['QUVO3D.panel.preview.toggle();', 'QUVO3D.ui.toggleRename();', 'QUVO3D.menu.newFile(this);',
     'QUVO3D.menu.openFile(this);', 'QUVO3D.menu.importMenu(this);', 'QUVO3D.menu.saveAs(this);',
     'QUVO3D.menu.exportMenu(this);', 'QUVO3Daddons.UI_rememberfile.historyMenu(this);', 'langswitch-item']);

@@ -178,6 +178,8 @@ test('the download button saves the whole copy as preview.stl; a tap on the entr
   await page.locator('#menubar button[title="Menü"]').tap();
   await page.locator('#mainmenu li').first().tap();
   assert.equal(await page.evaluate(() => QUVO3D.panel.preview.isActive), true);
+  // The menu stays open over the panel until the user closes it with its button.
+  await page.locator('#menubar button[title="Menü"]').tap();
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 60000 }),
     page.locator('#preview-list .preview-download-btn').tap(),

@@ -33,21 +33,9 @@ function messageOf(error) {
   return error && error.message !== undefined ? error.message : String(error);
 }
 
-// The input lives until its choice has been handled: a chooser that is still open keeps it.
-var openChooser = null;
-
-// Opens the file chooser; `onFile` gets the chosen file. Choosing none does nothing.
+// Opens the file chooser and closes the main menu; `onFile` gets the chosen file.
 function chooseFile(accept, onFile) {
-  var input = document.createElement('input');
-  input.type = 'file';
-  input.accept = accept;
-  input.addEventListener('change', function () {
-    if (openChooser === input) openChooser = null;
-    var file = input.files && input.files[0];
-    if (file) onFile(file);
-  });
-  openChooser = input;
-  input.click();
+  QUVO3D.ui.chooseFile(accept, onFile);
   hideMainMenu();
 }
 

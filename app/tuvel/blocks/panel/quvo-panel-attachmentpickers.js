@@ -214,7 +214,7 @@ function currentScope(scope) {
 object.uploadAttachmentMulti = function (element) {
   var scope = ownerScope(element);
   if (!scope) return;
-  attachments.chooseFile('.stl', function (file) {
+  QUVO3D.ui.chooseFile('.stl', function (file) {
     attachments.readBase64(file).then(function (base64) {
       var current = currentScope(scope);
       if (!current) return null;
@@ -236,7 +236,7 @@ object.uploadAttachmentTyped = function (element, key) {
   var scope = ownerScope(element);
   var entry = object.hasOwnKey(object.attachmentTypeMap, key) ? object.attachmentTypeMap[key] : null;
   if (!scope || !entry) return;
-  attachments.chooseFile(entry.accept, function (file) {
+  QUVO3D.ui.chooseFile(entry.accept, function (file) {
     attachments.readBase64(file).then(function (base64) {
       var current = currentScope(scope);
       if (!current) return null;
@@ -262,7 +262,7 @@ function openPartValues(ctx, ownerVid) {
 object.uploadAttachmentPicker = function (element) {
   var scope = ownerScope(element);
   if (!scope) return;
-  attachments.chooseFile('.zarni', function (file) {
+  QUVO3D.ui.chooseFile('.zarni', function (file) {
     attachments.readText(file).then(function (text) {
       var content;
       try {

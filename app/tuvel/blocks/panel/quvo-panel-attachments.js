@@ -92,23 +92,6 @@ function readText(file) {
   });
 }
 
-// The input lives until its choice has been handled: a chooser that is still open keeps it.
-var openChooser = null;
-
-// Opens a file chooser; `onFile` gets the first chosen file. Choosing none does nothing.
-function chooseFile(accept, onFile) {
-  var input = document.createElement('input');
-  input.type = 'file';
-  input.accept = accept;
-  input.addEventListener('change', function () {
-    if (openChooser === input) openChooser = null;
-    var file = input.files && input.files[0];
-    if (file) onFile(file);
-  });
-  openChooser = input;
-  input.click();
-}
-
 // ---- the list ----
 
 function itemMarkup(attachment, index) {
@@ -394,7 +377,7 @@ attachments.addFileFromDrop = function (file, ctx) {
 
 // The panel's own chooser: the file only becomes an attachment, of the type its name gives.
 attachments.add = function (ctx) {
-  chooseFile(attachments.config.allowedExtensions.join(','), function (file) {
+  QUVO3D.ui.chooseFile(attachments.config.allowedExtensions.join(','), function (file) {
     var filetype = attachments.filetypeForName(file.name);
     if (!filetype || filetype === 'quvo') return;
     readBase64(file).then(function (base64) {
@@ -454,7 +437,6 @@ attachments.initDropzone = function (ctx) {
   });
 };
 
-attachments.chooseFile = chooseFile;
 attachments.readBase64 = readBase64;
 attachments.readText = readText;
 attachments.store = store;

@@ -1,7 +1,7 @@
 // The UI shell's small services on `QUVO3D.ui`: the locale text lookup (`localeText`), the general
-// list menu (`dropdown`), the desktop test (`isdestop`), renaming the document in place
-// (`toggleRename`) and the footer link's clicks. The layout itself is written by `QUVO3D.ui.init`
-// (quvo-ui-layout.js, joined into this block).
+// list menu (`dropdown`), the file chooser (`chooseFile`), the desktop test (`isdestop`), renaming
+// the document in place (`toggleRename`) and the footer link's clicks. The layout itself is written
+// by `QUVO3D.ui.init` (quvo-ui-layout.js, joined into this block).
 //
 // The list menu runs each entry's statement as the click handler of its item. A statement is page
 // code and is only ever set as the handler itself, never pasted into markup, so its text cannot
@@ -99,6 +99,24 @@ ui.dropdown = function (anchor, lists) {
 // ---- desktop test ----
 
 // Read afresh on every call, so that inputs built after a resize across the limit follow it.
+// The chooser's input lives until its choice has been handled: a chooser that is still open keeps it.
+var openChooser = null;
+
+// Opens a file chooser for the accepted extensions; `onFile` gets the first chosen file. Choosing
+// none does nothing.
+ui.chooseFile = function (accept, onFile) {
+  var input = document.createElement('input');
+  input.type = 'file';
+  input.accept = accept;
+  input.addEventListener('change', function () {
+    if (openChooser === input) openChooser = null;
+    var file = input.files && input.files[0];
+    if (file) onFile(file);
+  });
+  openChooser = input;
+  input.click();
+};
+
 ui.isdestop = function () {
   var browser = window.navigator || {};
   if (MOBILE_AGENT.test(String(browser.userAgent || '')) || MOBILE_AGENT.test(String(browser.vendor || ''))) return false;
