@@ -7,7 +7,7 @@
 //
 // The outline stands in for the generation queue's answer (a polygon of the given side count), so
 // only the editor's own work is timed.
-import { leaveOutStartupViews, openBrowser, waitForStart } from '../tests/support/browser.mjs';
+import { openIndexPage, waitForStart } from '../tests/support/browser.mjs';
 import { medianOf } from './timing.mjs';
 
 const SIDE_COUNTS = [1000, 10000, 100000];
@@ -82,11 +82,8 @@ async function figures(page, sides) {
   }, { sides, runs: RUNS });
 }
 
-const session = await openBrowser();
+const { session, page } = await openIndexPage();
 try {
-  const page = await session.newPage();
-  await leaveOutStartupViews(page);
-  await page.goto(session.url + 'index.html');
   await waitForStart(page);
   await page.evaluate(`window.installBenchOutline = ${installOutline.toString()};`);
   for (const sides of SIDE_COUNTS) {
