@@ -13,6 +13,38 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
+// The 3D view draws every animation frame, and on SwiftShader a frame of its lit ground plate keeps
+// several processor cores busy. Tests run many pages side by side, so by default a page's view
+// draws at most once per `VIEW_DRAW_INTERVAL_MS`: the loop, its animations, depth offsets and
+// picking go on every frame, only the drawing is skipped in between, and the canvas keeps showing
+// the last picture. Tests that look at drawn pixels as they change open their page with
+// `liveView: true`.
+const VIEW_DRAW_INTERVAL_MS = 1000;
+
+// Runs in the page before its scripts. It keeps the browser's own timer and clock, so a test's
+// installed fake clock neither stops the wrapping nor the drawing.
+function throttleViewDrawing(intervalMs) {
+  const setTimer = window.setTimeout.bind(window);
+  const now = performance.now.bind(performance);
+  const giveUpAt = now() + 120000;
+  const wrapWhenThere = () => {
+    const threem = window.QUVO3D && window.QUVO3D.threem;
+    const renderer = threem && threem.getRenderer && threem.getRenderer();
+    if (!renderer) {
+      if (now() < giveUpAt) setTimer(wrapWhenThere, 50);
+      return;
+    }
+    const draw = renderer.render;
+    let last = -Infinity;
+    renderer.render = function (scene, camera) {
+      if (now() - last < intervalMs) return;
+      last = now();
+      draw.call(this, scene, camera);
+    };
+  };
+  if (window === window.top) wrapWhenThere();
+}
+
 // Waits until the page's start-up has built the layout into the mount element; tests that put
 // fixtures into the page do so after it, so that start-up does not replace them.
 export async function waitForStart(page) {
@@ -48,9 +80,11 @@ export async function openBrowser({ rootDir = PAGE_DIR, args = [] } = {}) {
   return {
     url: server.url,
     browser,
-    // A new page whose console errors and page errors are collected in `errors`.
-    async newPage(options = {}) {
+    // A new page whose console errors and page errors are collected in `errors`; its 3D view
+    // draws seldom unless `liveView` is set (see `throttleViewDrawing`).
+    async newPage({ liveView = false, ...options } = {}) {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
+      if (!liveView) await context.addInitScript(throttleViewDrawing, VIEW_DRAW_INTERVAL_MS);
       const page = await context.newPage();
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(String(error)));

@@ -30,6 +30,14 @@ const documentStamp = (page) => page.evaluate(() => QUVO3D.tabs.tab1.file.lastmo
 const storedGuides = (page) => page.evaluate(() => JSON.parse(JSON.stringify(QUVO3D.tabs.tab1.file.guides || null)));
 const activeRows = (page) => page.locator('#elementList .item.active').evaluateAll((rows) => rows.map((r) => r.dataset.vid));
 
+async function waitForLoadOnPausedClock(page, timeoutMs = 60000) {
+  const giveUpAt = Date.now() + timeoutMs;
+  while (await page.evaluate(() => QUVO3D.editor2d._state.loading)) {
+    if (Date.now() > giveUpAt) throw new Error('the outline load did not finish');
+    await page.clock.runFor(1);
+  }
+}
+
 // Arms the 3D view's move overlay as a user does: a click on its ✥ button, then on the axis.
 async function armOverlay(page, axis) {
   await page.getByRole('button', { name: '\u2725' }).click();
@@ -168,7 +176,9 @@ test('ten edits in a burst load the outlines once, 250 ms after the last; an edi
   await page.clock.runFor(1000);
   assert.equal(await requests(), 3, 'no second load while one runs');
   await page.evaluate(() => window.heldAnswers.shift()());
-  await page.waitForFunction(() => !QUVO3D.editor2d._state.loading);
+  // The queue starts its next job on a zero timer, which the paused clock holds: it moves on in
+  // single milliseconds until the held load is through. The follow-up's delay starts only then.
+  await waitForLoadOnPausedClock(page);
   await page.clock.runFor(249);
   assert.equal(await requests(), 3);
   await page.clock.runFor(1);

@@ -45,7 +45,8 @@ asyncNs.generateCAGs = function (file, vids, resolution, callback) {
     }
     asyncNs._worker.request({ op: 'cag-list', file: solved, vids: vids, resolution: segments }, function (data) {
       if (data.error) {
-        console.error('CAG Worker Error:', data.error);
+        // Leaving the page ends the worker under its open requests; that is no failure to report.
+        if (!asyncNs._worker.leaving()) console.error('CAG Worker Error:', data.error);
         QUVO3D.utils.callIfFunction(callback, []);
         return;
       }
