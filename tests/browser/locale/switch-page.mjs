@@ -52,12 +52,13 @@ export async function openLanguageList(page) {
   return page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent));
 }
 
-// What the page shows once the language of the tag is on screen (or after 30 s), with the stored
+// What the page shows once the language of the tag is on screen and stored (or after 30 s), with the stored
 // and the active tag and the entries of the language list as it was last opened.
 export async function shownTexts(page, tag) {
   return page.evaluate(async (chosen) => {
     const until = Date.now() + 30000;
-    while (chosen && QUVO3Daddons.LANG_switch.activeTag !== chosen && Date.now() < until) {
+    const shown = () => QUVO3Daddons.LANG_switch.activeTag === chosen && localStorage.getItem('quvo3d.language') === chosen;
+    while (chosen && !shown() && Date.now() < until) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
     return {
