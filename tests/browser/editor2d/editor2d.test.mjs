@@ -30,12 +30,28 @@ const documentStamp = (page) => page.evaluate(() => QUVO3D.tabs.tab1.file.lastmo
 const storedGuides = (page) => page.evaluate(() => JSON.parse(JSON.stringify(QUVO3D.tabs.tab1.file.guides || null)));
 const activeRows = (page) => page.locator('#elementList .item.active').evaluateAll((rows) => rows.map((r) => r.dataset.vid));
 
-async function waitForLoadOnPausedClock(page, timeoutMs = 60000) {
+// Steps the paused clock in single milliseconds until no outline load runs: the queue starts its
+// next job on a zero timer, which the paused clock holds. Answers how many of the clock's
+// milliseconds ago the load finished (a reply may arrive inside a step), NaN when none ran.
+async function finishLoadOnPausedClock(page, timeoutMs = 60000) {
+  await page.evaluate(() => {
+    const state = QUVO3D.editor2d._state;
+    if (Object.getOwnPropertyDescriptor(state, 'loading').get) return;
+    let loading = state.loading;
+    Object.defineProperty(state, 'loading', {
+      get: () => loading,
+      set: (value) => {
+        if (loading && !value) window.loadFinishedAt = Date.now();
+        loading = value;
+      },
+    });
+  });
   const giveUpAt = Date.now() + timeoutMs;
   while (await page.evaluate(() => QUVO3D.editor2d._state.loading)) {
     if (Date.now() > giveUpAt) throw new Error('the outline load did not finish');
     await page.clock.runFor(1);
   }
+  return page.evaluate(() => Date.now() - window.loadFinishedAt);
 }
 
 // Arms the 3D view's move overlay as a user does: a click on its ✥ button, then on the axis.
@@ -128,6 +144,8 @@ test('the wheel zooms about the cursor up to the limits; a drag pans and its cli
 
 test('ten edits in a burst load the outlines once, 250 ms after the last; an edit during a load loads once more', async () => {
   const page = await openProject(session, projectOf([rectangle()]), { clock: true });
+  // The editor's load at start-up must be through, or the opening load waits behind it.
+  await finishLoadOnPausedClock(page);
   await row(page, 'vidRect').locator('.head .title').click();
   await page.evaluate(() => {
     window.outlineRequests = 0;
@@ -176,10 +194,9 @@ test('ten edits in a burst load the outlines once, 250 ms after the last; an edi
   await page.clock.runFor(1000);
   assert.equal(await requests(), 3, 'no second load while one runs');
   await page.evaluate(() => window.heldAnswers.shift()());
-  // The queue starts its next job on a zero timer, which the paused clock holds: it moves on in
-  // single milliseconds until the held load is through. The follow-up's delay starts only then.
-  await waitForLoadOnPausedClock(page);
-  await page.clock.runFor(249);
+  // The follow-up's delay starts when the held load is through.
+  const sinceFinish = await finishLoadOnPausedClock(page);
+  await page.clock.runFor(249 - sinceFinish);
   assert.equal(await requests(), 3);
   await page.clock.runFor(1);
   assert.equal(await requests(), 4, 'the edit during the load loads once after it');
