@@ -1,8 +1,8 @@
-// JavaScriptCore side of the geometry tool. The WebAssembly bytes are handed, not copied, to an
-// ArrayBuffer that owns them. `runTool` is asynchronous only in form: the script instantiates the
-// WebAssembly synchronously, so its promise jobs all run before the call returns (JavaScriptCore
-// drains them when the outermost call leaves the engine), and by then the script has called
-// `answer` or `fail`.
+// JavaScriptCore side of the geometry tool. The WebAssembly file is mapped, not copied, into an
+// ArrayBuffer that owns the mapping. `runTool` is asynchronous only in form: the script
+// instantiates the WebAssembly synchronously, so its promise jobs all run before the call returns
+// (JavaScriptCore drains them when the outermost call leaves the engine), and by then the script
+// has called `answer` or `fail`.
 //
 // The tool is a process of one request, so what a long-lived host would do for later work is left
 // out: the context is never torn down (the process ends right after the answer, and a teardown
@@ -13,11 +13,6 @@
 
 #include <jsc/jsc.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -37,37 +32,22 @@ std::string take_text(char* text) {
   return copy;
 }
 
-// A whole file in memory from g_malloc, to be handed on with g_free; one read call per chunk
-// into a buffer of the file's size.
-struct FileBytes {
-  std::unique_ptr<char, decltype(&g_free)> data{nullptr, g_free};
-  std::size_t size = 0;
-};
+// A file mapped into memory, privately and writable (copy on write), so that an ArrayBuffer over
+// it behaves like one over copied bytes. Mapping costs no copy and touches only the pages read,
+// where reading into fresh memory faults in every page of the buffer first.
+using MappedFile = std::unique_ptr<GMappedFile, decltype(&g_mapped_file_unref)>;
 
-std::optional<FileBytes> read_bytes(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<FileBytes> bytes;
-  struct stat facts {};
-  if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode)) {
-    FileBytes read_in;
-    read_in.data.reset(static_cast<char*>(g_malloc(std::size_t(facts.st_size) + 1)));
-    const std::size_t expected = std::size_t(facts.st_size);
-    bool failed = false;
-    while (read_in.size < expected) {
-      const ssize_t count = ::read(fd, read_in.data.get() + read_in.size, expected - read_in.size);
-      if (count > 0) {
-        read_in.size += std::size_t(count);
-      } else if (count == 0 || errno != EINTR) {
-        failed = count < 0;
-        break;
-      }
-    }
-    if (!failed) bytes = std::move(read_in);
-  }
-  ::close(fd);
-  return bytes;
+MappedFile map_file(const fs::path& file) {
+  return MappedFile(g_mapped_file_new(file.c_str(), TRUE, nullptr), g_mapped_file_unref);
 }
+
+// The mapped bytes; an empty file maps to no address, which callers get as an empty text.
+char* bytes_of(GMappedFile* file) {
+  char* bytes = g_mapped_file_get_contents(file);
+  return bytes ? bytes : const_cast<char*>("");
+}
+
+void unref_mapped_file(gpointer file) { g_mapped_file_unref(static_cast<GMappedFile*>(file)); }
 
 // What the script hands back through the host functions.
 struct Replies {
@@ -152,9 +132,9 @@ void choose_tiers_for_one_request() {
 
 ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_file, std::string_view op,
                             std::string_view payload) {
-  const auto script = read_bytes(script_file);
+  const MappedFile script = map_file(script_file);
   if (!script) return failure("Engine-Skript nicht lesbar: " + script_file.string());
-  auto wasm = read_bytes(wasm_file);
+  MappedFile wasm = map_file(wasm_file);
   if (!wasm) return failure("Engine-WebAssembly nicht lesbar: " + wasm_file.string());
 
   Replies replies;
@@ -171,7 +151,8 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
   }
   jsc_value_object_set_property(global.get(), "console", console.get());
 
-  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, script->data.get(), gssize(script->size),
+  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, bytes_of(script.get()),
+                                                                 gssize(g_mapped_file_get_length(script.get())),
                                                                  "maniquvo-classic.js", 1));
   if (auto error = take_exception(cx)) return failure("Engine-Skript fehlerhaft: " + *error);
   Owned<JSCValue> factory(jsc_value_object_get_property(global.get(), "Maniquvo"));
@@ -193,9 +174,9 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
                jsc_value_new_function(cx, "encodeBase64", G_CALLBACK(on_encode_base64), nullptr, nullptr,
                                       G_TYPE_STRING, 1, JSC_TYPE_VALUE));
 
-  const std::size_t wasm_size = wasm->size;
-  char* wasm_data = wasm->data.release();
-  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, wasm_data, wasm_size, g_free, wasm_data));
+  GMappedFile* wasm_map = wasm.release();
+  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, bytes_of(wasm_map), g_mapped_file_get_length(wasm_map),
+                                                         unref_mapped_file, wasm_map));
   const std::string op_text(op);
   GBytes* payload_bytes = g_bytes_new(payload.data(), payload.size());
   Owned<JSCValue> payload_value(jsc_value_new_string_from_bytes(cx, payload_bytes));
