@@ -88,8 +88,7 @@ char* on_encode_base64(JSCValue* array, gpointer) {
     jsc_context_throw(jsc_value_get_context(array), "encodeBase64: kein typisiertes Array");
     return nullptr;
   }
-  gsize length = 0;
-  const auto* bytes = static_cast<const guchar*>(jsc_value_typed_array_get_data(array, &length));
+  const auto* bytes = static_cast<const guchar*>(jsc_value_typed_array_get_data(array, nullptr));
   return g_base64_encode(bytes, jsc_value_typed_array_get_size(array));
 }
 
