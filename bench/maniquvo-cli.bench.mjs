@@ -7,8 +7,10 @@
 //   Node, loaded   the same operation inside this process, on an engine loaded once
 //
 // and where the tool's time goes: its "probe" is a run that only starts and loads the engine, the
-// solid alone (without the answer's mesh arrays and their encoding) is timed in this process. The
-// last line is what the tool adds per request over the same work in-process.
+// first build of a freshly loaded engine in this process shows what code that has not yet been
+// compiled and optimised costs (every tool run pays it, being a new process), and the solid alone
+// (without the answer's mesh arrays and their encoding) is timed in this process. The last line is
+// what the tool adds per request over the same work in-process.
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -63,7 +65,11 @@ const node = processTimes(process.execPath, ['--input-type=module', '-e', nodeSc
 reportTimes('Node process', node.times);
 
 const engine = await loadEngine({ print: () => {} });
-const loaded = medianTime(RUNS, () => runOperation(engine, 'build', payload), { warmUp: true });
+const firstStart = performance.now();
+runOperation(engine, 'build', payload);
+const first = performance.now() - firstStart;
+console.log(`Node, the first build of a freshly loaded engine: ${first.toFixed(1)} ms`);
+const loaded = medianTime(RUNS, () => runOperation(engine, 'build', payload));
 console.log(`Node, engine loaded: median ${loaded.toFixed(1)} ms over ${RUNS} runs`);
 const pipeline = new engine.QuvoPipeline();
 pipeline.setDefaultCircularSegments(96);
@@ -78,5 +84,6 @@ console.log(`Node, engine loaded, the solid alone: median ${solidOnly.toFixed(1)
 console.log(`tool process / Node process: ${(medianOf(tool.times) / medianOf(node.times)).toFixed(2)}`);
 const added = medianOf(tool.times) - loaded;
 const startAndLoad = medianOf(probe.times);
+const coldCode = first - loaded;
 console.log(`the tool adds ${added.toFixed(0)} ms per request over the same work in-process: ${startAndLoad.toFixed(0)} ms process start and engine load, ` +
-  `${(added - startAndLoad).toFixed(0)} ms more for the work itself in JavaScriptCore`);
+  `${(added - startAndLoad).toFixed(0)} ms more for the work itself in JavaScriptCore, of which a fresh engine in Node pays ${coldCode.toFixed(0)} ms too (code not yet compiled and optimised)`);

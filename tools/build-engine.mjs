@@ -19,7 +19,11 @@
 //                   WebAssembly itself through `instantiateWasm` and offers a `console` (the
 //                   library's loader takes its log functions from it when it starts). It also
 //                   carries the geometry tool's operations (engine/cli/operations.js) as the
-//                   global `ManiquvoTool`, the tool's one entry.
+//                   global `ManiquvoTool`, the tool's one entry. It is written in ASCII alone:
+//                   every other character becomes its \u escape, which means the same in comments,
+//                   strings, templates, regular expressions and names. JavaScriptCore keeps a source
+//                   with any character beyond Latin-1 as 16-bit text and reads it slower, and the
+//                   tool parses this script at every request.
 //
 // Usage: node tools/build-engine.mjs --engine engine --library node_modules/manifold-3d
 //        --out build/app/tuvel/addons/CSG_maniquvoinapp/js [--classic build/engine/maniquvo-classic.js]
@@ -128,13 +132,17 @@ export function moduleText(engineDir, libraryDir) {
   return `${HEADER}${libraryText(libraryDir)}\nconst [quvoEngine] = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`;
 }
 
+// Every UTF-16 code unit beyond ASCII as a \u escape (a pair of them for a character beyond the
+// first plane, which is how such an escape is written).
+export const asciiOnly = (text) => text.replace(/[^\x00-\x7f]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
+
 // The classic script: no `import.meta`, so the loader's own address falls back to the current
 // script's (or a placeholder, for hosts that hand over the WebAssembly themselves).
 export function classicText(engineDir, libraryDir) {
   const library = libraryText(libraryDir).replaceAll('import.meta.url', 'scriptUrl');
-  return `${HEADER}var { Maniquvo, ManiquvoTool } = (function () {\n"use strict";\n` +
+  return asciiOnly(`${HEADER}var { Maniquvo, ManiquvoTool } = (function () {\n"use strict";\n` +
     'var scriptUrl = (typeof document !== "undefined" && document.currentScript && document.currentScript.src) || "file:///maniquvo.js";\n' +
-    `${library}\nconst [quvoEngine, ManiquvoTool] = ${joinEngine(engineDir, [ENTRY, TOOL_ENTRY])};\n\n${FACTORY}\n\nreturn { Maniquvo, ManiquvoTool };\n})();\n`;
+    `${library}\nconst [quvoEngine, ManiquvoTool] = ${joinEngine(engineDir, [ENTRY, TOOL_ENTRY])};\n\n${FACTORY}\n\nreturn { Maniquvo, ManiquvoTool };\n})();\n`);
 }
 
 function write(file, text) {

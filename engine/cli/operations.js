@@ -13,7 +13,9 @@
 // A model without triangles is the "xml" "", which the page reports itself. Every engine object
 // made for an answer is freed before the answer is given. A request that cannot be served ends with
 // a `ToolError`: its exit code tells a wrong request (2) from a failure of the engine (1), and its
-// message is the one line the host prints.
+// message is the one line the host prints. The mesh arrays' base64 comes from the host's
+// `encodeBase64` where it has one (the tool's native encoder), else from the engine's own; both
+// write the same padded text.
 
 import { encodeBase64 } from '../pipeline/base64.js';
 
@@ -71,7 +73,7 @@ function withSolid(engine, payload, wantColors, fn) {
 // The bytes of a typed array as they lie in memory: little-endian on every host the tool runs on.
 const bytesOf = (array) => new Uint8Array(array.buffer, array.byteOffset, array.byteLength);
 
-function build(engine, payload) {
+function build(engine, payload, encode) {
   const wantColors = member(payload, 'wantColors', 'boolean', false);
   return withSolid(engine, payload, wantColors, (solid) => {
     if (solid.isEmpty()) return { empty: true };
@@ -80,8 +82,8 @@ function build(engine, payload) {
       empty: false,
       numTri: mesh.triVerts.length / 3,
       numProp: mesh.numProp,
-      vp: encodeBase64(bytesOf(mesh.vertProperties)),
-      tv: encodeBase64(bytesOf(mesh.triVerts)),
+      vp: encode(bytesOf(mesh.vertProperties)),
+      tv: encode(bytesOf(mesh.triVerts)),
       flipWinding: solid.volume() < 0,
     };
   });
@@ -152,11 +154,11 @@ export function parseRequest(op, payloadText) {
   return { operation: OPERATIONS[op], payload };
 }
 
-const answerText = (engine, { operation, payload }) => JSON.stringify(operation(engine, payload));
+const answerText = (engine, { operation, payload }, encode) => JSON.stringify(operation(engine, payload, encode));
 
-// The answer text of one request on a set-up engine module.
-export function runOperation(engine, op, payloadText) {
-  return answerText(engine, parseRequest(op, payloadText));
+// The answer text of one request on a set-up engine module; `encode` turns bytes into base64.
+export function runOperation(engine, op, payloadText, encode = encodeBase64) {
+  return answerText(engine, parseRequest(op, payloadText), encode);
 }
 
 // The engine module from the factory of the classic script, with the WebAssembly compiled and
@@ -179,7 +181,7 @@ export async function loadEngine(Maniquvo, wasmBytes, print) {
 const failureText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
 // The whole run of the tool. `host` gives `print(line)` for the engine's report lines, `answer(text)`
-// and `fail(exitCode, message)`; exactly one of the last two is called.
+// and `fail(exitCode, message)`, of which exactly one is called, and may give `encodeBase64(bytes)`.
 export async function runTool(Maniquvo, wasmBytes, op, payloadText, host) {
   try {
     const request = parseRequest(op, payloadText);
@@ -189,7 +191,7 @@ export async function runTool(Maniquvo, wasmBytes, op, payloadText, host) {
     } catch (error) {
       throw new ToolError(`Engine konnte nicht geladen werden: ${failureText(error)}`, ENGINE_FAILURE);
     }
-    host.answer(answerText(engine, request));
+    host.answer(answerText(engine, request, host.encodeBase64 ?? encodeBase64));
   } catch (error) {
     if (error instanceof ToolError) host.fail(error.exitCode, error.message);
     else host.fail(ENGINE_FAILURE, `Engine-Fehler bei ${op}: ${failureText(error)}`);

@@ -1,17 +1,20 @@
-// JavaScriptCore side of the geometry tool. The WebAssembly bytes are wrapped, not copied, into an
-// ArrayBuffer that lives as long as the context. `runTool` is asynchronous only in form: the script
+// JavaScriptCore side of the geometry tool. The WebAssembly file is mapped, not copied, into an
+// ArrayBuffer that owns the mapping. `runTool` is asynchronous only in form: the script
 // instantiates the WebAssembly synchronously, so its promise jobs all run before the call returns
 // (JavaScriptCore drains them when the outermost call leaves the engine), and by then the script
 // has called `answer` or `fail`.
+//
+// The tool is a process of one request, so what a long-lived host would do for later work is left
+// out: the context is never torn down (the process ends right after the answer, and a teardown
+// only collects and frees what exit gives back anyway), and the mesh arrays' base64 is written here
+// in native code rather than by the engine's script encoder, which runs in JavaScriptCore's
+// baseline tier only.
 #include "script_host.hpp"
 
 #include <jsc/jsc.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace quvo::maniquvo_cli {
 namespace {
@@ -29,13 +32,22 @@ std::string take_text(char* text) {
   return copy;
 }
 
-std::optional<std::vector<char>> read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// A file mapped into memory, privately and writable (copy on write), so that an ArrayBuffer over
+// it behaves like one over copied bytes. Mapping costs no copy and touches only the pages read,
+// where reading into fresh memory faults in every page of the buffer first.
+using MappedFile = std::unique_ptr<GMappedFile, decltype(&g_mapped_file_unref)>;
+
+MappedFile map_file(const fs::path& file) {
+  return MappedFile(g_mapped_file_new(file.c_str(), TRUE, nullptr), g_mapped_file_unref);
 }
+
+// The mapped bytes; an empty file maps to no address, which callers get as an empty text.
+char* bytes_of(GMappedFile* file) {
+  char* bytes = g_mapped_file_get_contents(file);
+  return bytes ? bytes : const_cast<char*>("");
+}
+
+void unref_mapped_file(gpointer file) { g_mapped_file_unref(static_cast<GMappedFile*>(file)); }
 
 // What the script hands back through the host functions.
 struct Replies {
@@ -67,6 +79,17 @@ void on_answer(const char* text, gpointer replies) {
 void on_fail(int exit_code, const char* message, gpointer replies) {
   auto& outcome = static_cast<Replies*>(replies)->outcome;
   if (!outcome) outcome = ToolOutcome{exit_code == 0 ? 1 : exit_code, message ? message : "", {}};
+}
+
+// `encodeBase64(bytes)`: the padded standard base64 of a typed array's bytes, as the engine's own
+// encoder writes it.
+char* on_encode_base64(JSCValue* array, gpointer) {
+  if (!jsc_value_is_typed_array(array)) {
+    jsc_context_throw(jsc_value_get_context(array), "encodeBase64: kein typisiertes Array");
+    return nullptr;
+  }
+  const auto* bytes = static_cast<const guchar*>(jsc_value_typed_array_get_data(array, nullptr));
+  return g_base64_encode(bytes, jsc_value_typed_array_get_size(array));
 }
 
 void set_function(JSCValue* object, const char* name, JSCValue* function) {
@@ -108,15 +131,15 @@ void choose_tiers_for_one_request() {
 
 ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_file, std::string_view op,
                             std::string_view payload) {
-  const auto script = read_bytes(script_file);
+  const MappedFile script = map_file(script_file);
   if (!script) return failure("Engine-Skript nicht lesbar: " + script_file.string());
-  auto wasm = read_bytes(wasm_file);
+  MappedFile wasm = map_file(wasm_file);
   if (!wasm) return failure("Engine-WebAssembly nicht lesbar: " + wasm_file.string());
 
   Replies replies;
   choose_tiers_for_one_request();
-  Owned<JSCContext> context(jsc_context_new());
-  JSCContext* cx = context.get();
+  // Never unreferenced: see the top of this file.
+  JSCContext* cx = jsc_context_new();
   Owned<JSCValue> global(jsc_context_get_global_object(cx));
 
   // The library's loader takes its log functions from the console; everything logged is a report line.
@@ -127,7 +150,8 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
   }
   jsc_value_object_set_property(global.get(), "console", console.get());
 
-  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, script->data(), gssize(script->size()),
+  Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, bytes_of(script.get()),
+                                                                 gssize(g_mapped_file_get_length(script.get())),
                                                                  "maniquvo-classic.js", 1));
   if (auto error = take_exception(cx)) return failure("Engine-Skript fehlerhaft: " + *error);
   Owned<JSCValue> factory(jsc_value_object_get_property(global.get(), "Maniquvo"));
@@ -145,8 +169,13 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
   set_function(host.get(), "fail",
                jsc_value_new_function(cx, "fail", G_CALLBACK(on_fail), &replies, nullptr, G_TYPE_NONE, 2, G_TYPE_INT,
                                       G_TYPE_STRING));
+  set_function(host.get(), "encodeBase64",
+               jsc_value_new_function(cx, "encodeBase64", G_CALLBACK(on_encode_base64), nullptr, nullptr,
+                                      G_TYPE_STRING, 1, JSC_TYPE_VALUE));
 
-  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, wasm->data(), wasm->size(), nullptr, nullptr));
+  GMappedFile* wasm_map = wasm.release();
+  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, bytes_of(wasm_map), g_mapped_file_get_length(wasm_map),
+                                                         unref_mapped_file, wasm_map));
   const std::string op_text(op);
   GBytes* payload_bytes = g_bytes_new(payload.data(), payload.size());
   Owned<JSCValue> payload_value(jsc_value_new_string_from_bytes(cx, payload_bytes));
@@ -157,7 +186,7 @@ ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_fi
                                                          op_text.c_str(), JSC_TYPE_VALUE, payload_value.get(),
                                                          JSC_TYPE_VALUE, host.get(), G_TYPE_NONE));
   if (auto error = take_exception(cx)) return failure("Engine-Fehler: " + *error);
-  ToolOutcome outcome = replies.outcome ? *replies.outcome : failure("Engine hat nicht geantwortet");
+  ToolOutcome outcome = replies.outcome ? std::move(*replies.outcome) : failure("Engine hat nicht geantwortet");
   outcome.report = std::move(replies.report);
   return outcome;
 }

@@ -1,7 +1,8 @@
 // The built geometry tool maniquvo-cli as the runner starts it: one argument, the payload on
 // standard input, one JSON text on standard output with exit code 0, or one line on standard error
-// with a non-zero exit code. Covers every operation on the fixture document, text beyond ASCII and a
-// large payload, the engine's report lines, and the failures of the request and of the tool's files.
+// with a non-zero exit code. Covers every operation on the fixture document, answers byte for byte
+// those of the same engine in-process, text beyond ASCII and a large payload, the engine's report
+// lines, and the failures of the request and of the tool's files.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -9,7 +10,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { assertClose } from '../../support/engine.mjs';
+import { runOperation } from '../../../engine/cli/operations.js';
+import { assertClose, loadEngine } from '../../support/engine.mjs';
 import {
   CLASSIC_SCRIPT, CUBE_VOLUME, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
   meshFacts, multiXmlPayload,
@@ -58,6 +60,27 @@ test('build answers the meshes of the objects and of the whole document', async 
     const { volume, ...facts } = meshFacts(results[i]);
     assert.deepEqual(facts, { numTri: expected.numTri, numProp: expected.numProp, colours: expected.colours, flipWinding: false }, name);
     assertClose(assert, volume, expected.volume, 1e-3, name);
+  });
+});
+
+// The tool writes the mesh arrays' base64 natively and runs the engine's script in JavaScriptCore
+// from an ASCII-only form: its answers must still be the very text the engine gives in-process.
+test('every answer is byte for byte the in-process engine\'s answer', async () => {
+  const engine = await loadEngine({ print: () => {} });
+  const thread = JSON.stringify({ jsonStr: JSON.stringify({ objects: [{ vid: 'bolt', type: 'thread', size: { standard: 'M8', height: 12 } }], attachments: [] }), vid: 'bolt', segments: 24, wantColors: true });
+  const requests = [
+    ['build', buildPayload('_all_')],
+    ['build', buildPayload('cube', true)],
+    ['build', thread],
+    ['build', buildPayload('missing')],
+    ['build_xml', buildXmlPayload('cyl', 'Würfel & Rolle')],
+    ['multi_xml', multiXmlPayload([['cube', 'Würfel', '#ff0000'], ['cyl', 'Rolle', '']])],
+    ['cross_section', crossSectionPayload('rect')],
+  ];
+  const runs = await Promise.all(requests.map(([op, payload]) => runTool([op], payload)));
+  requests.forEach(([op, payload], i) => {
+    assert.equal(runs[i].code, 0, `${op}: ${runs[i].stderr}`);
+    assert.equal(runs[i].stdout, `${runOperation(engine, op, payload)}\n`, `${op} ${payload.slice(0, 60)}`);
   });
 });
 

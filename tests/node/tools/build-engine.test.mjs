@@ -1,14 +1,14 @@
 // The engine build step: sources joined in import order, each in a scope of its own so that
 // private names of two files never meet, imports renamed as written, entries that share sources,
-// and the faults that stop the
-// build with a message naming the file.
+// the ASCII-only form of the classic script, and the faults that stop the build with a message naming
+// the file.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { EngineBuildError, joinEngine } from '../../../tools/build-engine.mjs';
+import { EngineBuildError, asciiOnly, joinEngine } from '../../../tools/build-engine.mjs';
 
 function engineFolder(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'engine-'));
@@ -42,6 +42,20 @@ test('a second entry shares the sources both import', () => {
   const [engine, tool] = new Function(`return ${joined};`)();
   assert.deepEqual([engine.installEngine(), tool.runTool(), engine.installEngine()], [1, 2, 3]);
   fs.rmSync(dir, { recursive: true });
+});
+
+test('the ASCII-only form means what the source means', () => {
+  const sources = [
+    'const text = "Würfel × 2 − 1"; return text;',
+    'return `≤ ${1 + 1} ≠`;',
+    'return [/[−×]/.test("×"), /😀+/u.test("😀😀"), /^.$/u.test("😀"), "😀".length];',
+    'const größe = 3; return größe; // √ and ² in a comment',
+  ];
+  for (const source of sources) {
+    const ascii = asciiOnly(source);
+    assert.match(ascii, /^[\x00-\x7f]*$/, source);
+    assert.deepEqual(new Function(ascii)(), new Function(source)(), source);
+  }
 });
 
 test('faults stop the build and name the file', () => {
