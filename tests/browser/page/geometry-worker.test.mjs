@@ -1,5 +1,5 @@
 // The geometry worker for real, in Chromium: built from the page's own script elements, it computes
-// views, outlines, STL buffers and exports of a document; with an optional script missing it still
+// views, outlines, STL buffers and exports of a document (writing the export files itself); with an optional script missing it still
 // starts; with a required one missing, or with a script that breaks the worker while it loads, the
 // page computes everything itself. The 3D view is a recording stand-in.
 import { test, before, after } from 'node:test';
@@ -71,6 +71,15 @@ async function generateEverything(prepare) {
       setErrorState(vid, error) { views[vid] = { error }; },
       clear() { QUVO3D.async.viewQueue.clear(); },
     };
+    // Files written on the page thread; with a worker, the worker writes them.
+    let writtenHere = 0;
+    for (const [writers, name] of [[QUVO3D.watertight, 'stl'], [QUVO3D['3mf'], 'exportCSG']]) {
+      const write = writers[name];
+      writers[name] = (...args) => {
+        writtenHere++;
+        return write(...args);
+      };
+    }
     const downloads = [];
     HTMLAnchorElement.prototype.click = function () {
       downloads.push(fetch(this.href).then((r) => r.arrayBuffer()).then((b) => [this.download, b.byteLength, Array.from(new Uint8Array(b.slice(0, 2)))]));
@@ -88,6 +97,7 @@ async function generateEverything(prepare) {
       outlines: outlines.map((o) => [o.vid, o.cag && o.cag.area()]),
       buffers: buffers.map((b) => [b.vid, b.stlBuffer && b.stlBuffer.byteLength, b.error]),
       downloads: await Promise.all(downloads),
+      writtenHere,
     };
   }, DOCUMENT);
   await page.close();
@@ -113,6 +123,7 @@ test('a worker built from the page\'s blocks computes views, outlines, STL buffe
   const result = await generateEverything();
   assert.deepEqual(result.workers, ['blob:']);
   assertEverythingComputed(result);
+  assert.equal(result.writtenHere, 0, 'the worker repairs and writes the STL buffers and the exports');
   // SwiftShader's notes on reading back the 3D view's canvas are the browser's, not the page's.
   const pageWarnings = result.said.filter((line) => /^(error|warning):/.test(line) && !line.includes('Object not found') &&
     !line.includes('GL Driver Message'));
@@ -131,6 +142,7 @@ test('with a required script missing, or one that breaks the worker, the page co
     assert.deepEqual(result.workers, []);
     assert.ok(result.said.includes('warning: CSG Script tags not found - using sync fallback'));
     assertEverythingComputed(result);
+    assert.equal(result.writtenHere, 4, 'two STL buffers, an STL and a 3MF written in the page');
   });
   await t.test('breaking the worker while it loads', async () => {
     const result = await generateEverything(() => {

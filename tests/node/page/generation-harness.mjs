@@ -9,7 +9,7 @@
 // until all is quiet. `advance(ms)` moves the clock on and runs again.
 import { loadBlocksInWindow } from '../../support/page.mjs';
 
-export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-csg', 'parameter'];
+export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
 const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf', 'quvo-async', 'quvo-notice'];
 
 // The elements the worker's source is joined from, each holding only a comment with its id.
@@ -52,6 +52,8 @@ class QueuePage {
     this.shown = [];
     this.errorStates = [];
     this.blobs = new Map();
+    // Replies of the fake workers so far; an export's reply comes on a promise, after its message.
+    this.replies = [];
     // How each new worker starts: "ready" (runs its source), "throw" (the constructor fails),
     // {crash: text} (an error event before it is ready), "silent" (it never loads); "ready" when
     // the list is empty.
@@ -131,7 +133,13 @@ class QueuePage {
       return;
     }
     const source = await this.blobs.get(worker.url).text();
-    const scope = { QUVO3D: this.Q, postMessage: (data) => this.reply(worker, data) };
+    const scope = {
+      QUVO3D: this.Q,
+      postMessage: (data) => {
+        this.replies.push(data);
+        this.reply(worker, data);
+      },
+    };
     scope.self = scope;
     worker.scope = scope;
     this.window.Function('self', source)(scope);
@@ -160,14 +168,14 @@ class QueuePage {
           this.deliver(worker, worker.inbox.shift());
         }
       }
-      const before = this.posts.length + this.workers.length;
+      const before = this.posts.length + this.workers.length + this.replies.length;
       this.t.mock.timers.tick(0);
       if (this.packages.length > 0) {
         busy = true;
         await Promise.allSettled(this.packages.splice(0));
       }
       for (let i = 0; i < 3; i++) await new Promise((resolve) => setImmediate(resolve));
-      if (!busy && before === this.posts.length + this.workers.length) return;
+      if (!busy && before === this.posts.length + this.workers.length + this.replies.length) return;
     }
     throw new Error('the page and its workers did not come to rest');
   }

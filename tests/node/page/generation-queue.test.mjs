@@ -335,14 +335,22 @@ test('downloads by aim: names, types and contents', async (t) => {
       if (!c.file) return;
       const { blob } = page.downloads[0];
       const bytes = new Uint8Array(await blob.arrayBuffer());
+      // The worker writes an export's file (the page thread neither repairs nor writes), with the
+      // very writers the page uses when it evaluates itself.
+      if (c.posts === undefined) assert.deepEqual(page.replies.filter((reply) => reply.seq).map((reply) => [reply.file instanceof Blob, 'csgData' in reply]), [[true, false]]);
+      const solid = page.Q.csgFromCAG(page.Q.csgOps(page.Q.parameter.solveAllObjects(doc), c.vid, c.posts === 0 ? 32 : 64));
       if (c.triangles !== undefined) {
         assert.equal(blob.type, 'application/octet-stream');
         assert.equal(new DataView(bytes.buffer).getUint32(80, true), c.triangles);
         assert.equal(bytes.length, 84 + 50 * c.triangles);
+        assert.deepEqual(bytes, new Uint8Array(await page.Q.watertight.stl(solid).arrayBuffer()));
       } else {
         assert.equal(blob.type, 'application/zip');
-        const model = await (await JSZip.loadAsync(bytes)).file('3D/3dmodel.model').async('string');
+        const modelOf = async (zipped) => (await JSZip.loadAsync(zipped)).file('3D/3dmodel.model').async('string');
+        const model = await modelOf(bytes);
         assert.match(model, new RegExp(`<object id="1" name="${c.modelName}" type="model">`));
+        const here = await page.Q['3mf'].exportCSG(solid, { unit: 'millimeter', name: c.doc.name || 'model' });
+        assert.equal(model, await modelOf(new Uint8Array(await here.arrayBuffer())));
       }
       assert.equal(page.window.document.querySelectorAll('a').length, 1);
       await page.advance(100);
@@ -358,6 +366,7 @@ test('failed exports are told to the user as well as the console', async (t) => 
   page.Q.async.generate(doc, 'p', '3mf', 64);
   await page.run();
   assert.deepEqual(page.logged('error', '3MF Download Error:'), ['3MF Download Error: No triangles to export']);
+  assert.equal(page.posts.length, 1, 'a file that cannot be written is not evaluated again');
   page.Q.async.generate(doc, 'loop', 'download!kreis', 32);
   assert.equal(page.logged('error', 'STL Download Error:').length, 1);
   assert.equal(page.alerts.length, 2);

@@ -1,12 +1,12 @@
 // Booleans and patterns, run from the assembled page: results by volume and bounds, copies by
-// count and by position, mirror axes, stretch factors, and that the operation's own placement and
-// colour act on the combined result.
+// count and by position, mirror axes, stretch factors, that the operation's own placement and
+// colour act on the combined result, and the re-tessellation that follows every boolean.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadBlocksHere } from '../../support/page.mjs';
 import { volume, bounds, colours, pieceCentres, assertClose } from '../../support/geometry.mjs';
 
-const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'quvo-utils', 'parameter', 'quvo-csg']);
+const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'quvo-utils', 'parameter', 'quvo-csg', 'quvo-watertight']);
 const { csgOps } = QUVO3D;
 
 const cube = (vid, [x, y, z], side = 10, extra = {}) => ({ vid, type: 'cube', size: { x: side, y: side, z: side }, move: { x, y, z }, ...extra });
@@ -139,4 +139,34 @@ test('patterns place their copies', async (t) => {
     const solid = run({ type: 'grid', baseObjects: ['u', 'c'], grid: { rows: 1, columns: 2, x: 50 } });
     assert.deepEqual(pieceCentres(solid), [[10.5, 0.5, 0.5], [31, 1, 1], [60.5, 0.5, 0.5], [81, 1, 1]]);
   });
+});
+
+test('the re-tessellation after a boolean joins flat faces and leaves a curved surface closed', () => {
+  // Two cubes side by side: their tops lie in one plane and become one polygon.
+  const joined = csgOps({ objects: [cube('l', [0, 0, 0]), cube('r', [10, 0, 0]), { vid: 'op', type: 'union', baseObjects: ['l', 'r'] }] }, 'op', 32);
+  const tops = joined.polygons.filter((polygon) => polygon.plane.normal.z > 1 - 1e-9);
+  assert.equal(tops.length, 1);
+  assert.equal(volume(joined), 2000);
+
+  // The side of this loft (a circle of 5 to a rounded 40 × 50 rectangle, at 64 segments) holds
+  // slivers whose planes agree within the library's tolerance although their corners lie far off
+  // each other's plane; rebuilt as one plane they used to leave a long wedge open.
+  const doc = {
+    objects: [
+      { vid: 'bottom', type: 'circle', size: { diameter: 5 }, move: { x: 30, y: 10 } },
+      { vid: 'top', type: 'rectangle', size: { x: 40, y: 50, corners: 10 } },
+      { vid: 'loft', type: 'loft', bottom: ['bottom'], top: ['top'], size: { height: 30, x: -20, y: 0, rotate: 0, wall: 1 }, move: { x: -90, y: -50, z: 0 } },
+    ],
+  };
+  const loft = csgOps(doc, 'loft', 64);
+  const rebuilt = CSG.fromPolygons(loft.polygons).reTesselated();
+  const edges = new Map();
+  const key = (vertex) => [vertex.pos.x, vertex.pos.y, vertex.pos.z].join(',');
+  QUVO3D.watertight.solid(rebuilt).polygons.forEach((triangle) => triangle.vertices.forEach((vertex, k) => {
+    const side = `${key(vertex)}>${key(triangle.vertices[(k + 1) % 3])}`;
+    edges.set(side, (edges.get(side) || 0) + 1);
+  }));
+  const open = [...edges].filter(([side, count]) => count !== 1 || edges.get(side.split('>').reverse().join('>')) !== 1);
+  assert.deepEqual(open, []);
+  assertClose(volume(rebuilt), volume(loft), 1e-6 * volume(loft));
 });

@@ -1,8 +1,10 @@
-// Exports of the page's own evaluator as a slicer reads them: the objects of the template that its
-// booleans leave with T-junctions and cracks (text, plate, hexagonal grid, a union, a
-// subtraction and an intersection of coloured members) written as binary STL and as 3MF through the page's writers. Every file must be
-// closed (STL by position, 3MF by index), hold no triangle without area, keep the solid's volume,
-// and pass admesh and lib3mf (strict) without repairs; the solid shown is left as it was.
+// Exports of the page's own evaluator as a slicer reads them: the whole template and the objects
+// that its booleans leave with T-junctions and cracks (text, plate, hexagonal grid, a union, a
+// subtraction and an intersection of coloured members) written as binary STL and as 3MF through
+// the page's writers. Every file must be closed (STL by position, 3MF by index), hold no triangle
+// without area, keep the solid's volume, and pass admesh and lib3mf (strict) without repairs; the
+// solid shown is left as it was. The whole template is the slow one: its evaluation at the export
+// resolution unites all its objects one by one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -19,9 +21,9 @@ const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'op
 const templateText = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-template.js'), 'utf8');
 const template = JSON.parse(templateText.slice(templateText.indexOf('{'), templateText.lastIndexOf('}') + 1));
 const solved = QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(template));
-const vidOf = (name) => template.objects.find((object) => object.name === name).vid;
+const vidOf = (name) => (name === 'whole template' ? '_all_' : template.objects.find((object) => object.name === name).vid);
 
-const FIXTURES = ['Text 25', 'Platte 18', 'Wabe 29', 'Vereinigung 8', 'Abzug 9', 'Schnitt 10'];
+const FIXTURES = ['whole template', 'Text 25', 'Platte 18', 'Wabe 29', 'Vereinigung 8', 'Abzug 9', 'Schnitt 10'];
 
 test('STL and 3MF of the page road are closed, without flat triangles, of the solid\'s volume', async (t) => {
   for (const name of FIXTURES) {
@@ -31,7 +33,7 @@ test('STL and 3MF of the page road are closed, without flat triangles, of the so
       const expected = volume(solid);
       const slug = name.replace(/\W+/g, '-');
 
-      const stlBytes = new Uint8Array(await QUVO3D.watertight.solid(solid).toStlBinary().arrayBuffer());
+      const stlBytes = new Uint8Array(await QUVO3D.watertight.stl(solid).arrayBuffer());
       const stl = meshFacts(readStl(stlBytes));
       assert.deepEqual([stl.openEdges, stl.zeroArea], [0, 0], 'STL closed and without flat triangles');
       assert.ok(Math.abs(stl.volume - expected) <= 1e-3 * expected, `STL volume ${stl.volume} against ${expected}`);

@@ -4,9 +4,10 @@
 // no T-junctions, no triangles without area); equal positions and equal colours are then merged, so
 // the mesh is indexed as the format expects and closed by index.
 //
-// Page only: needs JSZip, the CSG library and `QUVO3D.watertight` at call time.
+// Runs in the page and in the geometry worker, which writes the packages of exports off the page
+// thread: needs JSZip, the CSG library and `QUVO3D.watertight` at call time, and nothing of the page.
 
-var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var QUVO3D = (self.QUVO3D = self.QUVO3D || {});
 
 var CORE_NAMESPACE = 'http://schemas.microsoft.com/3dmanufacturing/core/2015/02';
 var MATERIAL_NAMESPACE = 'http://schemas.microsoft.com/3dmanufacturing/material/2015/02';

@@ -1,6 +1,7 @@
 // What the generation queue does with a finished solid, by aim: a view goes to the 3D view as
 // coloured meshes, an export becomes a binary STL or 3MF download. Worker replies and evaluations in
-// the page deliver through the same functions. Also the lookups the queue shares: the open document,
+// the page deliver through the same functions; an export's file comes written from the worker, or
+// is written here when the page evaluates without one. Also the lookups the queue shares: the open document,
 // the solved copy that evaluation works on, and the file names of downloads.
 //
 // Downloads are clicks on a temporary link, which the desktop shell turns into its save dialog. A
@@ -93,29 +94,37 @@ function viewFailed(vid, error, timedOut) {
     'Objekt ' + objectLabel(vid) + ' konnte nicht erzeugt werden: ' + messageOf(error));
 }
 
-function downloadStl(solid, name) {
+// `stl` gives the binary STL as a blob.
+function downloadStl(stl, name) {
   try {
-    var stl = QUVO3D.watertight.solid(solid()).toStlBinary();
-    download(new Blob([stl], { type: 'application/octet-stream' }), name + '.stl');
+    download(new Blob([stl()], { type: 'application/octet-stream' }), name + '.stl');
   } catch (error) {
     console.error('STL Download Error:', error);
     exportFailed(error);
   }
 }
 
-function download3mf(solid, solved) {
-  var name = documentName(solved);
+// `written` gives the package as a blob, or a promise of it.
+function download3mf(written, solved) {
   var failed = function (error) {
     console.error('3MF Download Error:', error);
     exportFailed(error);
   };
   try {
-    QUVO3D['3mf'].exportCSG(solid(), { unit: 'millimeter', name: name }).then(function (blob) {
-      download(blob, fileName(name) + '.3mf');
+    Promise.resolve(written()).then(function (blob) {
+      download(blob, fileName(documentName(solved)) + '.3mf');
     }).catch(failed);
   } catch (error) {
     failed(error);
   }
+}
+
+// What `deliver` takes for an aim, made in the page from the solid: the solid itself for a view,
+// the written file for an export. The geometry worker writes the same files with the same writers.
+function madeHere(aim, solid, solved) {
+  if (aim === 'stl') return function () { return QUVO3D.watertight.stl(solid()); };
+  if (aim === '3mf') return function () { return QUVO3D['3mf'].exportCSG(solid(), { unit: 'millimeter', name: documentName(solved) }); };
+  return solid;
 }
 
 function hasOwnColours(csg) {
@@ -160,12 +169,18 @@ asyncNs._delivery = {
   belongsToCurrentDocument: belongsToCurrentDocument,
   isHidden: isHidden,
   solvedCopy: solvedCopy,
-  // `solid` is a function that gives the solid, so that rebuilding it fails inside the aim's own
-  // error handling.
-  deliver: function (aim, solid, solved, vid) {
-    if (aim === 'stl') downloadStl(solid, baseName(solved, vid));
-    else if (aim === '3mf') download3mf(solid, solved);
-    else show(solid, solved, vid);
+  documentName: documentName,
+  // `made` is a function that gives the solid of a view, or the file of an export ("stl": a blob;
+  // "3mf": a blob or a promise of one), so that rebuilding or writing it fails inside the aim's
+  // own error handling.
+  deliver: function (aim, made, solved, vid) {
+    if (aim === 'stl') downloadStl(made, baseName(solved, vid));
+    else if (aim === '3mf') download3mf(made, solved);
+    else show(made, solved, vid);
+  },
+  // The same for a solid evaluated in the page: exports are written here.
+  deliverSolid: function (aim, solid, solved, vid) {
+    asyncNs._delivery.deliver(aim, madeHere(aim, solid, solved), solved, vid);
   },
   downloadStl: downloadStl,
   messageOf: messageOf,

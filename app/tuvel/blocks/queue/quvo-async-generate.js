@@ -101,14 +101,23 @@ function planWave(request) {
   if (waveTimer === null) waveTimer = setTimeout(runWave, WAVE_MS);
 }
 
+// What a successful reply carries for `deliver`: the solid of a view, the written file of an export.
+function madeOf(request, data) {
+  if (isView(request.aim)) return function () { return CSG.fromCompactBinary(data.csgData); };
+  return function () {
+    if (data.writeError) throw new Error(data.writeError);
+    return data.file;
+  };
+}
+
 function onReply(request, data) {
   var view = isView(request.aim);
-  if (data.csgData) asyncNs._worker.countSolid(data.csgData);
+  asyncNs._worker.countSolid(data);
   if (!data.error) {
     if (view && !outdated(request)) wave.delete(request.vid);
     release(request);
     if (view && !stillShown(request)) return;
-    asyncNs._delivery.deliver(request.aim, function () { return CSG.fromCompactBinary(data.csgData); }, request.solved, request.vid);
+    asyncNs._delivery.deliver(request.aim, madeOf(request, data), request.solved, request.vid);
     return;
   }
   if (request.attempt === 0) {
@@ -137,7 +146,7 @@ function evaluateHere(request) {
     return;
   }
   if (!isView(request.aim) || stillShown(request)) {
-    asyncNs._delivery.deliver(request.aim, function () { return solid; }, request.solved, request.vid);
+    asyncNs._delivery.deliverSolid(request.aim, function () { return solid; }, request.solved, request.vid);
   }
   release(request);
 }
@@ -152,8 +161,10 @@ function runJob(request) {
     evaluateHere(request);
     return;
   }
+  var message = { file: request.solved, vid: request.vid, aim: request.aim, resolution: request.resolution };
+  if (request.aim === '3mf') message.name = asyncNs._delivery.documentName(request.solved);
   asyncNs._worker.request(
-    { file: request.solved, vid: request.vid, aim: request.aim, resolution: request.resolution },
+    message,
     function (data) { onReply(request, data); },
     !view || request.attempt >= LAST_VIEW_ATTEMPT
   );
@@ -192,7 +203,7 @@ asyncNs.generate = function (file, vid, aim, resolution, attempt) {
     return;
   }
   if (downloadAim) {
-    delivery.downloadStl(function () { return solidOf(request); }, downloadName(aim));
+    delivery.downloadStl(function () { return QUVO3D.watertight.stl(solidOf(request)); }, downloadName(aim));
     return;
   }
   asyncNs._jobs.enqueue(function () { runJob(request); });

@@ -1,7 +1,7 @@
 // The two list requests of the generation queue: `QUVO3D.async.generateCAGs`, the outlines of flat
 // objects for the 2D editor and the SVG export, in one worker request; and
 // `QUVO3D.async.generateStlBuffers`, the binary STL bytes of several objects, one worker request
-// each, with progress. Neither is retried; every requested vid is answered, with null or an error
+// each (the worker writes the files), with progress. Neither is retried; every requested vid is answered, with null or an error
 // where it failed, also when the worker ends before it replied.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
@@ -58,9 +58,6 @@ asyncNs.generateCAGs = function (file, vids, resolution, callback) {
   });
 };
 
-function stlBytes(solid) {
-  return QUVO3D.watertight.solid(solid).toStlBinary().arrayBuffer();
-}
 
 asyncNs.generateStlBuffers = function (file, vids, resolution, progress, done) {
   if (!Array.isArray(vids) || vids.length === 0) {
@@ -83,9 +80,10 @@ asyncNs.generateStlBuffers = function (file, vids, resolution, progress, done) {
     if (finished === vids.length) QUVO3D.utils.callIfFunction(done, results);
   }
 
-  function finishWithBytes(index, solid) {
+  // `stl` gives the binary STL as a blob: written by the worker, or here.
+  function finishWithBytes(index, stl) {
     try {
-      stlBytes(solid()).then(function (buffer) {
+      stl().arrayBuffer().then(function (buffer) {
         finish(index, buffer, null);
       }, function (error) {
         finish(index, null, messageOf(error));
@@ -98,13 +96,14 @@ asyncNs.generateStlBuffers = function (file, vids, resolution, progress, done) {
   vids.forEach(function (vid, index) {
     asyncNs._jobs.enqueue(function () {
       if (!asyncNs._worker.ensure()) {
-        finishWithBytes(index, function () { return QUVO3D.csgFromCAG(QUVO3D.csgOps(solved, vid, segments)); });
+        finishWithBytes(index, function () { return QUVO3D.watertight.stl(QUVO3D.csgFromCAG(QUVO3D.csgOps(solved, vid, segments))); });
         return;
       }
       asyncNs._worker.request({ file: solved, vid: vid, aim: 'stl', resolution: segments }, function (data) {
-        if (data.csgData) asyncNs._worker.countSolid(data.csgData);
+        asyncNs._worker.countSolid(data);
         if (data.error) finish(index, null, data.error);
-        else finishWithBytes(index, function () { return CSG.fromCompactBinary(data.csgData); });
+        else if (data.writeError) finish(index, null, data.writeError);
+        else finishWithBytes(index, function () { return data.file; });
       }, true);
     });
   });

@@ -1,8 +1,10 @@
 // The geometry worker and its life cycle. The worker is assembled at run time from the texts of the
 // page's own script elements (the CSG library, its format writers, the STL reader, the helpers, the
-// evaluator, the solver) plus the message handler below, so it runs exactly the code the page runs.
-// It answers two requests, one solid or a list of outlines, with compact typed arrays whose buffers
-// are transferred to the page.
+// evaluator, the solver, the ZIP library and the mesh file writers) plus the message handler below,
+// so it runs exactly the code the page runs. It answers two requests, one solid or a list of
+// outlines, with compact typed arrays whose buffers are transferred to the page. A solid asked for
+// as an export ("stl" or "3mf") comes back as the written file instead: its watertight repair and
+// its writing take seconds for a large model, which the page thread must not spend.
 //
 // To give the evaluator's memory back, the worker is ended and made anew (recycled) after 10 solids,
 // after a large solid, after a failure, after 30 s without requests, on a crash, when a request
@@ -27,6 +29,9 @@ var SCRIPTS = [
   { id: 'engrave', required: false },
   { id: 'quvo-csg', required: true },
   { id: 'parameter', required: true },
+  { id: 'jszip', required: true },
+  { id: 'quvo-watertight', required: true },
+  { id: 'quvo-3mf', required: true },
 ];
 var RECYCLE_LIMIT = 10;
 var HEAVY_LIMIT = 102400;
@@ -86,9 +91,26 @@ function workerMain() {
     self.postMessage({ op: 'cag-list', results: results, seq: data.seq }, buffers);
   }
 
+  // The file of an export, a blob; a failure of the writing (not of the evaluation) is answered as
+  // `writeError`, so that the page reports it as the export's failure without evaluating again.
+  function exportFile(data, csg) {
+    var written = Promise.resolve().then(function () {
+      if (data.aim === 'stl') return ns.watertight.stl(csg);
+      return ns['3mf'].exportCSG(csg, { unit: 'millimeter', name: data.name });
+    });
+    return written.then(function (file) {
+      self.postMessage({ vid: data.vid, file: file, aim: data.aim, seq: data.seq });
+    }, function (error) {
+      self.postMessage({ vid: data.vid, writeError: (error && error.message) || String(error), aim: data.aim, seq: data.seq });
+    });
+  }
+
   function solid(data) {
-    var compact = ns.csgFromCAG(ns.csgOps(data.file, data.vid, data.resolution || 32)).toCompactBinary();
+    var csg = ns.csgFromCAG(ns.csgOps(data.file, data.vid, data.resolution || 32));
+    if (data.aim === 'stl' || data.aim === '3mf') return exportFile(data, csg);
+    var compact = csg.toCompactBinary();
     self.postMessage({ vid: data.vid, csgData: compact, aim: data.aim, seq: data.seq }, buffersOf(compact));
+    return undefined;
   }
 
   self.onmessage = function (event) {
@@ -104,10 +126,12 @@ function workerMain() {
       return;
     }
     try {
-      solid(data);
+      // An export's file is written on a promise; the page sends nothing before its reply.
+      return solid(data);
     } catch (error) {
       self.postMessage({ vid: data.vid, error: (error && error.message) || 'CSG Generation failed', seq: data.seq });
     }
+    return undefined;
   };
   // Tells the page that every script has loaded: a worker that dies before this failed to start.
   self.postMessage({ op: 'ready' });
@@ -284,12 +308,19 @@ asyncNs._worker = {
     }
     return seq;
   },
-  // A solid reply; one whose arrays are large means a fresh worker for the next job.
-  countSolid: function (csgData) {
+  // A reply that carries a solid or an export's file; one whose arrays (or file) are large means a
+  // fresh worker for the next job. Replies with neither count nothing.
+  countSolid: function (data) {
     var byteSize = 0;
-    Object.keys(csgData).forEach(function (key) {
-      if (ArrayBuffer.isView(csgData[key])) byteSize += csgData[key].byteLength;
-    });
+    if (data.csgData) {
+      Object.keys(data.csgData).forEach(function (key) {
+        if (ArrayBuffer.isView(data.csgData[key])) byteSize += data.csgData[key].byteLength;
+      });
+    } else if (data.file) {
+      byteSize = data.file.size;
+    } else {
+      return;
+    }
     solidReplies++;
     if (byteSize >= HEAVY_LIMIT) heavy = true;
   },

@@ -3,7 +3,7 @@
 // one polygon lying on a side of its neighbour), which files that list triangles read as open
 // edges; they also leave vertices that are meant to be one but differ in the last digits, and
 // slivers with no area. `QUVO3D.watertight.solid(csg)` gives a solid of triangles that the STL and
-// 3MF writers write as they are:
+// 3MF writers write as they are, and `QUVO3D.watertight.stl(csg)` writes it as binary STL:
 //
 // 1. Vertices closer than the library's tolerance become one (its canonical form).
 // 2. Polygons whose corners all lie on one line (within the tolerance) are dropped: they cover no
@@ -14,7 +14,8 @@
 //    vertex is cut into the fan from its first corner, as the writers always did.
 //
 // The shown solids are not touched: the T-junction fix makes polygons unfit for further booleans.
-// Runs wherever the CSG library is loaded; needs nothing of the page.
+// Runs wherever the CSG library is loaded (the page and the geometry worker); needs nothing of the
+// page.
 
 var QUVO3D = (self.QUVO3D = self.QUVO3D || {});
 
@@ -188,4 +189,9 @@ function solid(csg) {
   return CSG.fromPolygons(triangles.concat(crackFillers(triangles)));
 }
 
-QUVO3D.watertight = { solid: solid };
+// The binary STL of the watertight solid, as a blob of the CSG library's formats writer.
+function stl(csg) {
+  return solid(csg).toStlBinary();
+}
+
+QUVO3D.watertight = { solid: solid, stl: stl };
