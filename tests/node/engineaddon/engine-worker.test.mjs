@@ -153,6 +153,33 @@ test('builds without a text use the one the worker holds; a bound names its obje
   assert.equal(heldGrid.meshGL.numTri, 12);
 });
 
+test('the outlines sent with a text serve its builds until the next text comes', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const square = { coords: new Float64Array([0, 0, 4, 0, 4, 5, 0, 5]), offsets: new Uint32Array([0, 4]) };
+  const texts = JSON.stringify({ objects: [
+    { vid: 't', type: 'text', size: { z: 2 }, _polygons: { outline: 0 } },
+    { vid: 's', type: 'svg', size: { z: 2 }, _polygons: { outline: 1 } },
+  ] });
+  const volumeOf = ({ meshGL }) => {
+    const at = (v, i) => meshGL.vertProperties[meshGL.numProp * v + i];
+    let volume = 0;
+    for (let t = 0; t < meshGL.triVerts.length; t += 3) {
+      const [a, b, c] = meshGL.triVerts.slice(t, t + 3);
+      volume += (at(a, 0) * (at(b, 1) * at(c, 2) - at(b, 2) * at(c, 1)) - at(a, 1) * (at(b, 0) * at(c, 2) - at(b, 2) * at(c, 0))
+        + at(a, 2) * (at(b, 0) * at(c, 1) - at(b, 1) * at(c, 0))) / 6;
+    }
+    return Math.round(volume * 1000) / 1000;
+  };
+  worker.send({ op: 'build', id: 1, jsonStr: texts, outlines: [square], vid: 't', resolution: 8 });
+  worker.send({ op: 'build', id: 2, vid: 's', resolution: 8 });
+  worker.send({ op: 'build', id: 3, jsonStr: texts, vid: 't', resolution: 8 });
+  const [text, drawing, without] = worker.replies.slice(1);
+  assert.deepEqual([volumeOf(text), drawing.empty], [40, true], 'the text has the square; the drawing names no second outline');
+  assert.deepEqual(without, { op: 'build', id: 3, vid: 't', empty: true }, 'a new text without outlines has none');
+});
+
 test('the worker leaves alive no solid and no pipeline but the one it uses', async () => {
   const worker = startWorker();
   worker.send({ op: 'init', urlJs, urlWasm });

@@ -310,3 +310,27 @@ test('against the geometry tool\'s own operations the native road shows, exports
   const model = await (await JSZip.loadAsync(await blobBytes(download.blob))).file('3D/3dmodel.model').async('string');
   assert.equal((model.match(/<object /g) || []).length, 2, 'the cube and the circle\'s plate');
 });
+
+test('a bound of the engine that the tool names reaches the user for views, STL and 3MF, and the queue goes on', async () => {
+  const engine = await loadEngine();
+  const documentValue = { vid: 'd', name: 'Grenzen', objects: [
+    { vid: 'c', type: 'cube', size: 1 },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
+  ] };
+  const { window } = await nativeWindow((op, payload) => runOperation(engine, op, JSON.stringify(payload)), { documentValue });
+  const alerts = () => [...window.document.querySelectorAll('[role="alert"]')].map((box) => box.textContent);
+  // The start builds the open project's views: its message for the grid comes first.
+  await settleUntil(() => alerts().length === 1);
+  window.document.querySelector('[role="alert"]').remove();
+  window.calls.done.length = 0;
+  window.calls.shown.length = 0;
+  window.QUVO3D.async.generate(documentValue, 'g', 'threem', 32);
+  window.QUVO3D.async.generate(documentValue, 'g', 'stl', 64);
+  window.QUVO3D.async.generate(documentValue, 'g', '3mf', 64);
+  window.QUVO3D.async.generate(documentValue, 'c', 'threem', 32);
+  await settleUntil(() => alerts().length === 3 && window.calls.done.length === 2);
+  const message = 'CSG_maniquvo: Objekt konnte nicht erzeugt werden: "Raster" (g): grid copies: 1000000 is more than the limit of 10000';
+  assert.deepEqual(alerts(), [message, message, message]);
+  assert.deepEqual(window.calls.shown.map(({ uid }) => uid), ['c'], 'the bounded object shows nothing, the next one shows');
+  assert.deepEqual([window.calls.done, window.calls.downloads, plain(window.calls.own)], [['g', 'c'], [], []]);
+});

@@ -46,9 +46,11 @@ test('views go to the worker by id; each reply releases its object and shows, sk
   window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
   window.QUVO3D.async.generate(DOCUMENT, 'c', undefined, undefined);
   window.QUVO3D.async.generate(DOCUMENT, '_all_', 'threem', 32);
-  const keys = ['op', 'id', 'jsonStr', 'vid', 'resolution', 'wantColors', 'aim'];
-  assert.deepEqual(posted.map((message) => Object.keys(message)), [keys, keys.filter((key) => key !== 'jsonStr'), keys.filter((key) => key !== 'jsonStr')],
-    'the requests of one turn share the document the worker already holds');
+  const keys = ['op', 'id', 'jsonStr', 'outlines', 'vid', 'resolution', 'wantColors', 'aim'];
+  const held = keys.filter((key) => key !== 'jsonStr' && key !== 'outlines');
+  assert.deepEqual(posted.map((message) => Object.keys(message)), [keys, held, held],
+    'the requests of one turn share the document and outlines the worker already holds');
+  assert.deepEqual(plain(posted[0].outlines), [], 'a document without text or drawings has none');
   assert.deepEqual(posted.map(({ op, id, vid, resolution, wantColors, aim }) => [op, id, vid, resolution, wantColors, aim]),
     [['build', 1, 'a', 32, false, 'threem'], ['build', 2, 'c', undefined, false, 'threem'], ['build', 3, '_all_', 32, false, 'threem']]);
   assert.deepEqual([window.calls.done, window.calls.shown], [[], []], 'nothing before the replies');

@@ -7,8 +7,10 @@
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
 // their replies by id; the requests of a worker that was dropped stay open, and the view queue's
-// stall guard releases their objects. A document text goes to the worker once: later builds of the
-// same text leave it out, and the worker uses the one it holds.
+// stall guard releases their objects. A document text goes to the worker once, with its outlines:
+// later builds of the same text leave them out, and the worker uses the ones it holds. The page
+// keeps its outlines for its own engine copy (exports, outlines) and for the next document state,
+// so the worker is given block copies of their arrays, whose buffers it then owns.
 //
 // A build that a bound of the engine ended comes back empty; the pipeline's `lastFailure` (or the
 // worker reply's `failure`) then names the object and the bound, and the user is told.
@@ -32,7 +34,8 @@ function create(record) {
   var sentJson = null;
   var sentTo = null;
 
-  function pagePipeline(segments) {
+  // The page's pipeline at the segment count, holding the request's outlines.
+  function pagePipeline(segments, request) {
     if (!pipeline || pipelineSegments !== segments) {
       var made = new record.Module.QuvoPipeline();
       made.setDefaultCircularSegments(segments);
@@ -40,6 +43,7 @@ function create(record) {
       pipeline = made;
       pipelineSegments = segments;
     }
+    pipeline.setOutlines(request.outlines);
     return pipeline;
   }
 
@@ -80,12 +84,23 @@ function create(record) {
         fallback();
       }
     });
-    var message = { op: 'build', id: id, jsonStr: request.json, vid: vid, resolution: resolution,
-      wantColors: requests.wantsColors(request, vid), aim: 'threem' };
     var fresh = sentTo !== worker || sentJson !== request.json;
-    if (!fresh) delete message.jsonStr;
+    var message = { op: 'build', id: id };
+    var transfer = [];
+    if (fresh) {
+      message.jsonStr = request.json;
+      message.outlines = request.outlines.map(function (rings) {
+        var copy = { coords: rings.coords.slice(), offsets: rings.offsets.slice() };
+        transfer.push(copy.coords.buffer, copy.offsets.buffer);
+        return copy;
+      });
+    }
+    message.vid = vid;
+    message.resolution = resolution;
+    message.wantColors = requests.wantsColors(request, vid);
+    message.aim = 'threem';
     try {
-      worker.postMessage(message);
+      worker.postMessage(message, transfer);
     } catch (error) {
       continuations.delete(id);
       throw error;
@@ -97,7 +112,7 @@ function create(record) {
   }
 
   function generate(request, vid, aim, resolution, fallback) {
-    var pipe = pagePipeline(requests.segmentsFor(resolution));
+    var pipe = pagePipeline(requests.segmentsFor(resolution), request);
     var helpers = record.quvomanifold;
     if (aim === 'stl') {
       withSolid(pipe, request, vid, false, function (solid) {
@@ -108,7 +123,7 @@ function create(record) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      helpers.multiObject3MFBlob(record.Module, request.json, parts, request.name).then(function (blob) {
+      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name).then(function (blob) {
         results.downloadBlob(blob, request.name + '.3mf');
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' 3MF-Multi-Object-Fehler:', error);
@@ -148,7 +163,7 @@ function create(record) {
   }
 
   function outlines(request, vids, segments) {
-    var pipe = pagePipeline(segments);
+    var pipe = pagePipeline(segments, request);
     return vids.map(function (vid) {
       var section = null;
       try {
@@ -165,7 +180,7 @@ function create(record) {
   }
 
   function stlEntries(request, vids, segments) {
-    var pipe = pagePipeline(segments);
+    var pipe = pagePipeline(segments, request);
     var built = vids.map(function (vid) {
       try {
         return withSolid(pipe, request, vid, false, function (solid) {

@@ -3,17 +3,17 @@
 // meshes for the 3D view, so that view builds do not hold up the page. It knows nothing of the page:
 // requests carry the document as JSON text.
 //
-// Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, vid, resolution,
-// wantColors}. Messages out: {op "ready"} after a successful start; {op "init-error", error};
+// Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, outlines, vid,
+// resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js). Messages out: {op "ready"} after a successful start; {op "init-error", error};
 // per build {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when
 // one did), with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays
 // transferred), or with `error`. Builds that arrive while the module loads wait and are answered, in
 // order, before "ready"; after a failed start every build is answered with the start's error. A
 // build that fails gets its own error reply and leaves the worker ready for the next one.
 //
-// A build without `jsonStr` uses the text of the last build that had one: the page sends a
-// document once for all the objects of a regeneration, and the engine's pipeline then parses it
-// once (the same text object every time).
+// A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
+// sends a document once for all the objects of a regeneration, and the engine's pipeline then
+// parses it once (the same text object every time).
 //
 // The worker frees each solid after its reply and a pipeline when it replaces it.
 //
@@ -47,6 +47,7 @@ function engineWorkerProgram(scope) {
   var pendingBuilds = [];
   var currentPipe = null;
   var heldJson = null;
+  var heldOutlines = [];
 
   function messageOf(error) {
     return error && error.message ? error.message : String(error);
@@ -73,6 +74,7 @@ function engineWorkerProgram(scope) {
     if (typeof heldJson !== 'string') throw new Error('Kein Dokument fuer diesen Auftrag.');
     var pipe = getPipe(request.resolution);
     pipe.setWantColors(request.wantColors === true);
+    pipe.setOutlines(heldOutlines);
     var solid = pipe.build(heldJson, request.vid);
     try {
       if (solid.isEmpty()) {
@@ -99,7 +101,10 @@ function engineWorkerProgram(scope) {
   }
 
   function processBuild(request) {
-    if (typeof request.jsonStr === 'string') heldJson = request.jsonStr;
+    if (typeof request.jsonStr === 'string') {
+      heldJson = request.jsonStr;
+      heldOutlines = Array.isArray(request.outlines) ? request.outlines : [];
+    }
     try {
       var built = buildReply(request);
       scope.postMessage(built.reply, built.transfer);
