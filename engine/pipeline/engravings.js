@@ -49,7 +49,8 @@ export function ringsOfPolygons(object, outlines) {
   let polygons = isRecord(object) ? object._polygons : undefined;
   if (isRecord(polygons) && Object.hasOwn(polygons, 'outline')) {
     const index = polygons.outline;
-    polygons = Number.isInteger(index) && Array.isArray(outlines) && index >= 0 && index < outlines.length ? outlines[index] : undefined;
+    const known = Number.isInteger(index) && Array.isArray(outlines) && index >= 0 && index < outlines.length;
+    polygons = known ? outlines[index] : undefined;
   }
   if (isRecord(polygons)) return flatRings(polygons);
   if (!Array.isArray(polygons)) return null;

@@ -4,12 +4,13 @@
 // requests carry the document as JSON text.
 //
 // Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, outlines, vid,
-// resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js). Messages out: {op "ready"} after a successful start; {op "init-error", error};
-// per build {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when
-// one did), with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays
-// transferred), or with `error`. Builds that arrive while the module loads wait and are answered, in
-// order, before "ready"; after a failed start every build is answered with the start's error. A
-// build that fails gets its own error reply and leaves the worker ready for the next one.
+// resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js).
+// Messages out: {op "ready"} after a successful start; {op "init-error", error}; per build
+// {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when one did),
+// with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays transferred),
+// or with `error`. Builds that arrive while the module loads wait and are answered, in order,
+// before "ready"; after a failed start every build is answered with the start's error. A build that
+// fails gets its own error reply and leaves the worker ready for the next one.
 //
 // A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
 // sends a document once for all the objects of a regeneration, and the engine's pipeline then

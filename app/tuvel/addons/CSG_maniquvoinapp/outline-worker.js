@@ -8,9 +8,9 @@
 // a promise that settles once the worker has made the missing ones and the preparation keeps them.
 // The rings come back as flat typed arrays whose buffers move to the page (see cagToPolygons in
 // preprocess.js), so that the page spends no time on millions of points. Requests for the same
-// outline share one job. An outline the worker fails on is left to the page,
-// which then reports the failure as it always does; a worker that crashes or cannot be started
-// leaves all outlines to the page from then on.
+// outline share one job. An outline the worker fails on is left to the page, which then reports the
+// failure as it always does; a worker that crashes or cannot be started leaves all outlines to the
+// page from then on.
 //
 // The worker is a classic Web Worker assembled from the page's own script elements (the CSG library,
 // polygon-clipping, opentype.js, the helpers, the solver, the engraving module, the evaluator and

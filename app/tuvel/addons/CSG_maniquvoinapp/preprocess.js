@@ -8,9 +8,10 @@
 //
 // The keys are transient: whenever some object will get one, the work is done on a JSON copy, so the
 // open document stays as it is. The rings are flat typed arrays (see `cagToPolygons`), which
-// `requestText` hands to the engine beside the document's text rather than in it. A document that cannot be copied (one that holds itself through its
-// nested projects) is worked on in place. No failure here stops the request: a relief without a
-// usable picture, or a text whose outline fails, goes to the engine without its key.
+// `requestText` hands to the engine beside the document's text rather than in it. A document that
+// cannot be copied (one that holds itself through its nested projects) is worked on in place. No
+// failure here stops the request: a relief without a usable picture, or a text whose outline fails,
+// goes to the engine without its key.
 //
 // An outline is made once per change of what it is made from: the rings of a text or SVG object are
 // kept under a key of the object itself, the attachments it names and the parameters its
@@ -215,6 +216,7 @@ function ringCount(rings) {
 function debugDrawing(rings) {
   var coords = rings.coords;
   if (ringCount(rings) === 0) return '<svg/>';
+  // Loops, not Math.min.apply: a drawing of many points would overflow the call's argument list.
   var minX = Infinity;
   var minY = Infinity;
   var maxX = -Infinity;
