@@ -180,6 +180,28 @@ test('the outlines sent with a text serve its builds until the next text comes',
   assert.deepEqual(without, { op: 'build', id: 3, vid: 't', empty: true }, 'a new text without outlines has none');
 });
 
+test('an outline request answers the rings of a flat object as flat arrays, or empty, or its error', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const flat = JSON.stringify({ objects: [
+    { vid: 'r', type: 'rectangle', size: { x: 40, y: 20 }, move: { x: 5 } },
+    { vid: 'k', type: 'circle', size: { diameter: 10 } },
+    { vid: 'c', type: 'cube', size: 1 },
+  ] });
+  worker.send({ op: 'outline', id: 1, jsonStr: flat, outlines: [], vid: 'r', segments: 96 });
+  worker.send({ op: 'outline', id: 2, vid: 'k', segments: 12 });
+  worker.send({ op: 'outline', id: 3, vid: 'c', segments: 96 });
+  worker.send({ op: 'outline', id: 4, vid: 5, segments: 96 });
+  const [rectangle, circle, solid, refused] = worker.replies.slice(1);
+  assert.ok(rectangle.rings.coords instanceof Float64Array && rectangle.rings.offsets instanceof Uint32Array);
+  assert.deepEqual([...rectangle.rings.offsets], [0, 4]);
+  assert.deepEqual([...rectangle.rings.coords].sort((a, b) => a - b), [0, 0, 5, 5, 20, 20, 45, 45]);
+  assert.deepEqual([circle.op, circle.id, [...circle.rings.offsets]], ['outline', 2, [0, 12]], 'the segments as the request gives them');
+  assert.deepEqual(solid, { op: 'outline', id: 3, vid: 'c', empty: true });
+  assert.deepEqual(refused, { op: 'outline', id: 4, vid: 5, error: 'Die Objekt-ID 5 ist kein Text.' });
+});
+
 test('the worker leaves alive no solid and no pipeline but the one it uses', async () => {
   const worker = startWorker();
   worker.send({ op: 'init', urlJs, urlWasm });

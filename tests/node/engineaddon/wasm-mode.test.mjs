@@ -111,6 +111,30 @@ test('generateCAGs (document, vids, callback) answers before it returns, at 96 s
   assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
 });
 
+test('with a worker, outlines come from its replies; what it fails on or owes when dropped is made in the page', async () => {
+  const posted = [];
+  const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  const outlinesOf = (vids) => new Promise((resolve) => window.QUVO3D.async.generateCAGs(DOCUMENT, vids, resolve));
+  const first = outlinesOf(['c', 'a', 'c']);
+  await settle();
+  assert.deepEqual(posted.map(({ op, id, vid, segments }) => [op, id, vid, segments]), [['outline', 1, 'c', 96], ['outline', 2, 'a', 96], ['outline', 3, 'c', 96]]);
+  assert.equal(typeof posted[0].jsonStr, 'string');
+  const square = { coords: new Float64Array([0, 0, 2, 0, 2, 2, 0, 2]), offsets: new Uint32Array([0, 4]) };
+  wasm.settleWorkerReply({ op: 'outline', id: 3, vid: 'c', error: 'kaputt' });
+  wasm.settleWorkerReply({ op: 'outline', id: 2, vid: 'a', empty: true });
+  wasm.settleWorkerReply({ op: 'outline', id: 1, vid: 'c', rings: square });
+  const answered = await first;
+  assert.deepEqual(plain(answered.map((entry) => [entry.vid, entry.cag && entry.cag.sides.length])), [['c', 4], ['a', null], ['c', 96]],
+    'the rings of the reply, nothing for a solid, and the page\'s own outline after an error');
+  assert.ok(answered[0].cag instanceof window.CAG);
+  assert.ok(window.logs.some(([level, parts]) => level === 'warn' && parts.join(' ') === '[CSG_maniquvoinapp] worker outline error: kaputt'));
+
+  const owed = outlinesOf(['c']);
+  await settle();
+  wasm.workerDropped();
+  assert.deepEqual(plain((await owed).map((entry) => [entry.vid, entry.cag.sides.length])), [['c', 96]]);
+});
+
 test('the worker gets a document once per state: a later turn after an edit sends the new one', async () => {
   const posted = [];
   const { window } = await wasmWindow({ postMessage: (message) => posted.push(message) });

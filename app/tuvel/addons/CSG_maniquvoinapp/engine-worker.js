@@ -12,6 +12,11 @@
 // before "ready"; after a failed start every build is answered with the start's error. A build that
 // fails gets its own error reply and leaves the worker ready for the next one.
 //
+// {op "outline", id, jsonStr, outlines, vid, segments} asks for the outline of a flat object (the
+// 2D editor's): the reply {op "outline", id, vid} has `empty` true, `rings` (flat rings {coords,
+// offsets}, both buffers transferred) or `error`; it waits and fails like a build. A long text's
+// outline takes many seconds, which the page would otherwise spend.
+//
 // A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
 // sends a document once for all the objects of a regeneration, and the engine's pipeline then
 // parses it once (the same text object every time).
@@ -58,8 +63,9 @@ function engineWorkerProgram(scope) {
     if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
   }
 
-  function getPipe(resolution) {
-    var effective = (resolution || 64) * RESOLUTION_MULTIPLIER;
+  // The pipeline at the request's segment count: `segments` as given, else the resolution's.
+  function getPipe(request) {
+    var effective = request.segments || (request.resolution || 64) * RESOLUTION_MULTIPLIER;
     if (!currentPipe || currentPipe._segments !== effective) {
       var made = new Module.QuvoPipeline();
       made.setDefaultCircularSegments(effective);
@@ -70,12 +76,65 @@ function engineWorkerProgram(scope) {
     return currentPipe;
   }
 
-  function buildReply(request) {
+  // The pipeline for a request on the document held, with its outlines.
+  function pipeFor(request) {
     if (typeof request.vid !== 'string') throw new Error('Die Objekt-ID ' + JSON.stringify(request.vid) + ' ist kein Text.');
     if (typeof heldJson !== 'string') throw new Error('Kein Dokument fuer diesen Auftrag.');
-    var pipe = getPipe(request.resolution);
-    pipe.setWantColors(request.wantColors === true);
+    var pipe = getPipe(request);
     pipe.setOutlines(heldOutlines);
+    return pipe;
+  }
+
+  // The rings of an outline as flat rings {coords, offsets}; rings of fewer than three points are
+  // left out, as the page's helper leaves them out.
+  function flatRingsOf(section) {
+    var lists = Module._crossSectionToPolygons(section);
+    var rings = [];
+    var total = 0;
+    try {
+      for (var r = 0; r < lists.size(); r++) {
+        var list = lists.get(r);
+        try {
+          var count = list.size() - (list.size() % 2);
+          if (count < 6) continue;
+          var ring = new Float64Array(count);
+          for (var i = 0; i < count; i++) ring[i] = list.get(i);
+          rings.push(ring);
+          total += count;
+        } finally {
+          list.delete();
+        }
+      }
+    } finally {
+      lists.delete();
+    }
+    var coords = new Float64Array(total);
+    var offsets = new Uint32Array(rings.length + 1);
+    rings.forEach(function (ring, index) {
+      coords.set(ring, 2 * offsets[index]);
+      offsets[index + 1] = offsets[index] + ring.length / 2;
+    });
+    return { coords: coords, offsets: offsets };
+  }
+
+  function outlineReply(request) {
+    var section = pipeFor(request).resolve2DCrossSection(heldJson, request.vid);
+    try {
+      var reply = { op: 'outline', id: request.id, vid: request.vid };
+      if (section.isEmpty()) {
+        reply.empty = true;
+        return { reply: reply, transfer: [] };
+      }
+      reply.rings = flatRingsOf(section);
+      return { reply: reply, transfer: [reply.rings.coords.buffer, reply.rings.offsets.buffer] };
+    } finally {
+      release(section);
+    }
+  }
+
+  function buildReply(request) {
+    var pipe = pipeFor(request);
+    pipe.setWantColors(request.wantColors === true);
     var solid = pipe.build(heldJson, request.vid);
     try {
       if (solid.isEmpty()) {
@@ -107,15 +166,15 @@ function engineWorkerProgram(scope) {
       heldOutlines = Array.isArray(request.outlines) ? request.outlines : [];
     }
     try {
-      var built = buildReply(request);
+      var built = request.op === 'outline' ? outlineReply(request) : buildReply(request);
       scope.postMessage(built.reply, built.transfer);
     } catch (error) {
-      scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: messageOf(error) });
+      scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: messageOf(error) });
     }
   }
 
   function answerWithStartError(request) {
-    scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: initFailed });
+    scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: initFailed });
   }
 
   function start(message) {
@@ -138,7 +197,7 @@ function engineWorkerProgram(scope) {
     var message = event.data || {};
     if (message.op === 'init') {
       start(message);
-    } else if (message.op === 'build') {
+    } else if (message.op === 'build' || message.op === 'outline') {
       if (initFailed !== null) answerWithStartError(message);
       else if (!initialized) pendingBuilds.push(message);
       else processBuild(message);
