@@ -133,6 +133,8 @@ test('with a worker, outlines come from its replies; what it fails on or owes wh
   await settle();
   wasm.workerDropped();
   assert.deepEqual(plain((await owed).map((entry) => [entry.vid, entry.cag.sides.length])), [['c', 96]]);
+  wasm.settleWorkerReply({ op: 'outline', id: 4, vid: 'c', error: 'zu spaet' });
+  assert.ok(!window.logs.some(([, parts]) => parts.join(' ').includes('zu spaet')), 'a late reply of the dropped worker is let go');
 });
 
 test('the worker gets a document once per state: a later turn after an edit sends the new one', async () => {

@@ -204,7 +204,8 @@ function create(record) {
     return new Promise(function (settle) {
       var inPage = function () { settle(outlineInPage(request, vid, segments)); };
       var answer = function (reply) {
-        pendingOutlines.delete(inPage);
+        // A reply that comes after the worker was dropped finds its outline made already.
+        if (!pendingOutlines.delete(inPage)) return;
         if (reply.error) {
           console.warn(LOG_PREFIX + ' worker outline error:', reply.error);
           inPage();
@@ -215,9 +216,10 @@ function create(record) {
         }
       };
       try {
-        postToWorker(worker, request, 'outline', { vid: checkedVid(vid), segments: segments }, answer);
         pendingOutlines.add(inPage);
+        postToWorker(worker, request, 'outline', { vid: checkedVid(vid), segments: segments }, answer);
       } catch (error) {
+        pendingOutlines.delete(inPage);
         settle(outlineFailed(vid, error));
       }
     });
