@@ -93,6 +93,8 @@ test('builds sent during the start are answered in order once the module is load
   assert.deepEqual([first.meshGL.numTri, second.meshGL.numTri], [4 * 96 - 4, 4 * 192 - 4], 'resolution 32 is 96 segments, none is 192');
   assert.equal(first.meshGL.numProp, 3, 'no colours unless asked for');
   assert.ok(first.meshGL.vertProperties instanceof Float32Array && first.meshGL.triVerts instanceof Uint32Array);
+  const { positions, normals, colors } = first.meshGL.view;
+  assert.deepEqual([positions.length, normals.length, colors], [9 * first.meshGL.numTri, 9 * first.meshGL.numTri, null], 'the view geometry comes along');
   assert.equal(first.meshGL.flipWinding, false);
   assert.deepEqual(third, { op: 'build', id: 3, vid: 'none', empty: true });
 

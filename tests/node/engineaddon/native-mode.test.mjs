@@ -146,6 +146,25 @@ test('a view: the decoded mesh reaches the 3D view with the object\'s colour, th
   }
 });
 
+test('the view arrays are the 3D library\'s own flat-shaded geometry, with colours and flipped winding', async () => {
+  const { window } = await nativeWindow();
+  const { THREE, QUVO3D } = window;
+  // Corners at odd places, a colour per vertex, and a triangle without area.
+  const vertProperties = new window.Float32Array([0.1, 0.2, 0.3, 1, 0, 0, 10.7, -0.3, 2.9, 0, 1, 0, 0.4, 9.1, -3.3, 0, 0, 1, 5, 5, 5, 0.5, 0.5, 0.5]);
+  const triVerts = new window.Uint32Array([0, 1, 2, 2, 1, 3, 3, 3, 0]);
+  for (const flipWinding of [false, true]) {
+    const view = QUVO3D.engineResults.viewArrays({ numTri: 3, numProp: 6, vertProperties, triVerts, flipWinding });
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', new THREE.BufferAttribute(view.positions.slice(), 3));
+    geometry.computeVertexNormals();
+    assert.deepEqual([...view.normals], [...geometry.getAttribute('normal').array], `normals, flipped ${flipWinding}`);
+    const first = flipWinding ? [0, 2, 1] : [0, 1, 2];
+    assert.deepEqual([...view.positions.slice(0, 9)], first.flatMap((v) => [...vertProperties.slice(6 * v, 6 * v + 3)]));
+    assert.deepEqual([...view.colors.slice(0, 9)], first.flatMap((v) => [...vertProperties.slice(6 * v + 3, 6 * v + 6)]));
+  }
+  assert.equal(QUVO3D.engineResults.viewArrays({ numProp: 3, vertProperties: vertProperties.slice(0, 9), triVerts: triVerts.slice(0, 3) }).colors, null);
+});
+
 test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
   const { window } = await nativeWindow();
   const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];

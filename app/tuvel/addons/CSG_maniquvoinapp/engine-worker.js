@@ -7,10 +7,12 @@
 // resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js).
 // Messages out: {op "ready"} after a successful start; {op "init-error", error}; per build
 // {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when one did),
-// with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays transferred),
-// or with `error`. Builds that arrive while the module loads wait and are answered, in order,
-// before "ready"; after a failed start every build is answered with the start's error. A build that
-// fails gets its own error reply and leaves the worker ready for the next one.
+// with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding, view} (`view` the view
+// geometry's arrays of `viewArrays` in engine-results.js, made here so that the page does not spend
+// seconds on a long text's millions of triangles; all arrays transferred), or with `error`. Builds
+// that arrive while the module loads wait and are answered, in order, before "ready"; after a
+// failed start every build is answered with the start's error. A build that fails gets its own
+// error reply and leaves the worker ready for the next one.
 //
 // {op "outline", id, jsonStr, outlines, vid, segments} asks for the outline of a flat object (the
 // 2D editor's): the reply {op "outline", id, vid} has `empty` true, `rings` (flat rings {coords,
@@ -24,7 +26,8 @@
 // The worker frees each solid after its reply and a pipeline when it replaces it.
 //
 // The program is one function whose text becomes the worker's script, so it uses nothing from
-// around it; `scope` is the worker's global.
+// around it but the two functions placed before it there (`loadEngineModuleFrom`, `viewArrays`);
+// `scope` is the worker's global.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -154,6 +157,10 @@ function engineWorkerProgram(scope) {
         triVerts: mesh.triVerts,
         flipWinding: typeof solid.volume === 'function' && solid.volume() < 0,
       };
+      meshGL.view = viewArrays(meshGL);
+      [meshGL.view.positions, meshGL.view.normals, meshGL.view.colors].forEach(function (array) {
+        if (array) transfer.push(array.buffer);
+      });
       return { reply: { op: 'build', id: request.id, vid: request.vid, meshGL: meshGL }, transfer: transfer };
     } finally {
       release(solid);
@@ -209,6 +216,7 @@ QUVO3D.engineWorker = {
   program: engineWorkerProgram,
   loadEngineModuleFrom: loadEngineModuleFrom,
   source: function () {
-    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n(' + engineWorkerProgram.toString() + ')(self);\n';
+    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n' + QUVO3D.engineResults.viewArrays.toString() +
+      '\n(' + engineWorkerProgram.toString() + ')(self);\n';
   },
 };
