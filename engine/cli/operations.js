@@ -10,7 +10,9 @@
 //   multi_xml      the 3MF model text of several parts
 //   cross_section  the rings of a flat object's outline, every ring as the engine gives it
 //
-// A model without triangles is the "xml" "", which the page reports itself. Every engine object
+// A model without triangles is the "xml" "", which the page reports itself. Where a bound of the
+// engine (nesting depth, copies, segments, ...) ended a build or an outline, the answer is the
+// empty one with `failure`, the text that names the object and the bound. Every engine object
 // made for an answer is freed before the answer is given. A request that cannot be served ends with
 // a `ToolError`: its exit code tells a wrong request (2) from a failure of the engine (1), and its
 // message is the one line the host prints. The mesh arrays' base64 comes from the host's
@@ -55,7 +57,15 @@ function withPipeline(engine, segments, wantColors, fn) {
   }
 }
 
-// The solid of the payload's object, freed after fn.
+// The answer with the bound that ended the pipeline's last call, naming its object, as `failure`
+// (the page tells the user); an answer of a call that ended otherwise as it is.
+function withFailure(pipeline, answer) {
+  const failure = pipeline.lastFailure();
+  return failure ? { ...answer, failure } : answer;
+}
+
+// fn's answer for the solid of the payload's object, which is freed after fn; with `failure` when a
+// bound ended the build.
 function withSolid(engine, payload, wantColors, fn) {
   const json = member(payload, 'jsonStr', 'string');
   const vid = member(payload, 'vid', 'string');
@@ -63,7 +73,7 @@ function withSolid(engine, payload, wantColors, fn) {
   return withPipeline(engine, segments, wantColors, (pipeline) => {
     const solid = pipeline.build(json, vid);
     try {
-      return fn(solid);
+      return withFailure(pipeline, fn(solid));
     } finally {
       solid.delete();
     }
@@ -91,7 +101,7 @@ function build(engine, payload, encode) {
 
 function buildXml(engine, payload) {
   const name = member(payload, 'name', 'string', 'model');
-  return { xml: withSolid(engine, payload, true, (solid) => engine._quvoModelXML(solid, name)) };
+  return withSolid(engine, payload, true, (solid) => ({ xml: engine._quvoModelXML(solid, name) }));
 }
 
 function multiXml(engine, payload) {
@@ -128,7 +138,7 @@ function crossSection(engine, payload) {
   return withPipeline(engine, segments, false, (pipeline) => {
     const outline = pipeline.resolve2DCrossSection(json, vid);
     try {
-      return outline.isEmpty() ? { empty: true, rings: [] } : { empty: false, rings: ringsOf(engine, outline) };
+      return withFailure(pipeline, outline.isEmpty() ? { empty: true, rings: [] } : { empty: false, rings: ringsOf(engine, outline) });
     } finally {
       outline.delete();
     }

@@ -67,6 +67,7 @@ function addPipelineMethods(Pipeline) {
     ['setDefaultCircularSegments', ['int'], (pipeline, count) => pipeline.setDefaultCircularSegments(count)],
     ['set2DPlateThickness', ['double'], (pipeline, thickness) => pipeline.set2DPlateThickness(thickness)],
     ['setWantColors', ['bool'], (pipeline, flag) => pipeline.setWantColors(flag)],
+    ['setOutlines', ['value'], (pipeline, list) => pipeline.setOutlines(list)],
     ['build', ['text', 'text'], (pipeline, json, vid) => pipeline.build(json, vid)],
     ['resolve2DCrossSection', ['text', 'text'], (pipeline, json, vid) => pipeline.resolve2DCrossSection(json, vid)],
     ['lastFailure', [], (pipeline) => pipeline.lastFailure()],

@@ -16,6 +16,9 @@
 // A call that ends at a bound still gives the empty result, but `lastFailure()` then names the
 // object and the bound, so that the page can tell the user why the object is missing.
 //
+// Text and drawing objects may name their rings in `outlines` instead of carrying them
+// (pipeline/engravings.js): `setOutlines(list)` hands the list over for the calls that follow.
+//
 // The pipeline keeps the parsed and prepared document of the last text it was given: the requests
 // of one regeneration hand it the same text for each object, and parsing and solving a document of
 // thousands of objects once per object would make the regeneration's cost grow with the square of
@@ -73,6 +76,7 @@ export class QuvoPipeline {
     this.depth = 0;
     this.prepared = null;
     this.failure = '';
+    this.outlines = [];
   }
 
   setDefaultCircularSegments(count) {
@@ -85,6 +89,12 @@ export class QuvoPipeline {
 
   setWantColors(flag) {
     this.wantColors = flag;
+  }
+
+  // The flat rings that `{outline: i}` in the documents of later calls refer to; anything but a
+  // list is none.
+  setOutlines(list) {
+    this.outlines = Array.isArray(list) ? list : [];
   }
 
   build(json, vid) {
@@ -245,6 +255,7 @@ export class QuvoPipeline {
   delete() {
     this.clearCaches();
     this.prepared = null;
+    this.outlines = [];
   }
 }
 

@@ -47,7 +47,7 @@ function triangleOutline(pipeline, object) {
 
 // Text in its glyph frame points down; the outline is mirrored in y to stand upright.
 function textOutline(pipeline, object) {
-  const rings = ringsOfPolygons(object);
+  const rings = ringsOfPolygons(object, pipeline.outlines);
   if (rings === null) return emptyOutline(pipeline.wasm);
   let outline = polygonSet(pipeline.wasm, rings);
   if (!outline.isEmpty()) {
@@ -59,7 +59,7 @@ function textOutline(pipeline, object) {
 }
 
 function drawingOutline(pipeline, object) {
-  const rings = ringsOfPolygons(object);
+  const rings = ringsOfPolygons(object, pipeline.outlines);
   if (rings === null) return emptyOutline(pipeline.wasm);
   return grownBySizeOffset(polygonSet(pipeline.wasm, rings, 1.0), object, pipeline.segments);
 }

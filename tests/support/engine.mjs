@@ -112,3 +112,14 @@ export function trackHandles() {
     },
   };
 }
+
+// Flat rings {coords, offsets}, as the page hands them to the engine, as lists of [x, y] points.
+export function ringLists({ coords, offsets }) {
+  const rings = [];
+  for (let r = 0; r + 1 < offsets.length; r++) {
+    const ring = [];
+    for (let p = offsets[r]; p < offsets[r + 1]; p++) ring.push([coords[2 * p], coords[2 * p + 1]]);
+    rings.push(ring);
+  }
+  return rings;
+}

@@ -125,7 +125,7 @@ test('an engine that cannot load marks the addon failed, alerts, and leaves the 
   await page.context().close();
 });
 
-test('a long text is laid out by the outline worker, not in the page, and its view arrives', async () => {
+test('a long text is laid out by the outline worker, not in the page, and its view and outline arrive from the engine worker', async () => {
   const page = await startPage();
   const seen = await page.evaluate(async () => {
     const inPage = [];
@@ -142,6 +142,18 @@ test('a long text is laid out by the outline worker, not in the page, and its vi
       { vid: 'w', type: 'cube', size: 2 },
     ] };
     QUVO3D.tabs.tab1 = { file: project };
+    // What the page hands the engine worker with the document.
+    const worker = QUVO3Daddons.CSG_maniquvoinapp.worker;
+    const post = worker.postMessage;
+    let handed = null;
+    worker.postMessage = function (message, transfer) {
+      if (message.jsonStr && message.vid === 't') {
+        handed = { json: message.jsonStr.length, place: JSON.parse(message.jsonStr).objects[0]._polygons,
+          kinds: message.outlines.map((rings) => [rings.coords.constructor.name, rings.offsets.constructor.name]),
+          points: message.outlines.map((rings) => rings.coords.length / 2), transferred: (transfer || []).length };
+      }
+      return post.call(this, message, transfer);
+    };
     let returned = false;
     QUVO3D.async.generate(project, 't', 'threem', 32);
     QUVO3D.async.generate(project, 'w', 'threem', 32);
@@ -151,8 +163,24 @@ test('a long text is laid out by the outline worker, not in the page, and its vi
     // Another view of the unchanged text takes the kept rings at once.
     QUVO3D.async.generate(project, 't', 'threem', 32);
     while (shown.length < 3) await new Promise((resolve) => setTimeout(resolve, 20));
-    return { returned, atReturn, shown, inPage };
+    // The 2D editor's outline of the text comes from the worker too, not from the page's engine copy.
+    const prototype = QUVO3Daddons.CSG_maniquvoinapp.Module.QuvoPipeline.prototype;
+    const resolve2D = prototype.resolve2DCrossSection;
+    let outlinedInPage = 0;
+    prototype.resolve2DCrossSection = function (...args) {
+      outlinedInPage++;
+      return resolve2D.apply(this, args);
+    };
+    const [outline] = await new Promise((resolve) => QUVO3D.async.generateCAGs(project, ['t'], 32, resolve));
+    prototype.resolve2DCrossSection = resolve2D;
+    return { returned, atReturn, shown, inPage, handed, outlinedInPage, outlineSides: outline.cag.sides.length };
   });
   assert.deepEqual([seen.returned, seen.atReturn, seen.inPage], [true, 0, []], 'the calls return at once and the page lays out nothing');
   assert.deepEqual([...seen.shown].sort(), ['t', 't', 'w']);
+  // The rings go beside the document's text as typed arrays whose buffers move to the worker.
+  const { json, place, kinds, points, transferred } = seen.handed;
+  assert.deepEqual([place, kinds, transferred], [{ outline: 0 }, [['Float64Array', 'Uint32Array']], 2]);
+  assert.ok(points[0] > 1000 && json < 2000, `${points[0]} points beside a text of ${json} characters`);
+  assert.equal(seen.outlinedInPage, 0);
+  assert.ok(seen.outlineSides > 1000, `${seen.outlineSides} sides`);
 });

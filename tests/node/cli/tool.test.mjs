@@ -98,6 +98,36 @@ test('an object without a solid answers empty', async () => {
   assert.deepEqual(await answer('cross_section', crossSectionPayload('cube')), { empty: true, rings: [] });
 });
 
+test('a bound of the engine answers the empty result with the message that names the object and the bound', async () => {
+  const cube = { vid: 'c', type: 'cube', size: 1 };
+  const chain = [cube];
+  for (let i = 0; i < 201; i++) chain.push({ vid: `n${i}`, type: 'union', baseObjects: [i === 0 ? 'c' : `n${i - 1}`] });
+  const request = (objects, vid) => JSON.stringify({ jsonStr: JSON.stringify({ objects, attachments: [] }), vid, segments: 96 });
+  const cases = [
+    ['nesting depth', chain, 'n200', /^\(n\d+\): nested objects: 201 is more than the limit of 200$/],
+    ['copies', [cube, { vid: 'x', name: 'Raster', type: 'grid', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } }], 'x',
+      /^"Raster" \(x\): grid copies: 1000000 is more than the limit of 10000$/],
+    ['segments', [{ vid: 'x', name: 'Rolle', type: 'cylinder', size: { segments: 1e9 } }], 'x',
+      /^"Rolle" \(x\): circular segments: 1000000000 is more than the limit of 4096$/],
+    ['thread stations', [{ vid: 'x', type: 'thread', size: { diameter: 10, height: 1e6, screw: 0.01 } }], 'x',
+      /^\(x\): thread stations: \d+ is more than the limit of 400000$/],
+    ['relief cells', [{ vid: 'x', type: 'bumpmesh', _heightmap: new Array(1001 * 1000).fill(0), _heightmapWidth: 1001, _heightmapHeight: 1000 }], 'x',
+      /^\(x\): relief cells: 1001000 is more than the limit of 1000000$/],
+  ];
+  const answers = await Promise.all(cases.map(([, objects, vid]) => answer('build', request(objects, vid))));
+  cases.forEach(([name, , , failure], i) => {
+    assert.deepEqual(Object.keys(answers[i]), ['empty', 'failure'], name);
+    assert.equal(answers[i].empty, true, name);
+    assert.match(answers[i].failure, failure, name);
+  });
+  const [xml, outline] = await Promise.all([
+    answer('build_xml', request(cases[1][1], 'x')),
+    answer('cross_section', request([{ vid: 'r', type: 'circle', name: 'Kreis', size: { segments: 1e9 } }], 'r')),
+  ]);
+  assert.deepEqual(xml, { xml: '', failure: '"Raster" (x): grid copies: 1000000 is more than the limit of 10000' });
+  assert.deepEqual(outline, { empty: true, rings: [], failure: '"Kreis" (r): circular segments: 1000000000 is more than the limit of 4096' });
+});
+
 test('build_xml and multi_xml answer model texts that hold the objects, names beyond ASCII intact', async () => {
   const [single, multi] = await Promise.all([
     answer('build_xml', buildXmlPayload('cyl', 'Würfel & Rolle')),

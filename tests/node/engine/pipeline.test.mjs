@@ -5,7 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { assertClose, colourTexts, doc, loadEngine, pipelineOf, solidFacts } from '../../support/engine.mjs';
+import { assertClose, colourTexts, doc, loadEngine, outlineFacts, pipelineOf, solidFacts } from '../../support/engine.mjs';
 
 const printed = [];
 const m = await loadEngine({ print: (line) => printed.push(line) });
@@ -216,6 +216,35 @@ test('text and drawings are extruded from the outlines the page adds', () => {
     ['drawing keeps y up', { type: 'svg', size: { z: 2 }, _polygons: [square], move: { x: 1 } }, { volume: 40, bounds: [[1, 0, 0], [5, 5, 2]] }],
   ];
   for (const [name, object, expected] of cases) check(name, build(doc({ vid: 't', ...object }), 't'), expected);
+});
+
+test('the outlines of text and drawings also come as flat rings, in the text or handed beside it', () => {
+  // Two rings: the square of the test above and a triangle beside it, each without its closing point.
+  const coords = [0, 0, 4, 0, 4, 5, 0, 5, 10, 0, 12, 0, 10, 2];
+  const offsets = [0, 4, 7];
+  const flat = { coords: new Float64Array(coords), offsets: new Uint32Array(offsets) };
+  const expected = { volume: 2 * (20 + 2), bounds: [[0, -5, 0], [12, 0, 2]] };
+  const handed = (polygons, outlines) => {
+    const pipe = pipelineOf(m, { segments: 16 });
+    pipe.setOutlines(outlines);
+    return build(doc({ vid: 't', type: 'text', size: { z: 2 }, _polygons: polygons }), 't', pipe);
+  };
+  const cases = [
+    ['lists of points', build(doc({ vid: 't', type: 'text', size: { z: 2 }, _polygons: [[[0, 0], [4, 0], [4, 5], [0, 5]], [[10, 0], [12, 0], [10, 2]]] }), 't'), expected],
+    ['flat lists in the text', build(doc({ vid: 't', type: 'text', size: { z: 2 }, _polygons: { coords, offsets } }), 't'), expected],
+    ['typed arrays handed beside the text', handed({ outline: 1 }, [{ coords: [], offsets: [] }, flat]), expected],
+    ['a place beyond the handed outlines', handed({ outline: 2 }, [flat, flat]), { empty: true }],
+    ['a place that is no whole number', handed({ outline: '0' }, [flat]), { empty: true }],
+    ['no outlines handed', handed({ outline: 0 }, 'none'), { empty: true }],
+    ['a ring that runs past the points', build(doc({ vid: 't', type: 'text', _polygons: { coords, offsets: [0, 4, 9] } }), 't'), { empty: true }],
+    ['a coordinate that is a text', build(doc({ vid: 't', type: 'text', _polygons: { coords: ['0', ...coords.slice(1)], offsets } }), 't'), { empty: true }],
+    ['rings that are not lists', build(doc({ vid: 't', type: 'text', _polygons: { coords: 'x', offsets } }), 't'), { empty: true }],
+  ];
+  for (const [name, facts, want] of cases) check(name, facts, want);
+  const outlinePipe = pipelineOf(m, { segments: 16 });
+  outlinePipe.setOutlines([flat]);
+  const drawn = outlineFacts(outlinePipe.resolve2DCrossSection(JSON.stringify(doc({ vid: 's', type: 'svg', _polygons: { outline: 0 } })), 's'));
+  assert.deepEqual(drawn.bounds, [[0, 0], [12, 5]], 'the outline of a drawing from handed rings');
 });
 
 test('reliefs lift a box or a tube by the height map', () => {

@@ -5,6 +5,7 @@
 // fails and the request still goes on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { ringLists } from '../../support/engine.mjs';
 import { loadBlocksInWindow, plain } from '../../support/page.mjs';
 
 const window = await loadBlocksInWindow([
@@ -171,13 +172,13 @@ test('unusable relief pictures leave the relief without a grid', async (t) => {
 test('text and SVG outlines', async (t) => {
   await t.test('an SVG square becomes one ring of four corners, y up', () => {
     const [object] = quiet(() => prep.preprocessDocument(inWindow({ objects: [svgObject], attachments: [SQUARE_SVG] }))).objects;
-    const ring = plain(object._polygons)[0];
-    assert.equal(object._polygons.length, 1);
-    assert.deepEqual([...ring].sort(), [[0, 0], [0, 10], [10, 0], [10, 10]]);
+    const rings = ringLists(object._polygons);
+    assert.equal(rings.length, 1);
+    assert.deepEqual([...rings[0]].sort(), [[0, 0], [0, 10], [10, 0], [10, 10]]);
   });
   await t.test('a text outline without a letter spacing has rings of plain points', () => {
     const [object] = quiet(() => prep.preprocessDocument(inWindow({ objects: [textObject] }))).objects;
-    const rings = plain(object._polygons);
+    const rings = ringLists(object._polygons);
     assert.ok(rings.length >= 1);
     for (const ring of rings) {
       assert.ok(ring.length >= 3);
@@ -188,7 +189,7 @@ test('text and SVG outlines', async (t) => {
   await t.test('the sizes of the text are read by the number rule, expressions included', () => {
     const doc = (fontSize) => ({ objects: [{ ...textObject, text: { content: 'H', fontSize } }, { vid: 'p', type: 'parameter', value: { value: 20 } }] });
     const extent = (documentValue) => {
-      const points = quiet(() => prep.preprocessDocument(inWindow(documentValue))).objects[0]._polygons.flat();
+      const points = ringLists(quiet(() => prep.preprocessDocument(inWindow(documentValue))).objects[0]._polygons).flat();
       return Math.max(...points.map((p) => p[1])) - Math.min(...points.map((p) => p[1]));
     };
     const small = extent(doc(10));
@@ -236,7 +237,7 @@ test('an outline is made once per change of the object, the attachments it names
     assert.deepEqual(made.splice(0), ['s', 't']);
     const again = prepared((doc) => { doc.objects[0] = { ...cube, move: { x: 5 } }; });
     assert.deepEqual(made.splice(0), [], 'another object changed: both outlines are taken as they were');
-    assert.deepEqual(plain(again.objects[1]._polygons), plain(first.objects[1]._polygons));
+    assert.equal(again.objects[1]._polygons, first.objects[1]._polygons, 'the very same rings');
     const cases = [
       { name: 'the object', change: (doc) => { doc.objects[4].text.content = 'I'; }, made: ['t'] },
       { name: 'its drawing', change: (doc) => { doc.attachments[0] = { ...SQUARE_SVG, content: base64('<svg viewBox="0 0 10 10"><rect width="5" height="5"/></svg>') }; }, made: ['s'] },
@@ -367,14 +368,21 @@ test('outline sides chained into rings', async (t) => {
   for (const c of cases) {
     await t.test(c.name, () => {
       const { result, lines } = logged(() => prep.cagToPolygons({ sides: c.sides }));
-      assert.deepEqual(plain(result), c.rings);
+      assert.deepEqual(ringLists(result), c.rings);
       assert.equal(lines[0][1], `[CSG_maniquvoinapp] cagToPolygons: ${c.rings.length} polygons aus ${c.sides.length} sides`);
       if (c.rings.length === 0) assert.equal(lines[1][1], '[CSG_maniquvoinapp] text input SVG:\n<svg/>');
     });
   }
+  await t.test('the rings are one array of coordinates and one of ring starts', () => {
+    const rings = quiet(() => prep.cagToPolygons({ sides: [...chain(A, B, C, D, A), ...chain([5, 5], [6, 5], [6, 6], [5, 5])] }));
+    assert.ok(rings.coords instanceof window.Float64Array && rings.offsets instanceof window.Uint32Array);
+    assert.deepEqual([...rings.offsets], [0, 4, 7]);
+    assert.deepEqual([...rings.coords], [0, 0, 1, 0, 1, 1, 0, 1, 5, 5, 6, 5, 6, 6]);
+    assert.equal(rings.coords.buffer.byteLength, 14 * 8, 'no room left over to be carried along');
+  });
   await t.test('a real CAG of the page library', () => {
     const outline = window.eval('CAG.rectangle({ corner1: [0, 0], corner2: [2, 3] })');
-    const rings = plain(quiet(() => prep.cagToPolygons(outline)));
+    const rings = ringLists(quiet(() => prep.cagToPolygons(outline)));
     assert.equal(rings.length, 1);
     assert.deepEqual([...rings[0]].sort(), [[0, 0], [0, 3], [2, 0], [2, 3]]);
   });
@@ -432,8 +440,30 @@ test('the debug drawing of an outline of many rings draws the first 200 and coun
   const sides = [];
   for (let i = 0; i < 250; i++) sides.push(side(3 * i, 0, 3 * i + 1, 0), side(3 * i + 1, 0, 3 * i + 1, 1), side(3 * i + 1, 1, 3 * i, 1), side(3 * i, 1, 3 * i, 0));
   const { result, lines } = logged(() => prep.cagToPolygons({ sides }));
-  assert.equal(result.length, 250);
+  assert.equal(ringLists(result).length, 250);
   const [, drawing] = lines.find(([, text]) => text.includes('text input SVG'));
   assert.equal((drawing.match(/<path /g) || []).length, 200);
   assert.match(drawing, /<!-- 50 weitere Ringe nicht gezeichnet -->\n<\/svg>$/);
+});
+
+test('the engine request names the rings beside its text; the self-contained text carries them', () => {
+  const inner = { objects: [textObject] };
+  const working = quiet(() => prep.preprocessDocument(inWindow({
+    objects: [textObject, svgObject, cube],
+    attachments: [SQUARE_SVG, nested(inner, 'a'), nested(inner, 'b')],
+  })));
+  const held = working.objects.map((object) => object._polygons);
+  const { json, outlines } = prep.requestText(working);
+  const sent = JSON.parse(json);
+  const places = (value) => value.objects.map((object) => object._polygons);
+  // The text of the nested projects is the same object in the same state: its rings go once.
+  assert.deepEqual(places(sent), [{ outline: 0 }, { outline: 1 }, undefined]);
+  assert.deepEqual(sent.attachments.slice(1).map((attachment) => places(attachment.content)), [[{ outline: 0 }], [{ outline: 0 }]]);
+  assert.deepEqual(outlines, held.slice(0, 2));
+  assert.deepEqual(working.objects.map((object) => object._polygons), held, 'the working copy keeps its rings');
+
+  const contained = JSON.parse(prep.selfContainedText(working));
+  assert.deepEqual(places(contained)[1], { coords: [...held[1].coords], offsets: [...held[1].offsets] });
+  assert.deepEqual(contained.attachments[2].content.objects[0]._polygons.offsets, [...held[0].offsets]);
+  assert.deepEqual(working.objects.map((object) => object._polygons), held);
 });

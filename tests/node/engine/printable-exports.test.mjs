@@ -36,13 +36,19 @@ before(async () => {
     },
   });
   window.console.info = () => {};
-  // The document as the addon sends it: with the outlines of text and drawings the page makes.
-  const working = window.QUVO3D.enginePreprocess.preprocessDocument(window.JSON.parse(JSON.stringify(template)));
-  request = { json: JSON.stringify(working), parts: JSON.parse(JSON.stringify(window.QUVO3D.engineRequests.partEntries(working))) };
+  // The document as the addon sends it: with the outlines of text and drawings the page makes,
+  // beside the text for single objects, inside it for the whole document's 3MF.
+  const prep = window.QUVO3D.enginePreprocess;
+  const working = prep.preprocessDocument(window.JSON.parse(JSON.stringify(template)));
+  request = { ...prep.requestText(working), selfContained: prep.selfContainedText(working),
+    parts: JSON.parse(JSON.stringify(window.QUVO3D.engineRequests.partEntries(working))) };
 });
 
-function build(vid, wantColors) {
-  return pipelineOf(engine, { segments: SEGMENTS, wantColors }).build(request.json, vid);
+// The solid of one object, by default at the test's segment count.
+function build(vid, wantColors, settings = { segments: SEGMENTS }) {
+  const pipeline = pipelineOf(engine, { ...settings, wantColors });
+  pipeline.setOutlines(request.outlines);
+  return pipeline.build(request.json, vid);
 }
 
 async function checkStl(slug, solid) {
@@ -109,10 +115,10 @@ test('the whole template as STL and as a 3MF of one closed object per part', asy
   whole.delete();
   // The parts are built as the engine's multi-object writer builds them: colours on, 64 segments.
   const volumes = request.parts.map(([vid]) => {
-    const solid = pipelineOf(engine, { wantColors: true }).build(request.json, vid);
+    const solid = build(vid, true, {});
     const volume = Math.abs(solid.volume());
     solid.delete();
     return volume;
   }).filter((volume) => volume > 0);
-  await check3mf('template', await helpers.multiObject3MFBlob(engine, request.json, request.parts), volumes);
+  await check3mf('template', await helpers.multiObject3MFBlob(engine, request.selfContained, request.parts), volumes);
 });

@@ -93,6 +93,8 @@ test('builds sent during the start are answered in order once the module is load
   assert.deepEqual([first.meshGL.numTri, second.meshGL.numTri], [4 * 96 - 4, 4 * 192 - 4], 'resolution 32 is 96 segments, none is 192');
   assert.equal(first.meshGL.numProp, 3, 'no colours unless asked for');
   assert.ok(first.meshGL.vertProperties instanceof Float32Array && first.meshGL.triVerts instanceof Uint32Array);
+  const { positions, normals, colors } = first.meshGL.view;
+  assert.deepEqual([positions.length, normals.length, colors], [9 * first.meshGL.numTri, 9 * first.meshGL.numTri, null], 'the view geometry comes along');
   assert.equal(first.meshGL.flipWinding, false);
   assert.deepEqual(third, { op: 'build', id: 3, vid: 'none', empty: true });
 
@@ -151,6 +153,55 @@ test('builds without a text use the one the worker holds; a bound names its obje
   assert.deepEqual(bounded, { op: 'build', id: 4, vid: 'g', empty: true,
     failure: '"Raster" (g): grid copies: 1000000 is more than the limit of 10000' });
   assert.equal(heldGrid.meshGL.numTri, 12);
+});
+
+test('the outlines sent with a text serve its builds until the next text comes', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const square = { coords: new Float64Array([0, 0, 4, 0, 4, 5, 0, 5]), offsets: new Uint32Array([0, 4]) };
+  const texts = JSON.stringify({ objects: [
+    { vid: 't', type: 'text', size: { z: 2 }, _polygons: { outline: 0 } },
+    { vid: 's', type: 'svg', size: { z: 2 }, _polygons: { outline: 1 } },
+  ] });
+  const volumeOf = ({ meshGL }) => {
+    const at = (v, i) => meshGL.vertProperties[meshGL.numProp * v + i];
+    let volume = 0;
+    for (let t = 0; t < meshGL.triVerts.length; t += 3) {
+      const [a, b, c] = meshGL.triVerts.slice(t, t + 3);
+      volume += (at(a, 0) * (at(b, 1) * at(c, 2) - at(b, 2) * at(c, 1)) - at(a, 1) * (at(b, 0) * at(c, 2) - at(b, 2) * at(c, 0))
+        + at(a, 2) * (at(b, 0) * at(c, 1) - at(b, 1) * at(c, 0))) / 6;
+    }
+    return Math.round(volume * 1000) / 1000;
+  };
+  worker.send({ op: 'build', id: 1, jsonStr: texts, outlines: [square], vid: 't', resolution: 8 });
+  worker.send({ op: 'build', id: 2, vid: 's', resolution: 8 });
+  worker.send({ op: 'build', id: 3, jsonStr: texts, vid: 't', resolution: 8 });
+  const [text, drawing, without] = worker.replies.slice(1);
+  assert.deepEqual([volumeOf(text), drawing.empty], [40, true], 'the text has the square; the drawing names no second outline');
+  assert.deepEqual(without, { op: 'build', id: 3, vid: 't', empty: true }, 'a new text without outlines has none');
+});
+
+test('an outline request answers the rings of a flat object as flat arrays, or empty, or its error', async () => {
+  const worker = startWorker();
+  worker.send({ op: 'init', urlJs, urlWasm });
+  await worker.until((replies) => replies.some((reply) => reply.op === 'ready'));
+  const flat = JSON.stringify({ objects: [
+    { vid: 'r', type: 'rectangle', size: { x: 40, y: 20 }, move: { x: 5 } },
+    { vid: 'k', type: 'circle', size: { diameter: 10 } },
+    { vid: 'c', type: 'cube', size: 1 },
+  ] });
+  worker.send({ op: 'outline', id: 1, jsonStr: flat, outlines: [], vid: 'r', segments: 96 });
+  worker.send({ op: 'outline', id: 2, vid: 'k', segments: 12 });
+  worker.send({ op: 'outline', id: 3, vid: 'c', segments: 96 });
+  worker.send({ op: 'outline', id: 4, vid: 5, segments: 96 });
+  const [rectangle, circle, solid, refused] = worker.replies.slice(1);
+  assert.ok(rectangle.rings.coords instanceof Float64Array && rectangle.rings.offsets instanceof Uint32Array);
+  assert.deepEqual([...rectangle.rings.offsets], [0, 4]);
+  assert.deepEqual([...rectangle.rings.coords].sort((a, b) => a - b), [0, 0, 5, 5, 20, 20, 45, 45]);
+  assert.deepEqual([circle.op, circle.id, [...circle.rings.offsets]], ['outline', 2, [0, 12]], 'the segments as the request gives them');
+  assert.deepEqual(solid, { op: 'outline', id: 3, vid: 'c', empty: true });
+  assert.deepEqual(refused, { op: 'outline', id: 4, vid: 5, error: 'Die Objekt-ID 5 ist kein Text.' });
 });
 
 test('the worker leaves alive no solid and no pipeline but the one it uses', async () => {

@@ -146,6 +146,25 @@ test('a view: the decoded mesh reaches the 3D view with the object\'s colour, th
   }
 });
 
+test('the view arrays are the 3D library\'s own flat-shaded geometry, with colours and flipped winding', async () => {
+  const { window } = await nativeWindow();
+  const { THREE, QUVO3D } = window;
+  // Corners at odd places, a colour per vertex, and a triangle without area.
+  const vertProperties = new window.Float32Array([0.1, 0.2, 0.3, 1, 0, 0, 10.7, -0.3, 2.9, 0, 1, 0, 0.4, 9.1, -3.3, 0, 0, 1, 5, 5, 5, 0.5, 0.5, 0.5]);
+  const triVerts = new window.Uint32Array([0, 1, 2, 2, 1, 3, 3, 3, 0]);
+  for (const flipWinding of [false, true]) {
+    const view = QUVO3D.engineResults.viewArrays({ numTri: 3, numProp: 6, vertProperties, triVerts, flipWinding });
+    const geometry = new THREE.BufferGeometry();
+    geometry.setAttribute('position', new THREE.BufferAttribute(view.positions.slice(), 3));
+    geometry.computeVertexNormals();
+    assert.deepEqual([...view.normals], [...geometry.getAttribute('normal').array], `normals, flipped ${flipWinding}`);
+    const first = flipWinding ? [0, 2, 1] : [0, 1, 2];
+    assert.deepEqual([...view.positions.slice(0, 9)], first.flatMap((v) => [...vertProperties.slice(6 * v, 6 * v + 3)]));
+    assert.deepEqual([...view.colors.slice(0, 9)], first.flatMap((v) => [...vertProperties.slice(6 * v + 3, 6 * v + 6)]));
+  }
+  assert.equal(QUVO3D.engineResults.viewArrays({ numProp: 3, vertProperties: vertProperties.slice(0, 9), triVerts: triVerts.slice(0, 3) }).colors, null);
+});
+
 test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
   const { window } = await nativeWindow();
   const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];
@@ -309,4 +328,28 @@ test('against the geometry tool\'s own operations the native road shows, exports
   assert.equal(download.name, 'Mein/Projekt.3mf');
   const model = await (await JSZip.loadAsync(await blobBytes(download.blob))).file('3D/3dmodel.model').async('string');
   assert.equal((model.match(/<object /g) || []).length, 2, 'the cube and the circle\'s plate');
+});
+
+test('a bound of the engine that the tool names reaches the user for views, STL and 3MF, and the queue goes on', async () => {
+  const engine = await loadEngine();
+  const documentValue = { vid: 'd', name: 'Grenzen', objects: [
+    { vid: 'c', type: 'cube', size: 1 },
+    { vid: 'g', type: 'rectangularGrid', name: 'Raster', baseObjects: ['c'], grid: { rows: 1000, columns: 1000 } },
+  ] };
+  const { window } = await nativeWindow((op, payload) => runOperation(engine, op, JSON.stringify(payload)), { documentValue });
+  const alerts = () => [...window.document.querySelectorAll('[role="alert"]')].map((box) => box.textContent);
+  // The start builds the open project's views: its message for the grid comes first.
+  await settleUntil(() => alerts().length === 1);
+  window.document.querySelector('[role="alert"]').remove();
+  window.calls.done.length = 0;
+  window.calls.shown.length = 0;
+  window.QUVO3D.async.generate(documentValue, 'g', 'threem', 32);
+  window.QUVO3D.async.generate(documentValue, 'g', 'stl', 64);
+  window.QUVO3D.async.generate(documentValue, 'g', '3mf', 64);
+  window.QUVO3D.async.generate(documentValue, 'c', 'threem', 32);
+  await settleUntil(() => alerts().length === 3 && window.calls.done.length === 2);
+  const message = 'CSG_maniquvo: Objekt konnte nicht erzeugt werden: "Raster" (g): grid copies: 1000000 is more than the limit of 10000';
+  assert.deepEqual(alerts(), [message, message, message]);
+  assert.deepEqual(window.calls.shown.map(({ uid }) => uid), ['c'], 'the bounded object shows nothing, the next one shows');
+  assert.deepEqual([window.calls.done, window.calls.downloads, plain(window.calls.own)], [['g', 'c'], [], []]);
 });

@@ -46,9 +46,11 @@ test('views go to the worker by id; each reply releases its object and shows, sk
   window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
   window.QUVO3D.async.generate(DOCUMENT, 'c', undefined, undefined);
   window.QUVO3D.async.generate(DOCUMENT, '_all_', 'threem', 32);
-  const keys = ['op', 'id', 'jsonStr', 'vid', 'resolution', 'wantColors', 'aim'];
-  assert.deepEqual(posted.map((message) => Object.keys(message)), [keys, keys.filter((key) => key !== 'jsonStr'), keys.filter((key) => key !== 'jsonStr')],
-    'the requests of one turn share the document the worker already holds');
+  const keys = ['op', 'id', 'jsonStr', 'outlines', 'vid', 'resolution', 'wantColors', 'aim'];
+  const held = keys.filter((key) => key !== 'jsonStr' && key !== 'outlines');
+  assert.deepEqual(posted.map((message) => Object.keys(message)), [keys, held, held],
+    'the requests of one turn share the document and outlines the worker already holds');
+  assert.deepEqual(plain(posted[0].outlines), [], 'a document without text or drawings has none');
   assert.deepEqual(posted.map(({ op, id, vid, resolution, wantColors, aim }) => [op, id, vid, resolution, wantColors, aim]),
     [['build', 1, 'a', 32, false, 'threem'], ['build', 2, 'c', undefined, false, 'threem'], ['build', 3, '_all_', 32, false, 'threem']]);
   assert.deepEqual([window.calls.done, window.calls.shown], [[], []], 'nothing before the replies');
@@ -107,6 +109,32 @@ test('generateCAGs (document, vids, callback) answers before it returns, at 96 s
   assert.ok(delivered[0].cag instanceof window.CAG);
   assert.equal(delivered[0].cag.sides.length, 96, 'a circle of 3 × 32 segments');
   assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
+});
+
+test('with a worker, outlines come from its replies; what it fails on or owes when dropped is made in the page', async () => {
+  const posted = [];
+  const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  const outlinesOf = (vids) => new Promise((resolve) => window.QUVO3D.async.generateCAGs(DOCUMENT, vids, resolve));
+  const first = outlinesOf(['c', 'a', 'c']);
+  await settle();
+  assert.deepEqual(posted.map(({ op, id, vid, segments }) => [op, id, vid, segments]), [['outline', 1, 'c', 96], ['outline', 2, 'a', 96], ['outline', 3, 'c', 96]]);
+  assert.equal(typeof posted[0].jsonStr, 'string');
+  const square = { coords: new Float64Array([0, 0, 2, 0, 2, 2, 0, 2]), offsets: new Uint32Array([0, 4]) };
+  wasm.settleWorkerReply({ op: 'outline', id: 3, vid: 'c', error: 'kaputt' });
+  wasm.settleWorkerReply({ op: 'outline', id: 2, vid: 'a', empty: true });
+  wasm.settleWorkerReply({ op: 'outline', id: 1, vid: 'c', rings: square });
+  const answered = await first;
+  assert.deepEqual(plain(answered.map((entry) => [entry.vid, entry.cag && entry.cag.sides.length])), [['c', 4], ['a', null], ['c', 96]],
+    'the rings of the reply, nothing for a solid, and the page\'s own outline after an error');
+  assert.ok(answered[0].cag instanceof window.CAG);
+  assert.ok(window.logs.some(([level, parts]) => level === 'warn' && parts.join(' ') === '[CSG_maniquvoinapp] worker outline error: kaputt'));
+
+  const owed = outlinesOf(['c']);
+  await settle();
+  wasm.workerDropped();
+  assert.deepEqual(plain((await owed).map((entry) => [entry.vid, entry.cag.sides.length])), [['c', 96]]);
+  wasm.settleWorkerReply({ op: 'outline', id: 4, vid: 'c', error: 'zu spaet' });
+  assert.ok(!window.logs.some(([, parts]) => parts.join(' ').includes('zu spaet')), 'a late reply of the dropped worker is let go');
 });
 
 test('the worker gets a document once per state: a later turn after an edit sends the new one', async () => {

@@ -1,11 +1,14 @@
 // The native road of the geometry engine addon: each engine operation is one run of the external
 // geometry tool through the page command "maniquvo_run" ({op, payloadJson}), whose answer is one
-// JSON text. `QUVO3D.engineNative.create(invoke)` gives the engine part of the generation functions
-// (see engine-requests.js); `invoke` is the shell bridge's `core.invoke`.
+// JSON text. `QUVO3D.engineNative.create(invoke)` gives the engine part of the generation
+// functions (see engine-requests.js); `invoke` is the shell bridge's `core.invoke`. An answer that a
+// bound of the engine emptied names the object and the bound in `failure`, and the user is told, as
+// on the WebAssembly road.
 //
 // Payload members are written in a fixed order, which the tool may rely on: build {jsonStr, vid,
 // segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts},
-// cross_section {jsonStr, vid, segments}.
+// cross_section {jsonStr, vid, segments}. The tool is handed text only, so the document's text
+// carries the text and SVG rings itself.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -21,12 +24,17 @@ function create(invoke) {
       .then(function (text) { return JSON.parse(text); });
   }
 
+  // The decoded build answer; an empty one that a bound of the engine ended tells the user which.
   function build(request, vid, segments, wantColors) {
-    return runEngineOp('build', { jsonStr: request.json, vid: vid, segments: segments, wantColors: wantColors })
-      .then(results.decodeBuildResult);
+    return runEngineOp('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: wantColors })
+      .then(function (answer) {
+        if (answer && answer.empty === true) requests.reportFailure(answer.failure);
+        return results.decodeBuildResult(answer);
+      });
   }
 
   function packagedXml(answer) {
+    if (answer) requests.reportFailure(answer.failure);
     if (!answer || typeof answer.xml !== 'string' || answer.xml === '') throw new Error('leeres 3MF-XML');
     return results.zip3MF(answer.xml);
   }
@@ -47,7 +55,7 @@ function create(invoke) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      runEngineOp('multi_xml', { partsJson: request.json, parts: parts }).then(packagedXml).then(function (blob) {
+      runEngineOp('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(packagedXml).then(function (blob) {
         results.downloadBlob(blob, request.name + '.3mf');
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' native 3mf multi error:', error);
@@ -55,7 +63,7 @@ function create(invoke) {
       return undefined;
     }
     if (aim === '3mf') {
-      runEngineOp('build_xml', { jsonStr: request.json, vid: vid, segments: segments, name: request.name }).then(packagedXml)
+      runEngineOp('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name }).then(packagedXml)
         .then(function (blob) {
           results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
         }).catch(function (error) {
@@ -76,7 +84,7 @@ function create(invoke) {
 
   function outlines(request, vids, segments) {
     return Promise.all(vids.map(function (vid) {
-      return runEngineOp('cross_section', { jsonStr: request.json, vid: vid, segments: segments }).then(function (answer) {
+      return runEngineOp('cross_section', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments }).then(function (answer) {
         if (!answer || answer.empty === true || !Array.isArray(answer.rings)) return { vid: vid, cag: null };
         var rings = answer.rings.map(results.ringPoints).filter(Boolean);
         return { vid: vid, cag: results.ringsToOutline(rings) };

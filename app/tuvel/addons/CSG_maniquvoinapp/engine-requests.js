@@ -9,11 +9,13 @@
 //   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
 //   engine.stlEntries(request, vids, segments) -> one promise of {vid, stlBuffer, error} per vid
 //
-// A request is {document (the working copy), json, name (the model name)}. The requests of one
-// turn for one document state share one request (quvo-turnmemo.js): opening a project asks for
-// every object's view at once, and preparing and writing out the whole document for each of them
-// would make the cost grow with the square of the number of objects. The engine road reads a vid as
-// text, so a vid of another kind is refused here with a message that says so.
+// A request is {document (the working copy), json, outlines, name (the model name)}: `json` names
+// the text and SVG rings by their place in `outlines` (flat typed arrays, see preprocess.js), which
+// go to the engine beside the text; `selfContainedJson(request)` is the text with the rings inside.
+// The requests of one turn for one document state share one request (quvo-turnmemo.js): opening a
+// project asks for every object's view at once, and preparing and writing out the whole document
+// for each of them would make the cost grow with the square of the number of objects. The engine
+// road reads a vid as text, so a vid of another kind is refused here with a message that says so.
 //
 // Text and SVG outlines that are not made yet are made by the outline worker first
 // (outline-worker.js); the call then goes on when they are there, so its effect (a view, a download,
@@ -80,8 +82,17 @@ function prepare(documentValue) {
   return QUVO3D.turnMemo.get(documentValue, 'engineRequest', function () {
     var prep = preprocessing();
     var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
-    return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
+    var text = prep ? prep.requestText(working) : { json: JSON.stringify(working), outlines: [] };
+    return { document: working, json: text.json, outlines: text.outlines, name: QUVO3D.engineResults.modelName(working) };
   });
+}
+
+// The request's document as one text that carries its outlines itself, for the engines that are
+// handed text only; written once per request, and only when there are outlines.
+function selfContainedJson(request) {
+  if (request.outlines.length === 0) return request.json;
+  if (typeof request.selfContained !== 'string') request.selfContained = preprocessing().selfContainedText(request.document);
+  return request.selfContained;
 }
 
 // Runs fn once the outlines the document needs are made; at once (with fn's result) when they are.
@@ -218,6 +229,7 @@ function replacements(kept, engine) {
 
 QUVO3D.engineRequests = {
   replacements: replacements,
+  selfContainedJson: selfContainedJson,
   segmentsFor: segmentsFor,
   partEntries: partEntries,
   buildableObjects: buildableObjects,

@@ -232,35 +232,70 @@ function objectViewColor(documentValue, vid) {
   };
 }
 
-// {colorMesh, wireframe} over one flat-shaded, non-indexed geometry; model data are Z-up.
-function meshToViewMeshes(mesh, color, opacity) {
-  if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
-  var stride = meshStride(mesh);
-  var withColors = stride >= 6;
+// The attribute arrays of a mesh's flat-shaded, non-indexed view geometry: {positions, normals,
+// colors (null without colour properties)}, three 32-bit floats per corner, the triangles in
+// drawing order (flipped winding turned back). The normals are the face normals normalised as the
+// 3D library's own computation gives them. A long text's mesh has millions of triangles, so the
+// engine worker makes these arrays off the page's thread and hands them over with its mesh; the
+// function uses nothing from around it, since its text is part of the worker's script.
+function viewArrays(mesh) {
+  var stride = typeof mesh.numProp === 'number' && mesh.numProp >= 3 ? mesh.numProp : 3;
+  if (mesh.vertProperties.length % stride !== 0) stride = 3;
   var properties = mesh.vertProperties;
-  var count = Math.floor(mesh.triVerts.length / 3);
+  var corners = mesh.triVerts;
+  var count = Math.floor(corners.length / 3);
   var positions = new Float32Array(9 * count);
-  var colors = withColors ? new Float32Array(9 * count) : null;
-  // Plain loops without a list per corner: a long text's mesh has millions of triangles, and this
-  // runs on the page's thread.
-  forEachTriangle(mesh, function (t, a, b, c) {
+  var normals = new Float32Array(9 * count);
+  var colors = stride >= 6 ? new Float32Array(9 * count) : null;
+  for (var t = 0; t < count; t++) {
     var at = 9 * t;
+    var a = corners[3 * t];
+    var b = corners[3 * t + (mesh.flipWinding ? 2 : 1)];
+    var c = corners[3 * t + (mesh.flipWinding ? 1 : 2)];
     for (var k = 0; k < 3; k++) {
       positions[at + k] = properties[a * stride + k];
       positions[at + 3 + k] = properties[b * stride + k];
       positions[at + 6 + k] = properties[c * stride + k];
+      if (colors) {
+        colors[at + k] = properties[a * stride + 3 + k];
+        colors[at + 3 + k] = properties[b * stride + 3 + k];
+        colors[at + 6 + k] = properties[c * stride + 3 + k];
+      }
     }
-    if (!colors) return;
-    for (var m = 0; m < 3; m++) {
-      colors[at + m] = properties[a * stride + 3 + m];
-      colors[at + 3 + m] = properties[b * stride + 3 + m];
-      colors[at + 6 + m] = properties[c * stride + 3 + m];
+    // (C − B) × (A − B) from the stored 32-bit corners, stored, then normalised from what is stored.
+    var cbx = positions[at + 6] - positions[at + 3];
+    var cby = positions[at + 7] - positions[at + 4];
+    var cbz = positions[at + 8] - positions[at + 5];
+    var abx = positions[at] - positions[at + 3];
+    var aby = positions[at + 1] - positions[at + 4];
+    var abz = positions[at + 2] - positions[at + 5];
+    normals[at] = cby * abz - cbz * aby;
+    normals[at + 1] = cbz * abx - cbx * abz;
+    normals[at + 2] = cbx * aby - cby * abx;
+    var length = Math.sqrt(normals[at] * normals[at] + normals[at + 1] * normals[at + 1] + normals[at + 2] * normals[at + 2]);
+    var scale = 1 / (length || 1);
+    var x = normals[at] * scale;
+    var y = normals[at + 1] * scale;
+    var z = normals[at + 2] * scale;
+    for (var corner = 0; corner < 9; corner += 3) {
+      normals[at + corner] = x;
+      normals[at + corner + 1] = y;
+      normals[at + corner + 2] = z;
     }
-  });
+  }
+  return { positions: positions, normals: normals, colors: colors };
+}
+
+// {colorMesh, wireframe} over one flat-shaded, non-indexed geometry; model data are Z-up. The
+// attribute arrays come with the mesh (`view`, made by the engine worker) or are made here.
+function meshToViewMeshes(mesh, color, opacity) {
+  if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
+  var arrays = mesh.view || viewArrays(mesh);
+  var withColors = arrays.colors !== null;
   var geometry = new THREE.BufferGeometry();
-  geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
-  if (colors) geometry.setAttribute('color', new THREE.BufferAttribute(colors, 3));
-  geometry.computeVertexNormals();
+  geometry.setAttribute('position', new THREE.BufferAttribute(arrays.positions, 3));
+  geometry.setAttribute('normal', new THREE.BufferAttribute(arrays.normals, 3));
+  if (withColors) geometry.setAttribute('color', new THREE.BufferAttribute(arrays.colors, 3));
 
   var shownOpacity = opacity === undefined ? 1 : opacity;
   if (withColors && shownOpacity === 0) shownOpacity = 1;
@@ -334,6 +369,7 @@ function ringsToOutline(rings) {
 
 QUVO3D.engineResults = {
   messageOf: messageOf,
+  viewArrays: viewArrays,
   showEngineAlert: showEngineAlert,
   hasTriangles: hasTriangles,
   decodeBuildResult: decodeBuildResult,

@@ -1,14 +1,18 @@
-// The WebAssembly road of the geometry engine addon: views go to the engine worker while there is
-// one, and everything else (exports, outlines, views without a worker) runs on the page's own copy
-// of the engine module. `QUVO3D.engineWasm.create(record)` gives the engine part of the generation
-// functions (see engine-requests.js) plus `settleWorkerReply(message)` for the worker's build
-// replies; `record` is the addon record, which holds the module, the helper module and the worker.
+// The WebAssembly road of the geometry engine addon: views and outlines go to the engine worker
+// while there is one, and everything else (exports, and views and outlines without a worker) runs
+// on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record)` gives the engine
+// part of the generation functions (see engine-requests.js) plus `settleWorkerReply(message)` for
+// the worker's build and outline replies and `workerDropped()`; `record` is the addon record, which
+// holds the module, the helper module and the worker.
 //
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
-// their replies by id; the requests of a worker that was dropped stay open, and the view queue's
-// stall guard releases their objects. A document text goes to the worker once: later builds of the
-// same text leave it out, and the worker uses the one it holds.
+// their replies by id; the views a dropped worker owes stay open, and the view queue's stall guard
+// releases their objects, while the outlines it owes are made in the page. A document text goes to
+// the worker once, with its outlines: later requests of the same text leave them out, and the
+// worker uses the ones it holds. The page keeps its outlines for its own engine copy (exports,
+// outlines) and for the next document state, so the worker is given block copies of their arrays,
+// whose buffers it then owns.
 //
 // A build that a bound of the engine ended comes back empty; the pipeline's `lastFailure` (or the
 // worker reply's `failure`) then names the object and the bound, and the user is told.
@@ -28,11 +32,14 @@ function create(record) {
   var pipelineSegments = 0;
   var nextRequestId = 1;
   var continuations = new Map();
+  // The page's own road of each outline the worker still owes.
+  var pendingOutlines = new Set();
   // The document text the worker holds, and the worker that holds it.
   var sentJson = null;
   var sentTo = null;
 
-  function pagePipeline(segments) {
+  // The page's pipeline at the segment count, holding the request's outlines.
+  function pagePipeline(segments, request) {
     if (!pipeline || pipelineSegments !== segments) {
       var made = new record.Module.QuvoPipeline();
       made.setDefaultCircularSegments(segments);
@@ -40,6 +47,7 @@ function create(record) {
       pipeline = made;
       pipelineSegments = segments;
     }
+    pipeline.setOutlines(request.outlines);
     return pipeline;
   }
 
@@ -62,9 +70,37 @@ function create(record) {
     }
   }
 
-  function viewInWorker(worker, request, vid, resolution, fallback) {
+  // Posts {op, id} and `members` to the worker, with the document's text and outlines when the
+  // worker does not hold them yet; `continuation` takes the reply.
+  function postToWorker(worker, request, op, members, continuation) {
     var id = nextRequestId++;
-    continuations.set(id, function (reply) {
+    continuations.set(id, continuation);
+    var fresh = sentTo !== worker || sentJson !== request.json;
+    var message = { op: op, id: id };
+    var transfer = [];
+    if (fresh) {
+      message.jsonStr = request.json;
+      message.outlines = request.outlines.map(function (rings) {
+        var copy = { coords: rings.coords.slice(), offsets: rings.offsets.slice() };
+        transfer.push(copy.coords.buffer, copy.offsets.buffer);
+        return copy;
+      });
+    }
+    Object.keys(members).forEach(function (key) { message[key] = members[key]; });
+    try {
+      worker.postMessage(message, transfer);
+    } catch (error) {
+      continuations.delete(id);
+      throw error;
+    }
+    if (fresh) {
+      sentJson = request.json;
+      sentTo = worker;
+    }
+  }
+
+  function viewInWorker(worker, request, vid, resolution, fallback) {
+    postToWorker(worker, request, 'build', { vid: vid, resolution: resolution, wantColors: requests.wantsColors(request, vid), aim: 'threem' }, function (reply) {
       requests.notifyDone(vid);
       if (reply.error) {
         console.error(LOG_PREFIX + ' worker build error:', reply.error);
@@ -80,24 +116,10 @@ function create(record) {
         fallback();
       }
     });
-    var message = { op: 'build', id: id, jsonStr: request.json, vid: vid, resolution: resolution,
-      wantColors: requests.wantsColors(request, vid), aim: 'threem' };
-    var fresh = sentTo !== worker || sentJson !== request.json;
-    if (!fresh) delete message.jsonStr;
-    try {
-      worker.postMessage(message);
-    } catch (error) {
-      continuations.delete(id);
-      throw error;
-    }
-    if (fresh) {
-      sentJson = request.json;
-      sentTo = worker;
-    }
   }
 
   function generate(request, vid, aim, resolution, fallback) {
-    var pipe = pagePipeline(requests.segmentsFor(resolution));
+    var pipe = pagePipeline(requests.segmentsFor(resolution), request);
     var helpers = record.quvomanifold;
     if (aim === 'stl') {
       withSolid(pipe, request, vid, false, function (solid) {
@@ -108,7 +130,7 @@ function create(record) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      helpers.multiObject3MFBlob(record.Module, request.json, parts, request.name).then(function (blob) {
+      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name).then(function (blob) {
         results.downloadBlob(blob, request.name + '.3mf');
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' 3MF-Multi-Object-Fehler:', error);
@@ -147,25 +169,80 @@ function create(record) {
     return undefined;
   }
 
-  function outlines(request, vids, segments) {
-    var pipe = pagePipeline(segments);
-    return vids.map(function (vid) {
-      var section = null;
+  function outlineFailed(vid, error) {
+    console.warn(LOG_PREFIX + ' generateCAGs(' + vid + ') error:', error);
+    return { vid: vid, cag: null };
+  }
+
+  function outlineInPage(request, vid, segments) {
+    var pipe = pagePipeline(segments, request);
+    var section = null;
+    try {
+      section = pipe.resolve2DCrossSection(request.json, checkedVid(vid));
+      if (!section || section.isEmpty()) return { vid: vid, cag: null };
+      return { vid: vid, cag: results.ringsToOutline(record.quvomanifold.crossSectionToPolygons(record.Module, section)) };
+    } catch (error) {
+      return outlineFailed(vid, error);
+    } finally {
+      release(section);
+    }
+  }
+
+  function pointsOfFlatRings(rings) {
+    var list = [];
+    for (var r = 0; r + 1 < rings.offsets.length; r++) {
+      var points = [];
+      for (var p = rings.offsets[r]; p < rings.offsets[r + 1]; p++) points.push([rings.coords[2 * p], rings.coords[2 * p + 1]]);
+      list.push(points);
+    }
+    return list;
+  }
+
+  // A promise of the outline entry, made by the worker; an outline the worker fails on, or does not
+  // answer before it is dropped, is made in the page.
+  function outlineInWorker(worker, request, vid, segments) {
+    return new Promise(function (settle) {
+      var inPage = function () { settle(outlineInPage(request, vid, segments)); };
+      var answer = function (reply) {
+        // A reply that comes after the worker was dropped finds its outline made already.
+        if (!pendingOutlines.delete(inPage)) return;
+        if (reply.error) {
+          console.warn(LOG_PREFIX + ' worker outline error:', reply.error);
+          inPage();
+        } else if (reply.empty || !reply.rings) {
+          settle({ vid: vid, cag: null });
+        } else {
+          settle({ vid: vid, cag: results.ringsToOutline(pointsOfFlatRings(reply.rings)) });
+        }
+      };
       try {
-        section = pipe.resolve2DCrossSection(request.json, checkedVid(vid));
-        if (!section || section.isEmpty()) return { vid: vid, cag: null };
-        return { vid: vid, cag: results.ringsToOutline(record.quvomanifold.crossSectionToPolygons(record.Module, section)) };
+        pendingOutlines.add(inPage);
+        postToWorker(worker, request, 'outline', { vid: checkedVid(vid), segments: segments }, answer);
       } catch (error) {
-        console.warn(LOG_PREFIX + ' generateCAGs(' + vid + ') error:', error);
-        return { vid: vid, cag: null };
-      } finally {
-        release(section);
+        pendingOutlines.delete(inPage);
+        settle(outlineFailed(vid, error));
       }
     });
   }
 
+  // Outlines in the worker while there is one (a long text's outline takes the engine many
+  // seconds), else in the page; a list, or a promise of it.
+  function outlines(request, vids, segments) {
+    var worker = record.worker;
+    if (!worker) return vids.map(function (vid) { return outlineInPage(request, vid, segments); });
+    return Promise.all(vids.map(function (vid) { return outlineInWorker(worker, request, vid, segments); }));
+  }
+
+  // The worker was dropped: the outlines it still owes are made in the page. (Views it owes are
+  // released by the view queue's stall guard.)
+  function workerDropped() {
+    var owed = Array.from(pendingOutlines);
+    pendingOutlines.clear();
+    owed.forEach(function (inPage) { inPage(); });
+  }
+
   function stlEntries(request, vids, segments) {
-    var pipe = pagePipeline(segments);
+    var pipe = pagePipeline(segments, request);
     var built = vids.map(function (vid) {
       try {
         return withSolid(pipe, request, vid, false, function (solid) {
@@ -188,7 +265,7 @@ function create(record) {
     continuation(reply);
   }
 
-  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply };
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply, workerDropped: workerDropped };
 }
 
 QUVO3D.engineWasm = { create: create };

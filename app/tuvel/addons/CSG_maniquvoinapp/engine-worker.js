@@ -3,22 +3,31 @@
 // meshes for the 3D view, so that view builds do not hold up the page. It knows nothing of the page:
 // requests carry the document as JSON text.
 //
-// Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, vid, resolution,
-// wantColors}. Messages out: {op "ready"} after a successful start; {op "init-error", error};
-// per build {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when
-// one did), with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding} (both arrays
-// transferred), or with `error`. Builds that arrive while the module loads wait and are answered, in
-// order, before "ready"; after a failed start every build is answered with the start's error. A
-// build that fails gets its own error reply and leaves the worker ready for the next one.
+// Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, outlines, vid,
+// resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js).
+// Messages out: {op "ready"} after a successful start; {op "init-error", error}; per build
+// {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when one did),
+// with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding, view} (`view` the view
+// geometry's arrays of `viewArrays` in engine-results.js, made here so that the page does not spend
+// seconds on a long text's millions of triangles; all arrays transferred), or with `error`. Builds
+// that arrive while the module loads wait and are answered, in order, before "ready"; after a
+// failed start every build is answered with the start's error. A build that fails gets its own
+// error reply and leaves the worker ready for the next one.
 //
-// A build without `jsonStr` uses the text of the last build that had one: the page sends a
-// document once for all the objects of a regeneration, and the engine's pipeline then parses it
-// once (the same text object every time).
+// {op "outline", id, jsonStr, outlines, vid, segments} asks for the outline of a flat object (the
+// 2D editor's): the reply {op "outline", id, vid} has `empty` true, `rings` (flat rings {coords,
+// offsets}, both buffers transferred) or `error`; it waits and fails like a build. A long text's
+// outline takes many seconds, which the page would otherwise spend.
+//
+// A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
+// sends a document once for all the objects of a regeneration, and the engine's pipeline then
+// parses it once (the same text object every time).
 //
 // The worker frees each solid after its reply and a pipeline when it replaces it.
 //
 // The program is one function whose text becomes the worker's script, so it uses nothing from
-// around it; `scope` is the worker's global.
+// around it but the two functions placed before it there (`loadEngineModuleFrom`, `viewArrays`);
+// `scope` is the worker's global.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -47,6 +56,7 @@ function engineWorkerProgram(scope) {
   var pendingBuilds = [];
   var currentPipe = null;
   var heldJson = null;
+  var heldOutlines = [];
 
   function messageOf(error) {
     return error && error.message ? error.message : String(error);
@@ -56,8 +66,9 @@ function engineWorkerProgram(scope) {
     if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
   }
 
-  function getPipe(resolution) {
-    var effective = (resolution || 64) * RESOLUTION_MULTIPLIER;
+  // The pipeline at the request's segment count: `segments` as given, else the resolution's.
+  function getPipe(request) {
+    var effective = request.segments || (request.resolution || 64) * RESOLUTION_MULTIPLIER;
     if (!currentPipe || currentPipe._segments !== effective) {
       var made = new Module.QuvoPipeline();
       made.setDefaultCircularSegments(effective);
@@ -68,10 +79,64 @@ function engineWorkerProgram(scope) {
     return currentPipe;
   }
 
-  function buildReply(request) {
+  // The pipeline for a request on the document held, with its outlines.
+  function pipeFor(request) {
     if (typeof request.vid !== 'string') throw new Error('Die Objekt-ID ' + JSON.stringify(request.vid) + ' ist kein Text.');
     if (typeof heldJson !== 'string') throw new Error('Kein Dokument fuer diesen Auftrag.');
-    var pipe = getPipe(request.resolution);
+    var pipe = getPipe(request);
+    pipe.setOutlines(heldOutlines);
+    return pipe;
+  }
+
+  // The rings of an outline as flat rings {coords, offsets}; rings of fewer than three points are
+  // left out, as the page's helper leaves them out.
+  function flatRingsOf(section) {
+    var lists = Module._crossSectionToPolygons(section);
+    var rings = [];
+    var total = 0;
+    try {
+      for (var r = 0; r < lists.size(); r++) {
+        var list = lists.get(r);
+        try {
+          var count = list.size() - (list.size() % 2);
+          if (count < 6) continue;
+          var ring = new Float64Array(count);
+          for (var i = 0; i < count; i++) ring[i] = list.get(i);
+          rings.push(ring);
+          total += count;
+        } finally {
+          list.delete();
+        }
+      }
+    } finally {
+      lists.delete();
+    }
+    var coords = new Float64Array(total);
+    var offsets = new Uint32Array(rings.length + 1);
+    rings.forEach(function (ring, index) {
+      coords.set(ring, 2 * offsets[index]);
+      offsets[index + 1] = offsets[index] + ring.length / 2;
+    });
+    return { coords: coords, offsets: offsets };
+  }
+
+  function outlineReply(request) {
+    var section = pipeFor(request).resolve2DCrossSection(heldJson, request.vid);
+    try {
+      var reply = { op: 'outline', id: request.id, vid: request.vid };
+      if (section.isEmpty()) {
+        reply.empty = true;
+        return { reply: reply, transfer: [] };
+      }
+      reply.rings = flatRingsOf(section);
+      return { reply: reply, transfer: [reply.rings.coords.buffer, reply.rings.offsets.buffer] };
+    } finally {
+      release(section);
+    }
+  }
+
+  function buildReply(request) {
+    var pipe = pipeFor(request);
     pipe.setWantColors(request.wantColors === true);
     var solid = pipe.build(heldJson, request.vid);
     try {
@@ -92,6 +157,10 @@ function engineWorkerProgram(scope) {
         triVerts: mesh.triVerts,
         flipWinding: typeof solid.volume === 'function' && solid.volume() < 0,
       };
+      meshGL.view = viewArrays(meshGL);
+      [meshGL.view.positions, meshGL.view.normals, meshGL.view.colors].forEach(function (array) {
+        if (array) transfer.push(array.buffer);
+      });
       return { reply: { op: 'build', id: request.id, vid: request.vid, meshGL: meshGL }, transfer: transfer };
     } finally {
       release(solid);
@@ -99,17 +168,20 @@ function engineWorkerProgram(scope) {
   }
 
   function processBuild(request) {
-    if (typeof request.jsonStr === 'string') heldJson = request.jsonStr;
+    if (typeof request.jsonStr === 'string') {
+      heldJson = request.jsonStr;
+      heldOutlines = Array.isArray(request.outlines) ? request.outlines : [];
+    }
     try {
-      var built = buildReply(request);
+      var built = request.op === 'outline' ? outlineReply(request) : buildReply(request);
       scope.postMessage(built.reply, built.transfer);
     } catch (error) {
-      scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: messageOf(error) });
+      scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: messageOf(error) });
     }
   }
 
   function answerWithStartError(request) {
-    scope.postMessage({ op: 'build', id: request.id, vid: request.vid, error: initFailed });
+    scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: initFailed });
   }
 
   function start(message) {
@@ -132,7 +204,7 @@ function engineWorkerProgram(scope) {
     var message = event.data || {};
     if (message.op === 'init') {
       start(message);
-    } else if (message.op === 'build') {
+    } else if (message.op === 'build' || message.op === 'outline') {
       if (initFailed !== null) answerWithStartError(message);
       else if (!initialized) pendingBuilds.push(message);
       else processBuild(message);
@@ -144,6 +216,7 @@ QUVO3D.engineWorker = {
   program: engineWorkerProgram,
   loadEngineModuleFrom: loadEngineModuleFrom,
   source: function () {
-    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n(' + engineWorkerProgram.toString() + ')(self);\n';
+    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n' + QUVO3D.engineResults.viewArrays.toString() +
+      '\n(' + engineWorkerProgram.toString() + ')(self);\n';
   },
 };

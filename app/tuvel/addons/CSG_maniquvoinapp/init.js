@@ -195,6 +195,7 @@ function installWasm(engine) {
 function dropWorker(warning, detail) {
   console.warn(LOG_PREFIX + ' ' + warning, detail);
   record.worker = null;
+  if (wasmEngine) wasmEngine.workerDropped();
 }
 
 // Replies are taken from the worker's creation on, so that a start failure reported before the
@@ -211,7 +212,7 @@ function startWorker() {
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
       if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error);
-      else if (message.op === 'build') wasmEngine.settleWorkerReply(message);
+      else if (message.op === 'build' || message.op === 'outline') wasmEngine.settleWorkerReply(message);
     });
     worker.postMessage({ op: 'init', urlJs: workerAddresses.urlJs, urlWasm: workerAddresses.urlWasm });
     record.worker = worker;

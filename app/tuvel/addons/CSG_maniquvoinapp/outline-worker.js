@@ -6,9 +6,11 @@
 // `QUVO3D.engineOutlineWorker.prepare(document)` gives null when every outline the document needs is
 // kept already (or no worker can be had: the request preparation then makes them in the page), or
 // a promise that settles once the worker has made the missing ones and the preparation keeps them.
-// Requests for the same outline share one job. An outline the worker fails on is left to the page,
-// which then reports the failure as it always does; a worker that crashes or cannot be started
-// leaves all outlines to the page from then on.
+// The rings come back as flat typed arrays whose buffers move to the page (see cagToPolygons in
+// preprocess.js), so that the page spends no time on millions of points. Requests for the same
+// outline share one job. An outline the worker fails on is left to the page, which then reports the
+// failure as it always does; a worker that crashes or cannot be started leaves all outlines to the
+// page from then on.
 //
 // The worker is a classic Web Worker assembled from the page's own script elements (the CSG library,
 // polygon-clipping, opentype.js, the helpers, the solver, the engraving module, the evaluator and
@@ -40,7 +42,7 @@ function outlineWorkerMain() {
     } catch (error) {
       reply.error = (error && error.message) || String(error);
     }
-    self.postMessage(reply);
+    self.postMessage(reply, reply.rings ? [reply.rings.coords.buffer, reply.rings.offsets.buffer] : []);
   };
 }
 

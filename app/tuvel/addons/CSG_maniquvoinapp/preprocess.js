@@ -7,9 +7,11 @@
 // per-vertex colours.
 //
 // The keys are transient: whenever some object will get one, the work is done on a JSON copy, so the
-// open document stays as it is. A document that cannot be copied (one that holds itself through its
-// nested projects) is worked on in place. No failure here stops the request: a relief without a
-// usable picture, or a text whose outline fails, goes to the engine without its key.
+// open document stays as it is. The rings are flat typed arrays (see `cagToPolygons`), which
+// `requestText` hands to the engine beside the document's text rather than in it. A document that
+// cannot be copied (one that holds itself through its nested projects) is worked on in place. No
+// failure here stops the request: a relief without a usable picture, or a text whose outline fails,
+// goes to the engine without its key.
 //
 // An outline is made once per change of what it is made from: the rings of a text or SVG object are
 // kept under a key of the object itself, the attachments it names and the parameters its
@@ -203,33 +205,38 @@ function buildHeightmaps(documentValue) {
   });
 }
 
-function samePoint(a, b) {
-  return Math.abs(a[0] - b[0]) <= SAME_POINT && Math.abs(a[1] - b[1]) <= SAME_POINT;
+function samePointAt(coords, a, b) {
+  return Math.abs(coords[a] - coords[b]) <= SAME_POINT && Math.abs(coords[a + 1] - coords[b + 1]) <= SAME_POINT;
+}
+
+function ringCount(rings) {
+  return rings.offsets.length - 1;
 }
 
 function debugDrawing(rings) {
-  if (rings.length === 0) return '<svg/>';
+  var coords = rings.coords;
+  if (ringCount(rings) === 0) return '<svg/>';
   // Loops, not Math.min.apply: a drawing of many points would overflow the call's argument list.
   var minX = Infinity;
   var minY = Infinity;
   var maxX = -Infinity;
   var maxY = -Infinity;
-  rings.forEach(function (ring) {
-    ring.forEach(function (point) {
-      minX = Math.min(minX, point[0]);
-      maxX = Math.max(maxX, point[0]);
-      minY = Math.min(minY, point[1]);
-      maxY = Math.max(maxY, point[1]);
-    });
-  });
+  for (var i = 0; i < coords.length; i += 2) {
+    minX = Math.min(minX, coords[i]);
+    maxX = Math.max(maxX, coords[i]);
+    minY = Math.min(minY, coords[i + 1]);
+    maxY = Math.max(maxY, coords[i + 1]);
+  }
   var box = [minX, minY, maxX - minX, maxY - minY];
   var text = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="' + box.join(' ') + '" width="500" height="500">\n';
-  rings.slice(0, DRAWN_RINGS).forEach(function (ring) {
-    var path = 'M ' + ring[0][0] + ' ' + ring[0][1];
-    for (var i = 1; i < ring.length; i++) path += ' L ' + ring[i][0] + ' ' + ring[i][1];
+  var drawn = Math.min(ringCount(rings), DRAWN_RINGS);
+  for (var r = 0; r < drawn; r++) {
+    var first = rings.offsets[r];
+    var path = 'M ' + coords[2 * first] + ' ' + coords[2 * first + 1];
+    for (var p = first + 1; p < rings.offsets[r + 1]; p++) path += ' L ' + coords[2 * p] + ' ' + coords[2 * p + 1];
     text += '<path d="' + path + ' Z" fill="none" stroke="red" stroke-width="0.1"/>\n';
-  });
-  if (rings.length > DRAWN_RINGS) text += '<!-- ' + (rings.length - DRAWN_RINGS) + ' weitere Ringe nicht gezeichnet -->\n';
+  }
+  if (ringCount(rings) > DRAWN_RINGS) text += '<!-- ' + (ringCount(rings) - DRAWN_RINGS) + ' weitere Ringe nicht gezeichnet -->\n';
   return text + '</svg>';
 }
 
@@ -241,27 +248,27 @@ function cellOf(value) {
 
 // The sides by the cell of their start point (a map of columns, each a map of rows: number keys,
 // which are far quicker than texts), each cell's list in side order, with a cursor past the sides
-// already taken at its front.
-function startIndex(sides) {
+// already taken at its front. `ends` holds x0, y0, x1, y1 of each side.
+function startIndex(ends, count) {
   var columns = new Map();
-  sides.forEach(function (side, index) {
-    var cx = cellOf(side[0][0]);
-    var cy = cellOf(side[0][1]);
+  for (var index = 0; index < count; index++) {
+    var cx = cellOf(ends[4 * index]);
+    var cy = cellOf(ends[4 * index + 1]);
     var column = columns.get(cx);
     if (!column) columns.set(cx, (column = new Map()));
     var cell = column.get(cy);
     if (!cell) column.set(cy, (cell = { sides: [], from: 0 }));
     cell.sides.push(index);
-  });
+  }
   return columns;
 }
 
-// The first side in side order, not yet taken, that starts at `end`: the smallest such index over
-// the cells around the point, or -1.
-function nextSide(columns, sides, taken, end) {
+// The first side in side order, not yet taken, that starts at the point (x, y): the smallest such
+// index over the cells around the point, or -1.
+function nextSide(columns, ends, taken, x, y) {
   var best = -1;
-  var cx = cellOf(end[0]);
-  var cy = cellOf(end[1]);
+  var cx = cellOf(x);
+  var cy = cellOf(y);
   for (var dx = -1; dx <= 1; dx++) {
     var column = columns.get(cx + dx);
     if (!column) continue;
@@ -272,7 +279,7 @@ function nextSide(columns, sides, taken, end) {
       for (var i = cell.from; i < cell.sides.length; i++) {
         var index = cell.sides[i];
         if (best !== -1 && index > best) break;
-        if (!taken[index] && samePoint(sides[index][0], end)) {
+        if (!taken[index] && Math.abs(ends[4 * index] - x) <= SAME_POINT && Math.abs(ends[4 * index + 1] - y) <= SAME_POINT) {
           best = index;
           break;
         }
@@ -282,31 +289,52 @@ function nextSide(columns, sides, taken, end) {
   return best;
 }
 
-// The outline's sides chained into rings of [x, y] points, each ring without its closing point.
+// The outline's sides chained into rings, each ring without its closing point, as flat rings
+// {coords, offsets}: the x and y of every point in a Float64Array, and in a Uint32Array the index
+// of each ring's first point followed by the point count. A long text has millions of points, and
+// two typed arrays cross to other threads at the cost of a block copy (or none, transferred) where
+// as many small lists would be cloned one by one.
 // Each step takes the first free side that starts where the ring ends; rings of fewer than four
 // collected points (a lone side, a side and its way back) are dropped.
 function cagToPolygons(outline) {
-  var sides = (outline && Array.isArray(outline.sides) ? outline.sides : []).map(function (side) {
-    return [[side.vertex0.pos.x, side.vertex0.pos.y], [side.vertex1.pos.x, side.vertex1.pos.y]];
+  var sides = outline && Array.isArray(outline.sides) ? outline.sides : [];
+  var count = sides.length;
+  var ends = new Float64Array(4 * count);
+  sides.forEach(function (side, index) {
+    ends[4 * index] = side.vertex0.pos.x;
+    ends[4 * index + 1] = side.vertex0.pos.y;
+    ends[4 * index + 2] = side.vertex1.pos.x;
+    ends[4 * index + 3] = side.vertex1.pos.y;
   });
-  var taken = sides.map(function () { return false; });
-  var cells = startIndex(sides);
-  var rings = [];
-  sides.forEach(function (side, first) {
-    if (taken[first]) return;
-    taken[first] = true;
-    var ring = [side[0], side[1]];
+  var taken = new Uint8Array(count);
+  var cells = startIndex(ends, count);
+  // Every side adds at most one point to one ring, and each ring starts with one more.
+  var coords = new Float64Array(4 * count);
+  var offsets = [0];
+  var used = 0;
+  for (var first = 0; first < count; first++) {
+    if (taken[first]) continue;
+    taken[first] = 1;
+    var start = used;
+    coords.set(ends.subarray(4 * first, 4 * first + 4), 2 * used);
+    used += 2;
     for (;;) {
-      var next = nextSide(cells, sides, taken, ring[ring.length - 1]);
+      var next = nextSide(cells, ends, taken, coords[2 * used - 2], coords[2 * used - 1]);
       if (next === -1) break;
-      taken[next] = true;
-      ring.push(sides[next][1]);
+      taken[next] = 1;
+      coords[2 * used] = ends[4 * next + 2];
+      coords[2 * used + 1] = ends[4 * next + 3];
+      used++;
     }
-    if (ring.length < 4) return;
-    if (samePoint(ring[ring.length - 1], ring[0])) ring.pop();
-    rings.push(ring.map(function (point) { return [point[0], point[1]]; }));
-  });
-  console.info(LOG + 'cagToPolygons: ' + rings.length + ' polygons aus ' + sides.length + ' sides');
+    if (used - start < 4) {
+      used = start;
+      continue;
+    }
+    if (samePointAt(coords, 2 * (used - 1), 2 * start)) used--;
+    offsets.push(used);
+  }
+  var rings = { coords: coords.slice(0, 2 * used), offsets: Uint32Array.from(offsets) };
+  console.info(LOG + 'cagToPolygons: ' + ringCount(rings) + ' polygons aus ' + count + ' sides');
   console.info(LOG + 'text input SVG:\n' + debugDrawing(rings));
   return rings;
 }
@@ -359,9 +387,9 @@ function converterOf(engrave, type) {
 }
 
 // One cache per conversion function, so that another engraving module never answers from the
-// rings of this one: key -> rings of the outline (null for one without sides), most recently used
-// last. The working copies of later requests get the very same rings: nothing changes them, they
-// are only written out, and the rings of a long text run into millions of points.
+// rings of this one: key -> flat rings of the outline (null for one without sides), most recently
+// used last. The working copies of later requests get the very same rings: nothing changes them,
+// they are only handed on, and the rings of a long text run into millions of points.
 var outlineCaches = new WeakMap();
 
 function cacheOf(convert) {
@@ -381,7 +409,7 @@ function noSidesWarning(object) {
   console.warn(LOG + 'engrave: no sides for vid=' + object.vid + ' (type=' + object.type + ', text.content="' + textContentOf(object) + '")');
 }
 
-// The rings of the first object of an outline source, by the engraving module: a list, null for an
+// The flat rings of the first object of an outline source, by the engraving module, null for an
 // outline without sides; a failing conversion throws.
 function makeOutline(source, engrave) {
   var object = source.objects[0];
@@ -422,8 +450,8 @@ function addOutline(object, documentValue, engrave) {
     return;
   }
   object._polygons = rings;
-  console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + rings.length + ' polygons' +
-    (rings.length > 0 ? ', first has ' + rings[0].length + ' pts' : ''));
+  console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + ringCount(rings) + ' polygons' +
+    (ringCount(rings) > 0 ? ', first has ' + (rings.offsets[1] - rings.offsets[0]) + ' pts' : ''));
 }
 
 // The outlines of a document (and its nested projects) that are not kept yet: one entry
@@ -484,6 +512,53 @@ function preprocessDocument(documentValue) {
   buildHeightmaps(working);
   preprocessEngraving(working);
   return working;
+}
+
+function isFlatRings(value) {
+  return Boolean(value) && value.coords instanceof Float64Array && value.offsets instanceof Uint32Array;
+}
+
+// The working document's text with the flat rings of its text and SVG objects written as
+// `form(rings)` gives them; the objects hold their rings again afterwards.
+function writtenWith(working, form) {
+  var swapped = [];
+  projectDocuments(working).forEach(function (current) {
+    objectsOf(current).forEach(function (object) {
+      if (!object || !isFlatRings(object._polygons)) return;
+      swapped.push({ object: object, rings: object._polygons });
+      object._polygons = form(object._polygons);
+    });
+  });
+  try {
+    return JSON.stringify(working);
+  } finally {
+    swapped.forEach(function (entry) { entry.object._polygons = entry.rings; });
+  }
+}
+
+// {json, outlines} of a working document for the engine copies in the page and in the engine
+// worker: each text and SVG object names its rings by their place in `outlines` ({outline: i}, each
+// flat rings once), which the engine is handed as they are (`setOutlines`). Writing millions of
+// points into the text, and reading them back, would hold up the page for many seconds.
+function requestText(working) {
+  var outlines = [];
+  var places = new Map();
+  var json = writtenWith(working, function (rings) {
+    if (!places.has(rings)) {
+      places.set(rings, outlines.length);
+      outlines.push(rings);
+    }
+    return { outline: places.get(rings) };
+  });
+  return { json: json, outlines: outlines };
+}
+
+// The working document's text with the rings written out as number lists ({coords, offsets}), for
+// an engine that is handed text only: the geometry tool, and the whole document's 3MF.
+function selfContainedText(working) {
+  return writtenWith(working, function (rings) {
+    return { coords: Array.from(rings.coords), offsets: Array.from(rings.offsets) };
+  });
 }
 
 // A colour that shows: "#" and six hex digits, or eight whose last two (the alpha) are above 0.
@@ -550,6 +625,8 @@ function needsSourceColors(documentValue, vid) {
 
 QUVO3D.enginePreprocess = {
   preprocessDocument: preprocessDocument,
+  requestText: requestText,
+  selfContainedText: selfContainedText,
   buildHeightmaps: buildHeightmaps,
   preprocessEngraving: preprocessEngraving,
   cagToPolygons: cagToPolygons,
