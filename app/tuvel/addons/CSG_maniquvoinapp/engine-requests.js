@@ -16,8 +16,9 @@
 // text, so a vid of another kind is refused here with a message that says so.
 //
 // Text and SVG outlines that are not made yet are made by the outline worker first
-// (outline-worker.js); the call then goes on when they are there, so its effect (a view, a download,
-// a callback) may come after it has returned.
+// (outline-worker.js); a call that needs them goes on when they are there, so its effect (a view, a
+// download, a callback) may come after it has returned. A view or export of one object waits only
+// for the outlines that object is made from; meanwhile the preparation leaves the others out.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -76,20 +77,27 @@ function preprocessing() {
   return QUVO3D.enginePreprocess || null;
 }
 
+function outlineWorker() {
+  var outlines = QUVO3D.engineOutlineWorker;
+  return outlines && typeof outlines.prepare === 'function' ? outlines : null;
+}
+
 function prepare(documentValue) {
   return QUVO3D.turnMemo.get(documentValue, 'engineRequest', function () {
     var prep = preprocessing();
-    var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
+    var outlines = outlineWorker();
+    var working = prep ? prep.preprocessDocument(documentValue, outlines ? outlines.madeHere : undefined) : documentValue;
     return { document: working, json: JSON.stringify(working), name: QUVO3D.engineResults.modelName(working) };
   });
 }
 
-// Runs fn once the outlines the document needs are made; at once (with fn's result) when they are.
-function whenOutlinesReady(documentValue, fn) {
-  var outlines = QUVO3D.engineOutlineWorker;
-  var waiting = outlines && typeof outlines.prepare === 'function' ? outlines.prepare(documentValue) : null;
+// Runs fn once the outlines that the build of `vid` needs (without a vid: all the document's) are
+// made; at once (with fn's result) when they are.
+function whenOutlinesReady(documentValue, vid, fn) {
+  var outlines = outlineWorker();
+  var waiting = outlines ? outlines.prepare(documentValue, vid) : null;
   if (!waiting) return fn();
-  waiting.then(function () { whenOutlinesReady(documentValue, fn); });
+  waiting.then(function () { whenOutlinesReady(documentValue, vid, fn); });
   return undefined;
 }
 
@@ -147,7 +155,7 @@ function replacements(kept, engine) {
       console.error(LOG_PREFIX + ' generate error:', problem);
       return fallback();
     }
-    return whenOutlinesReady(documentValue, function () {
+    return whenOutlinesReady(documentValue, vid, function () {
       try {
         return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
       } catch (error) {
@@ -170,7 +178,7 @@ function replacements(kept, engine) {
       return undefined;
     }
     var self = this;
-    whenOutlinesReady(documentValue, function () {
+    whenOutlinesReady(documentValue, undefined, function () {
       var outlines;
       try {
         outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
@@ -199,7 +207,7 @@ function replacements(kept, engine) {
       callQuietly(onDone, undefined, [[]]);
       return undefined;
     }
-    whenOutlinesReady(documentValue, function () {
+    whenOutlinesReady(documentValue, undefined, function () {
       var entries;
       try {
         entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));

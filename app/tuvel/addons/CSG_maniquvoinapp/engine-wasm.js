@@ -1,8 +1,10 @@
 // The WebAssembly road of the geometry engine addon: views go to the engine worker while there is
 // one, and everything else (exports, outlines, views without a worker) runs on the page's own copy
-// of the engine module. `QUVO3D.engineWasm.create(record)` gives the engine part of the generation
-// functions (see engine-requests.js) plus `settleWorkerReply(message)` for the worker's build
-// replies; `record` is the addon record, which holds the module, the helper module and the worker.
+// of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad)` gives the engine part of the
+// generation functions (see engine-requests.js) plus `settleWorkerReply(message)` for the worker's
+// build replies; `record` is the addon record, which holds the module, the helper module and the
+// worker. The worker may be ready before the page's copy: work for the page's copy then waits for
+// `moduleLoad` (a promise of it, optional) and takes the fallback when that fails.
 //
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
@@ -21,7 +23,7 @@ function release(engineObject) {
   if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
 }
 
-function create(record) {
+function create(record, moduleLoad) {
   var results = QUVO3D.engineResults;
   var requests = QUVO3D.engineRequests;
   var pipeline = null;
@@ -96,7 +98,34 @@ function create(record) {
     }
   }
 
+  // Runs run() now when the page's copy is there (its errors go to the caller), else once it is
+  // (its errors, and a copy that never comes, end in `fallback`).
+  function withPageModule(run, fallback) {
+    if (record.Module || !moduleLoad) return run();
+    moduleLoad.then(function () {
+      try {
+        run();
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generate error:', error);
+        fallback();
+      }
+    }, function () {
+      fallback();
+    });
+    return undefined;
+  }
+
   function generate(request, vid, aim, resolution, fallback) {
+    if (record.worker && aim !== 'stl' && aim !== '3mf') {
+      viewInWorker(record.worker, request, vid, resolution, fallback);
+      return undefined;
+    }
+    return withPageModule(function () {
+      return generateInPage(request, vid, aim, resolution, fallback);
+    }, fallback);
+  }
+
+  function generateInPage(request, vid, aim, resolution, fallback) {
     var pipe = pagePipeline(requests.segmentsFor(resolution));
     var helpers = record.quvomanifold;
     if (aim === 'stl') {
@@ -136,10 +165,6 @@ function create(record) {
       }
       return undefined;
     }
-    if (record.worker) {
-      viewInWorker(record.worker, request, vid, resolution, fallback);
-      return undefined;
-    }
     withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid) {
       if (solid) results.deliverView(results.manifoldMesh(solid), request.document, vid);
     });
@@ -148,6 +173,15 @@ function create(record) {
   }
 
   function outlines(request, vids, segments) {
+    if (record.Module || !moduleLoad) return outlinesInPage(request, vids, segments);
+    return moduleLoad.then(function () {
+      return outlinesInPage(request, vids, segments);
+    }, function () {
+      return [];
+    });
+  }
+
+  function outlinesInPage(request, vids, segments) {
     var pipe = pagePipeline(segments);
     return vids.map(function (vid) {
       var section = null;
@@ -165,6 +199,20 @@ function create(record) {
   }
 
   function stlEntries(request, vids, segments) {
+    if (record.Module || !moduleLoad) return stlEntriesInPage(request, vids, segments);
+    var entries = moduleLoad.then(function () {
+      return stlEntriesInPage(request, vids, segments);
+    });
+    return vids.map(function (vid, index) {
+      return entries.then(function (list) {
+        return list[index];
+      }, function (error) {
+        return { vid: vid, stlBuffer: null, error: String(results.messageOf(error)) };
+      });
+    });
+  }
+
+  function stlEntriesInPage(request, vids, segments) {
     var pipe = pagePipeline(segments);
     var built = vids.map(function (vid) {
       try {

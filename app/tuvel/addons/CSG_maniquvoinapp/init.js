@@ -5,7 +5,9 @@
 // - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js);
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
-//   (engine-wasm.js, engine-worker.js).
+//   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
+//   its copy while the page loads its own and builds its layout, and the addon is ready as soon as
+//   either copy is: the first views wait for the worker only.
 //
 // In both it replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, keeping
 // the page's own as fall-backs (engine-requests.js), and builds the views of the open document,
@@ -36,7 +38,6 @@ registry[ADDON_NAME] = record;
 
 var moduleSlot = null;
 var engineModuleLoad = null;
-var workerAddresses = { urlJs: null, urlWasm: null };
 var wasmEngine = null;
 
 function messageOf(error) {
@@ -54,17 +55,16 @@ function importModule(address) {
 
 function loadEngineModule() {
   if (engineModuleLoad) return engineModuleLoad;
-  var urlJs = assetAddress('maniquvo.js');
-  var urlWasm = assetAddress('maniquvo.wasm');
-  engineModuleLoad = window.QUVO3D.engineWorker.loadEngineModuleFrom(urlJs, urlWasm, function (address) {
-    return fetch(address);
-  }).then(function (engine) {
+  engineModuleLoad = Promise.all([
+    window.QUVO3D.engineWorker.loadEngineModuleFrom(assetAddress('maniquvo.js'), assetAddress('maniquvo.wasm'), function (address) {
+      return fetch(address);
+    }),
+    importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION),
+  ]).then(function (loaded) {
+    var engine = loaded[0];
     if (typeof engine.setup === 'function') engine.setup();
-    return importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION).then(function (helpers) {
-      record.quvomanifold = helpers;
-      workerAddresses = { urlJs: urlJs, urlWasm: urlWasm };
-      return engine;
-    });
+    record.quvomanifold = loaded[1];
+    return engine;
   });
   return engineModuleLoad;
 }
@@ -87,16 +87,21 @@ Object.defineProperty(record, 'Module', {
   },
 });
 
-// Resolves once the core's generation and the 3D library are there, or after about 30 s anyway.
+function coreReady() {
+  var core = window.QUVO3D;
+  return core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
+    typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
+}
+
+// Resolves once the core's generation and the 3D library are there (in the page they are, since the
+// addon comes after the core), or after about 30 s anyway.
 function waitForCore() {
+  if (coreReady()) return Promise.resolve();
   return new Promise(function (resolve) {
     var ticks = 0;
     var timer = setInterval(function () {
       ticks++;
-      var core = window.QUVO3D;
-      var ready = core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
-        typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
-      if (ready || ticks >= CORE_MAX_TICKS) {
+      if (coreReady() || ticks >= CORE_MAX_TICKS) {
         clearInterval(timer);
         resolve();
       }
@@ -184,8 +189,7 @@ function installNative(invoke) {
   console.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
 }
 
-function installWasm(engine) {
-  record.Module = engine;
+function installWasm() {
   record.status = 'ready';
   installReplacements(wasmEngine);
   regenerateActiveTab();
@@ -199,8 +203,9 @@ function dropWorker(warning, detail) {
 
 // Replies are taken from the worker's creation on, so that a start failure reported before the
 // installation still drops the worker. The listener stays after the worker was dropped, so that
-// replies still on their way reach their requests.
-function startWorker() {
+// replies still on their way reach their requests. Builds posted before the worker has its engine
+// wait in the worker.
+function startWorker(onReady) {
   try {
     var source = window.QUVO3D.engineWorker.source();
     var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
@@ -211,9 +216,10 @@ function startWorker() {
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
       if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error);
+      else if (message.op === 'ready') onReady();
       else if (message.op === 'build') wasmEngine.settleWorkerReply(message);
     });
-    worker.postMessage({ op: 'init', urlJs: workerAddresses.urlJs, urlWasm: workerAddresses.urlWasm });
+    worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
     record.worker = worker;
   } catch (error) {
     console.warn(LOG_PREFIX + ' Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', error);
@@ -222,6 +228,11 @@ function startWorker() {
 
 function failStart(error) {
   record.status = 'failed';
+  // A worker started beside a page module that failed to load serves nobody.
+  if (record.worker) {
+    record.worker.terminate();
+    record.worker = null;
+  }
   try {
     window.QUVO3D.engineResults.showEngineAlert(messageOf(error));
   } catch (alertError) {
@@ -256,14 +267,31 @@ function probeNative(invoke) {
     });
 }
 
+// The addon is ready as soon as either engine copy is: views need only the worker's, and the page's
+// other work waits in engine-wasm.js for the page's copy. A page copy that fails before anything
+// was ready fails the start; one that fails later leaves only that other work to the page.
 function startWasm() {
-  return loadEngineModule().then(function (engine) {
-    wasmEngine = window.QUVO3D.engineWasm.create(record);
-    startWorker();
-    return waitForCore().then(function () {
-      checkCore();
-      installWasm(engine);
-    });
+  var moduleLoad = loadEngineModule().then(function (engine) {
+    record.Module = engine;
+    return engine;
+  });
+  var installing = null;
+  function install() {
+    if (!installing) {
+      installing = waitForCore().then(function () {
+        checkCore();
+        installWasm();
+      });
+    }
+    return installing;
+  }
+  wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad);
+  startWorker(function () {
+    install().catch(failStart);
+  });
+  return moduleLoad.then(install, function (error) {
+    if (!installing) throw error;
+    console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
   });
 }
 
