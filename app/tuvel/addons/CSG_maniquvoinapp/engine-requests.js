@@ -142,10 +142,20 @@ function collectStlEntries(vids, entryPromises, onProgress, onDone) {
   });
 }
 
-function replacements(kept, engine) {
+// `started` (optional) settles when the addon's start has ended; calls made before wait for it and
+// then take the road chosen by then.
+function replacements(kept, engine, started) {
+  var starting = !!started;
+  if (started) started.then(function () { starting = false; });
+  function afterStart(fn, self, args) {
+    started.then(function () { fn.apply(self, args); });
+    return undefined;
+  }
+
   function generate(documentValue, vid, aim, resolution) {
     var self = this;
     var args = arguments;
+    if (starting) return afterStart(generate, self, args);
     if (!isReady()) return kept.generate.apply(self, args);
     if (isHiddenTopLevel(documentValue, vid)) return undefined;
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
@@ -166,6 +176,7 @@ function replacements(kept, engine) {
   }
 
   function generateCAGs(documentValue, vids, resolution, callback) {
+    if (starting) return afterStart(generateCAGs, this, arguments);
     if (!isReady()) return kept.generateCAGs.apply(this, arguments);
     if (typeof callback !== 'function' && typeof resolution === 'function') {
       callback = resolution;
@@ -198,6 +209,7 @@ function replacements(kept, engine) {
   }
 
   function generateStlBuffers(documentValue, vids, resolution, onProgress, onDone) {
+    if (starting) return afterStart(generateStlBuffers, this, arguments);
     if (!isReady()) {
       if (typeof kept.generateStlBuffers === 'function') return kept.generateStlBuffers.apply(this, arguments);
       callQuietly(onDone, undefined, [[]]);

@@ -9,10 +9,12 @@
 //   its copy while the page loads its own and builds its layout, and the addon is ready as soon as
 //   either copy is: the first views wait for the worker only.
 //
-// In both it replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, keeping
-// the page's own as fall-backs (engine-requests.js), and builds the views of the open document,
+// It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
+// parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
+// 2D editor's first outlines, say) wait for the start instead of being built by the page's own
+// generation and then again by the engine. Once ready it builds the views of the open document,
 // which the page's start-up leaves to a registered engine addon. A failed start marks the record
-// "failed", shows an alert and builds those views with the page's own generation.
+// "failed", shows an alert, puts the page's own functions back and builds those views with them.
 //
 // The record's `Module` is the page's engine module; in native mode its first read starts loading
 // the module for callers that want the engine in the page all the same.
@@ -172,26 +174,47 @@ function regenerateActiveTab() {
   });
 }
 
-function installReplacements(engine) {
+// The engine road the replacements take, filled in when the mode is fixed.
+var engineRoad = {};
+// The page's own functions while the replacements are in place, else null.
+var keptFunctions = null;
+var endStart = null;
+
+// Installs the replacements once. Installed while the addon still starts, they hold every call
+// until the start has ended (`startEnded`), so that nothing is built by the page's own generation
+// first and by the engine again.
+function installReplacements(startEnded) {
+  if (keptFunctions) return;
   var queue = window.QUVO3D.async;
-  var kept = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
-  var replacements = window.QUVO3D.engineRequests.replacements(kept, engine);
+  keptFunctions = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
+  var replacements = window.QUVO3D.engineRequests.replacements(keptFunctions, engineRoad, startEnded);
   queue.generate = replacements.generate;
   queue.generateCAGs = replacements.generateCAGs;
   queue.generateStlBuffers = replacements.generateStlBuffers;
 }
 
+function installEarly() {
+  if (!coreReady() || !window.QUVO3D.engineRequests) return;
+  installReplacements(new Promise(function (resolve) { endStart = resolve; }));
+}
+
+function takeEngine(engine) {
+  Object.assign(engineRoad, engine);
+  installReplacements();
+  if (endStart) endStart();
+}
+
 function installNative(invoke) {
   record.native = true;
   record.status = 'ready';
-  installReplacements(window.QUVO3D.engineNative.create(invoke));
+  takeEngine(window.QUVO3D.engineNative.create(invoke));
   regenerateActiveTab();
   console.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
 }
 
 function installWasm() {
   record.status = 'ready';
-  installReplacements(wasmEngine);
+  takeEngine(wasmEngine);
   regenerateActiveTab();
   console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
@@ -226,8 +249,20 @@ function startWorker(onReady) {
   }
 }
 
+// The page's own functions come back, and the calls held meanwhile go to them.
+function restoreKeptFunctions() {
+  if (!keptFunctions) return;
+  var queue = window.QUVO3D.async;
+  queue.generate = keptFunctions.generate;
+  queue.generateCAGs = keptFunctions.generateCAGs;
+  queue.generateStlBuffers = keptFunctions.generateStlBuffers;
+  keptFunctions = null;
+  if (endStart) endStart();
+}
+
 function failStart(error) {
   record.status = 'failed';
+  restoreKeptFunctions();
   // A worker started beside a page module that failed to load serves nobody.
   if (record.worker) {
     record.worker.terminate();
@@ -296,6 +331,7 @@ function startWasm() {
 }
 
 function start() {
+  installEarly();
   var invoke = shellInvoke();
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {
