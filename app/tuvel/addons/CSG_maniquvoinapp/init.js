@@ -261,6 +261,8 @@ function restoreKeptFunctions() {
 }
 
 function failStart(error) {
+  // Both engine copies may report the same failed start.
+  if (record.status === 'failed') return;
   record.status = 'failed';
   restoreKeptFunctions();
   // A worker started beside a page module that failed to load serves nobody.
