@@ -1,10 +1,11 @@
 // The WebAssembly road of the geometry engine addon: views go to the engine worker while there is
 // one, and everything else (exports, outlines, views without a worker) runs on the page's own copy
-// of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad)` gives the engine part of the
-// generation functions (see engine-requests.js) plus `settleWorkerReply(message)` for the worker's
-// build replies; `record` is the addon record, which holds the module, the helper module and the
-// worker. The worker may be ready before the page's copy: work for the page's copy then waits for
-// `moduleLoad` (a promise of it, optional) and takes the fallback when that fails.
+// of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad, wantModule)` gives the engine
+// part of the generation functions (see engine-requests.js) plus `settleWorkerReply(message)` for
+// the worker's build replies; `record` is the addon record, which holds the module, the helper
+// module and the worker. The worker may be ready before the page's copy: work for the page's copy
+// then calls `wantModule` (which starts loading it), waits for `moduleLoad` (a promise of it) and
+// takes the fallback when that fails. Both are optional.
 //
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
@@ -23,7 +24,7 @@ function release(engineObject) {
   if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
 }
 
-function create(record, moduleLoad) {
+function create(record, moduleLoad, wantModule) {
   var results = QUVO3D.engineResults;
   var requests = QUVO3D.engineRequests;
   var pipeline = null;
@@ -100,9 +101,14 @@ function create(record, moduleLoad) {
 
   // Runs run() now when the page's copy is there (its errors go to the caller), else once it is
   // (its errors, and a copy that never comes, end in `fallback`).
+  function pageModuleLoad() {
+    if (typeof wantModule === 'function') wantModule();
+    return moduleLoad;
+  }
+
   function withPageModule(run, fallback) {
     if (record.Module || !moduleLoad) return run();
-    moduleLoad.then(function () {
+    pageModuleLoad().then(function () {
       try {
         run();
       } catch (error) {
@@ -174,7 +180,7 @@ function create(record, moduleLoad) {
 
   function outlines(request, vids, segments) {
     if (record.Module || !moduleLoad) return outlinesInPage(request, vids, segments);
-    return moduleLoad.then(function () {
+    return pageModuleLoad().then(function () {
       return outlinesInPage(request, vids, segments);
     }, function () {
       return [];
@@ -200,7 +206,7 @@ function create(record, moduleLoad) {
 
   function stlEntries(request, vids, segments) {
     if (record.Module || !moduleLoad) return stlEntriesInPage(request, vids, segments);
-    var entries = moduleLoad.then(function () {
+    var entries = pageModuleLoad().then(function () {
       return stlEntriesInPage(request, vids, segments);
     });
     return vids.map(function (vid, index) {

@@ -6,8 +6,8 @@
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
-//   its copy while the page loads its own and builds its layout, and the addon is ready as soon as
-//   either copy is: the first views wait for the worker only.
+//   its copy while the page builds its layout; the page loads its own copy once the worker has
+//   taken the first views, and the addon is ready as soon as either copy is.
 //
 // It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
 // parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
@@ -219,26 +219,27 @@ function installWasm() {
   console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
 
-function dropWorker(warning, detail) {
+function dropWorker(warning, detail, onDropped) {
   console.warn(LOG_PREFIX + ' ' + warning, detail);
   record.worker = null;
+  onDropped();
 }
 
 // Replies are taken from the worker's creation on, so that a start failure reported before the
 // installation still drops the worker. The listener stays after the worker was dropped, so that
 // replies still on their way reach their requests. Builds posted before the worker has its engine
-// wait in the worker.
-function startWorker(onReady) {
+// wait in the worker. `onReady` runs when the worker has its engine, `onDropped` when it is gone.
+function startWorker(onReady, onDropped) {
   try {
     var source = window.QUVO3D.engineWorker.source();
     var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     var worker = new Worker(address);
     worker.addEventListener('error', function (event) {
-      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event);
+      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event, onDropped);
     });
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
-      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error);
+      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
       else if (message.op === 'ready') onReady();
       else if (message.op === 'build') wasmEngine.settleWorkerReply(message);
     });
@@ -305,10 +306,14 @@ function probeNative(invoke) {
 }
 
 // The addon is ready as soon as either engine copy is: views need only the worker's, and the page's
-// other work waits in engine-wasm.js for the page's copy. A page copy that fails before anything
-// was ready fails the start; one that fails later leaves only that other work to the page.
+// other work waits in engine-wasm.js for the page's copy. The page loads its copy once the worker
+// has taken the first views, is gone, or some work needs the copy, so that loading it does not hold
+// up the page's start.
+// A page copy that fails before anything was ready fails the start; one that fails later leaves
+// only that other work to the page.
 function startWasm() {
-  var moduleLoad = loadEngineModule().then(function (engine) {
+  var wantPageCopy = null;
+  var moduleLoad = new Promise(function (resolve) { wantPageCopy = resolve; }).then(loadEngineModule).then(function (engine) {
     record.Module = engine;
     return engine;
   });
@@ -322,10 +327,11 @@ function startWasm() {
     }
     return installing;
   }
-  wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad);
+  wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad, wantPageCopy);
   startWorker(function () {
-    install().catch(failStart);
-  });
+    install().then(wantPageCopy, failStart);
+  }, wantPageCopy);
+  if (!record.worker) wantPageCopy();
   return moduleLoad.then(install, function (error) {
     if (!installing) throw error;
     console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
