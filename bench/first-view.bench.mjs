@@ -2,7 +2,7 @@
 // work for it:
 //
 //   Chromium   navigation to the page until the 3D view has received a view of every visible object
-//              (the page's engine addon in its WebAssembly mode, the real 3D view)
+//              (the page's engine addon in its WebAssembly mode, the real 3D view drawing every frame)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
 //              then in its mode with the geometry tool
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
