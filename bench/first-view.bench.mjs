@@ -2,7 +2,7 @@
 // work for it:
 //
 //   Chromium   navigation to the page until the 3D view has received a view of every visible object
-//              (the page's engine addon in its WebAssembly mode, the real 3D view)
+//              (the page's engine addon in its WebAssembly mode, the real 3D view drawing every frame)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
 //              then in its mode with the geometry tool
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
@@ -39,7 +39,8 @@ const allArrived = (views, vids) => vids.every((vid) => vid in views);
 const lastArrival = (views, vids) => Math.max(...vids.map((vid) => views[vid]));
 
 async function chromiumRun(session) {
-  const page = await session.newPage();
+  // The view as a user sees it: every frame drawn.
+  const page = await session.newPage({ liveView: true });
   try {
     await page.addInitScript(recordViews);
     await page.goto(session.url + 'index.html');
@@ -47,6 +48,8 @@ async function chromiumRun(session) {
     const vids = await page.evaluate(expectedVids);
     await page.waitForFunction(`(${allArrived})(benchViews, ${JSON.stringify(vids)})`, null, { timeout: 120000, polling: 100 });
     const last = await page.evaluate(`(${lastArrival})(benchViews, ${JSON.stringify(vids)})`);
+    // The views may come from the worker before the page's own engine copy has loaded.
+    await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
     return { page, vids, last };
   } catch (error) {
     await page.close();

@@ -2,7 +2,7 @@
 // engine into the page and into the engine worker and becomes ready; STL and 3MF exports and the
 // outlines of a flat object come from the engine; a worker that cannot start is dropped and the page
 // builds the views itself; an engine that cannot load leaves the page's own generation in place
-// with an alert.
+// with an alert; the first views wait neither for the page's engine copy nor for a text's outline.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -22,21 +22,31 @@ function catchDownloads() {
   };
 }
 
-async function startPage({ wasmAnswers } = {}) {
+// The engine worker is told to load its wasm from `address` instead of the page's.
+function pointWorkerTo(address) {
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && message.op === 'init') message = { ...message, urlWasm: new URL(address, location.href).href };
+    return post.call(this, message, ...rest);
+  };
+}
+
+// `wasmMissing`: every fetch of the engine's wasm is answered 404; `workerWasm`: the worker loads
+// its wasm from that address. Returns once the start has settled: failed, or ready with the page's
+// own engine copy loaded (the worker's may be ready first).
+async function startPage({ wasmMissing = false, workerWasm } = {}) {
   const page = await session.newPage();
   page.said = [];
   page.on('console', (message) => page.said.push(`${message.type()}: ${message.text()}`));
-  if (wasmAnswers) {
-    let fetched = 0;
-    await page.route('**/maniquvo.wasm?v=0.1.5', (route) => {
-      const status = wasmAnswers[fetched++];
-      return status === 200 ? route.continue() : route.fulfill({ status, body: 'nicht da' });
-    });
-  }
+  if (wasmMissing) await page.route('**/maniquvo.wasm?v=0.1.5', (route) => route.fulfill({ status: 404, body: 'nicht da' }));
+  if (workerWasm) await page.addInitScript(pointWorkerTo, workerWasm);
   await page.addInitScript(catchDownloads);
   await page.goto(session.url + 'index.html');
   await waitForStart(page);
-  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status !== 'loading', null, { timeout: 60000 });
+  await page.waitForFunction(() => {
+    const record = QUVO3Daddons.CSG_maniquvoinapp;
+    return record.status === 'failed' || (record.status === 'ready' && !!record.Module);
+  }, null, { timeout: 60000 });
   return page;
 }
 
@@ -95,11 +105,11 @@ test('in a plain browser the addon runs the engine in the page and the worker: e
 });
 
 test('a worker that cannot start is dropped, and the page builds the views with its own engine copy', async () => {
-  const page = await startPage({ wasmAnswers: [200, 404] });
+  const page = await startPage({ workerWasm: 'addons/CSG_maniquvoinapp/js/nirgends.wasm' });
   await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.worker === null);
   assert.deepEqual(await engineState(page), { status: 'ready', native: false, worker: false, module: true, helpers: 'function' });
   assert.ok(page.said.some((line) => line.startsWith('warning: [CSG_maniquvoinapp] worker init fehlgeschlagen, threem faellt auf sync zurueck:') &&
-    line.endsWith('HTTP 404 fuer ' + session.url + 'addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5')));
+    line.endsWith('HTTP 404 fuer ' + session.url + 'addons/CSG_maniquvoinapp/js/nirgends.wasm')));
   const shown = await page.evaluate(() => {
     const file = { vid: 'docW', name: 'W', objects: [{ vid: 'w', type: 'cube', size: 10, color: { color: '#ff0000' } }] };
     QUVO3D.tabs.tab1 = { file };
@@ -114,7 +124,7 @@ test('a worker that cannot start is dropped, and the page builds the views with 
 });
 
 test('an engine that cannot load marks the addon failed, alerts, and leaves the views to the page', async () => {
-  const page = await startPage({ wasmAnswers: [404] });
+  const page = await startPage({ wasmMissing: true });
   const address = session.url + 'addons/CSG_maniquvoinapp/js/maniquvo.wasm?v=0.1.5';
   assert.equal((await engineState(page)).status, 'failed');
   assert.equal(await page.locator('[role="alert"]').textContent(), 'CSG_maniquvo: HTTP 404 fuer ' + address);
@@ -125,7 +135,7 @@ test('an engine that cannot load marks the addon failed, alerts, and leaves the 
   await page.context().close();
 });
 
-test('a long text is laid out by the outline worker, not in the page, and its view and outline arrive from the engine worker', async () => {
+test('a long text is laid out by the outline worker, not in the page, while the other views are built; its view and outline arrive from the engine worker', async () => {
   const page = await startPage();
   const seen = await page.evaluate(async () => {
     const inPage = [];
@@ -163,7 +173,9 @@ test('a long text is laid out by the outline worker, not in the page, and its vi
     // Another view of the unchanged text takes the kept rings at once.
     QUVO3D.async.generate(project, 't', 'threem', 32);
     while (shown.length < 3) await new Promise((resolve) => setTimeout(resolve, 20));
-    // The 2D editor's outline of the text comes from the worker too, not from the page's engine copy.
+    // The 2D editor's outline of the text comes from the worker too, not from the page's engine copy
+    // (which loads once the worker has taken the first views).
+    while (!QUVO3Daddons.CSG_maniquvoinapp.Module) await new Promise((resolve) => setTimeout(resolve, 20));
     const prototype = QUVO3Daddons.CSG_maniquvoinapp.Module.QuvoPipeline.prototype;
     const resolve2D = prototype.resolve2DCrossSection;
     let outlinedInPage = 0;
@@ -176,11 +188,50 @@ test('a long text is laid out by the outline worker, not in the page, and its vi
     return { returned, atReturn, shown, inPage, handed, outlinedInPage, outlineSides: outline.cag.sides.length };
   });
   assert.deepEqual([seen.returned, seen.atReturn, seen.inPage], [true, 0, []], 'the calls return at once and the page lays out nothing');
-  assert.deepEqual([...seen.shown].sort(), ['t', 't', 'w']);
+  assert.deepEqual(seen.shown, ['w', 't', 't'], 'the cube is not held up by the text\'s outline');
   // The rings go beside the document's text as typed arrays whose buffers move to the worker.
   const { json, place, kinds, points, transferred } = seen.handed;
   assert.deepEqual([place, kinds, transferred], [{ outline: 0 }, [['Float64Array', 'Uint32Array']], 2]);
   assert.ok(points[0] > 1000 && json < 2000, `${points[0]} points beside a text of ${json} characters`);
   assert.equal(seen.outlinedInPage, 0);
   assert.ok(seen.outlineSides > 1000, `${seen.outlineSides} sides`);
+});
+
+// Holds the page's own fetch of the engine's wasm until `releaseEngine()`; the worker fetches its
+// copy itself.
+function holdPageEngine() {
+  const pageFetch = window.fetch;
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  window.releaseEngine = release;
+  window.fetch = function (address, ...rest) {
+    if (String(address).includes('maniquvo.wasm')) return released.then(() => pageFetch.call(this, address, ...rest));
+    return pageFetch.call(this, address, ...rest);
+  };
+}
+
+test('the first views come from the worker while the page\'s engine copy still loads; an export waits for that copy', async () => {
+  const page = await session.newPage();
+  await page.addInitScript(holdPageEngine);
+  await page.addInitScript(catchDownloads);
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+  const { status, worker, module } = await engineState(page);
+  assert.deepEqual({ status, worker, module }, { status: 'ready', worker: true, module: false });
+  const download = await page.evaluate(async () => {
+    const cube = QUVO3D.tabs.tab1.file.objects.find((object) => object.type === 'cube');
+    QUVO3D.async.generate(QUVO3D.tabs.tab1.file, cube.vid, 'stl', 64);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const before = window.downloads.length;
+    window.releaseEngine();
+    while (window.downloads.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+    const [file] = await Promise.all(window.downloads);
+    return { before, name: file.name, triangles: new DataView(new Uint8Array(file.bytes).buffer).getUint32(80, true) };
+  });
+  assert.deepEqual([download.before, download.name, download.triangles], [0, 'Würfel 1.stl', 12]);
+  assert.equal((await engineState(page)).module, true);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
 });

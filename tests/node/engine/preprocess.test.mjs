@@ -252,6 +252,39 @@ test('an outline is made once per change of the object, the attachments it names
   }
 });
 
+test('what a build is made from, and outlines made elsewhere left out of the working copy', () => {
+  // Outlines no other test has made, so that none is kept yet.
+  const doc = inWindow({
+    objects: [
+      cube,
+      { ...textObject, vid: 't2', text: { content: 'AB', fontSize: 10 } },
+      { ...textObject, text: { content: 'CD', fontSize: 10 } },
+      { vid: 'u', type: 'union', union: ['c', 't'] },
+      { vid: 'plate', type: 'plate', innercuts: [{ vid: 'u', depth: 1 }] },
+      { vid: 'inc', type: 'quvo', attachmentVid: 'inner' },
+    ],
+    attachments: [nested({ objects: [{ ...svgObject, size: { x: 7, y: 7 } }], attachments: [SQUARE_SVG] })],
+  });
+  const vidsOf = (objects) => (objects === null ? null : [...objects].map((object) => object.vid).sort());
+  const cases = [
+    { vid: 'c', made: ['c'] },
+    { vid: 'u', made: ['c', 't', 'u'] },
+    { vid: 'plate', made: ['c', 'plate', 't', 'u'], why: 'through an inner cut and the union' },
+    { vid: 'inc', made: ['inc', 's'], why: 'the included project whole' },
+    { vid: '_all_', made: null },
+    { vid: 'nirgends', made: null },
+  ];
+  for (const c of cases) assert.deepEqual(vidsOf(prep.madeFrom(doc, c.vid)), c.made, c.why || c.vid);
+
+  const missing = quiet(() => prep.missingOutlines(doc));
+  assert.deepEqual(plain(missing.map((entry) => entry.owners.map((owner) => owner.vid))), [['t2'], ['t'], ['s']]);
+  // The worker makes the text "CD" just now: the copy leaves it without rings and lays out the rest.
+  const away = missing[1].key;
+  const working = quiet(() => prep.preprocessDocument(doc, (key) => key === away));
+  assert.deepEqual(transientKeys(working), { t2: ['_polygons'], 'inner/s': ['_polygons'] });
+  assert.deepEqual(transientKeys(quiet(() => prep.preprocessDocument(doc))), { t2: ['_polygons'], t: ['_polygons'], 'inner/s': ['_polygons'] });
+});
+
 test('failing outlines leave the object without rings and the request going on', async (t) => {
   const engrave = QUVO3D.engrave;
   const cases = [

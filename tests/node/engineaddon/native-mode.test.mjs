@@ -102,6 +102,30 @@ test('an ok probe installs native mode and builds the open tab\'s visible object
   assert.deepEqual(window.calls.own, []);
 });
 
+test('calls made while the addon starts wait for it: the engine answers them, or the page\'s own functions after a failed start', async (t) => {
+  const cases = [
+    { name: 'the probe says ok', probe: '{"ok":true}', own: [], tool: ['cross_section', 'build'] },
+    { name: 'the probe fails', probe: new Error('kaputt'), own: [['generateCAGs', ['c'], 32], ['generate', 'a', 'stl', 64]], tool: [] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      let answerProbe;
+      const held = new Promise((resolve) => { answerProbe = resolve; });
+      const shell = bridge(c.probe);
+      const invoke = async (command, args) => (command === 'maniquvo_probe' ? held.then(() => shell.invoke(command, args)) : shell.invoke(command, args));
+      const window = await openAddonWindow({ invoke, documentValue: { vid: 'empty', objects: [] } });
+      window.QUVO3D.async.generateCAGs(DOCUMENT, ['c'], 32, () => {});
+      window.QUVO3D.async.generate(DOCUMENT, 'a', 'stl', 64);
+      await settle(50);
+      assert.deepEqual([window.calls.own, shell.invoked], [[], []], 'nothing is built while the probe is out');
+      answerProbe();
+      await settle(150);
+      assert.deepEqual(plain(window.calls.own), c.own);
+      assert.deepEqual(shell.invoked.filter(([command]) => command === 'maniquvo_run').map(([, op]) => op), c.tool);
+    });
+  }
+});
+
 test('in native mode the first read of Module starts one module load and gives null', async () => {
   const { window } = await nativeWindow();
   const record = window.QUVO3Daddons.CSG_maniquvoinapp;

@@ -18,8 +18,9 @@
 // road reads a vid as text, so a vid of another kind is refused here with a message that says so.
 //
 // Text and SVG outlines that are not made yet are made by the outline worker first
-// (outline-worker.js); the call then goes on when they are there, so its effect (a view, a download,
-// a callback) may come after it has returned.
+// (outline-worker.js); a call that needs them goes on when they are there, so its effect (a view, a
+// download, a callback) may come after it has returned. A view or export of one object waits only
+// for the outlines that object is made from; meanwhile the preparation leaves the others out.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -78,10 +79,16 @@ function preprocessing() {
   return QUVO3D.enginePreprocess || null;
 }
 
+function outlineWorker() {
+  var outlines = QUVO3D.engineOutlineWorker;
+  return outlines && typeof outlines.prepare === 'function' ? outlines : null;
+}
+
 function prepare(documentValue) {
   return QUVO3D.turnMemo.get(documentValue, 'engineRequest', function () {
     var prep = preprocessing();
-    var working = prep ? prep.preprocessDocument(documentValue) : documentValue;
+    var outlines = outlineWorker();
+    var working = prep ? prep.preprocessDocument(documentValue, outlines ? outlines.madeHere : undefined) : documentValue;
     var text = prep ? prep.requestText(working) : { json: JSON.stringify(working), outlines: [] };
     return { document: working, json: text.json, outlines: text.outlines, name: QUVO3D.engineResults.modelName(working) };
   });
@@ -95,12 +102,13 @@ function selfContainedJson(request) {
   return request.selfContained;
 }
 
-// Runs fn once the outlines the document needs are made; at once (with fn's result) when they are.
-function whenOutlinesReady(documentValue, fn) {
-  var outlines = QUVO3D.engineOutlineWorker;
-  var waiting = outlines && typeof outlines.prepare === 'function' ? outlines.prepare(documentValue) : null;
+// Runs fn once the outlines that the build of `vid` needs (without a vid: all the document's) are
+// made; at once (with fn's result) when they are.
+function whenOutlinesReady(documentValue, vid, fn) {
+  var outlines = outlineWorker();
+  var waiting = outlines ? outlines.prepare(documentValue, vid) : null;
   if (!waiting) return fn();
-  waiting.then(function () { whenOutlinesReady(documentValue, fn); });
+  waiting.then(function () { whenOutlinesReady(documentValue, vid, fn); });
   return undefined;
 }
 
@@ -145,10 +153,20 @@ function collectStlEntries(vids, entryPromises, onProgress, onDone) {
   });
 }
 
-function replacements(kept, engine) {
+// `started` (optional) settles when the addon's start has ended; calls made before wait for it and
+// then take the road chosen by then.
+function replacements(kept, engine, started) {
+  var starting = !!started;
+  if (started) started.then(function () { starting = false; });
+  function afterStart(fn, self, args) {
+    started.then(function () { fn.apply(self, args); });
+    return undefined;
+  }
+
   function generate(documentValue, vid, aim, resolution) {
     var self = this;
     var args = arguments;
+    if (starting) return afterStart(generate, self, args);
     if (!isReady()) return kept.generate.apply(self, args);
     if (isHiddenTopLevel(documentValue, vid)) return undefined;
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
@@ -158,7 +176,7 @@ function replacements(kept, engine) {
       console.error(LOG_PREFIX + ' generate error:', problem);
       return fallback();
     }
-    return whenOutlinesReady(documentValue, function () {
+    return whenOutlinesReady(documentValue, vid, function () {
       try {
         return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
       } catch (error) {
@@ -169,6 +187,7 @@ function replacements(kept, engine) {
   }
 
   function generateCAGs(documentValue, vids, resolution, callback) {
+    if (starting) return afterStart(generateCAGs, this, arguments);
     if (!isReady()) return kept.generateCAGs.apply(this, arguments);
     if (typeof callback !== 'function' && typeof resolution === 'function') {
       callback = resolution;
@@ -181,7 +200,7 @@ function replacements(kept, engine) {
       return undefined;
     }
     var self = this;
-    whenOutlinesReady(documentValue, function () {
+    whenOutlinesReady(documentValue, undefined, function () {
       var outlines;
       try {
         outlines = engine.outlines(prepare(documentValue), vids, segmentsFor(resolution));
@@ -201,6 +220,7 @@ function replacements(kept, engine) {
   }
 
   function generateStlBuffers(documentValue, vids, resolution, onProgress, onDone) {
+    if (starting) return afterStart(generateStlBuffers, this, arguments);
     if (!isReady()) {
       if (typeof kept.generateStlBuffers === 'function') return kept.generateStlBuffers.apply(this, arguments);
       callQuietly(onDone, undefined, [[]]);
@@ -210,7 +230,7 @@ function replacements(kept, engine) {
       callQuietly(onDone, undefined, [[]]);
       return undefined;
     }
-    whenOutlinesReady(documentValue, function () {
+    whenOutlinesReady(documentValue, undefined, function () {
       var entries;
       try {
         entries = engine.stlEntries(prepare(documentValue), vids, segmentsFor(resolution));

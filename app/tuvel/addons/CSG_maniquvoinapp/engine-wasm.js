@@ -1,9 +1,12 @@
 // The WebAssembly road of the geometry engine addon: views and outlines go to the engine worker
 // while there is one, and everything else (exports, and views and outlines without a worker) runs
-// on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record)` gives the engine
-// part of the generation functions (see engine-requests.js) plus `settleWorkerReply(message)` for
-// the worker's build and outline replies and `workerDropped()`; `record` is the addon record, which
-// holds the module, the helper module and the worker.
+// on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad,
+// wantModule)` gives the engine part of the generation functions (see engine-requests.js) plus
+// `settleWorkerReply(message)` for the worker's build and outline replies and `workerDropped()`;
+// `record` is the addon record, which holds the module, the helper module and the worker. The
+// worker may be ready before the page's copy: work for the page's copy then calls `wantModule`
+// (which starts loading it), waits for `moduleLoad` (a promise of it) and takes the fallback when
+// that fails. Both are optional.
 //
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
@@ -25,7 +28,7 @@ function release(engineObject) {
   if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
 }
 
-function create(record) {
+function create(record, moduleLoad, wantModule) {
   var results = QUVO3D.engineResults;
   var requests = QUVO3D.engineRequests;
   var pipeline = null;
@@ -118,7 +121,39 @@ function create(record) {
     });
   }
 
+  // Runs run() now when the page's copy is there (its errors go to the caller), else once it is
+  // (its errors, and a copy that never comes, end in `fallback`).
+  function pageModuleLoad() {
+    if (typeof wantModule === 'function') wantModule();
+    return moduleLoad;
+  }
+
+  function withPageModule(run, fallback) {
+    if (record.Module || !moduleLoad) return run();
+    pageModuleLoad().then(function () {
+      try {
+        run();
+      } catch (error) {
+        console.error(LOG_PREFIX + ' generate error:', error);
+        fallback();
+      }
+    }, function () {
+      fallback();
+    });
+    return undefined;
+  }
+
   function generate(request, vid, aim, resolution, fallback) {
+    if (record.worker && aim !== 'stl' && aim !== '3mf') {
+      viewInWorker(record.worker, request, vid, resolution, fallback);
+      return undefined;
+    }
+    return withPageModule(function () {
+      return generateInPage(request, vid, aim, resolution, fallback);
+    }, fallback);
+  }
+
+  function generateInPage(request, vid, aim, resolution, fallback) {
     var pipe = pagePipeline(requests.segmentsFor(resolution), request);
     var helpers = record.quvomanifold;
     if (aim === 'stl') {
@@ -158,10 +193,6 @@ function create(record) {
       }
       return undefined;
     }
-    if (record.worker) {
-      viewInWorker(record.worker, request, vid, resolution, fallback);
-      return undefined;
-    }
     withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid) {
       if (solid) results.deliverView(results.manifoldMesh(solid), request.document, vid);
     });
@@ -188,6 +219,17 @@ function create(record) {
     }
   }
 
+  // The outline made on the page's copy; a promise of it while that copy is still loading (an empty
+  // entry when it never comes).
+  function outlineOnPageCopy(request, vid, segments) {
+    if (record.Module || !moduleLoad) return outlineInPage(request, vid, segments);
+    return pageModuleLoad().then(function () {
+      return outlineInPage(request, vid, segments);
+    }, function () {
+      return { vid: vid, cag: null };
+    });
+  }
+
   function pointsOfFlatRings(rings) {
     var list = [];
     for (var r = 0; r + 1 < rings.offsets.length; r++) {
@@ -202,7 +244,7 @@ function create(record) {
   // answer before it is dropped, is made in the page.
   function outlineInWorker(worker, request, vid, segments) {
     return new Promise(function (settle) {
-      var inPage = function () { settle(outlineInPage(request, vid, segments)); };
+      var inPage = function () { settle(outlineOnPageCopy(request, vid, segments)); };
       var answer = function (reply) {
         // A reply that comes after the worker was dropped finds its outline made already.
         if (!pendingOutlines.delete(inPage)) return;
@@ -229,8 +271,9 @@ function create(record) {
   // seconds), else in the page; a list, or a promise of it.
   function outlines(request, vids, segments) {
     var worker = record.worker;
-    if (!worker) return vids.map(function (vid) { return outlineInPage(request, vid, segments); });
-    return Promise.all(vids.map(function (vid) { return outlineInWorker(worker, request, vid, segments); }));
+    if (worker) return Promise.all(vids.map(function (vid) { return outlineInWorker(worker, request, vid, segments); }));
+    if (record.Module || !moduleLoad) return vids.map(function (vid) { return outlineInPage(request, vid, segments); });
+    return Promise.all(vids.map(function (vid) { return outlineOnPageCopy(request, vid, segments); }));
   }
 
   // The worker was dropped: the outlines it still owes are made in the page. (Views it owes are
@@ -242,6 +285,20 @@ function create(record) {
   }
 
   function stlEntries(request, vids, segments) {
+    if (record.Module || !moduleLoad) return stlEntriesInPage(request, vids, segments);
+    var entries = pageModuleLoad().then(function () {
+      return stlEntriesInPage(request, vids, segments);
+    });
+    return vids.map(function (vid, index) {
+      return entries.then(function (list) {
+        return list[index];
+      }, function (error) {
+        return { vid: vid, stlBuffer: null, error: String(results.messageOf(error)) };
+      });
+    });
+  }
+
+  function stlEntriesInPage(request, vids, segments) {
     var pipe = pagePipeline(segments, request);
     var built = vids.map(function (vid) {
       try {

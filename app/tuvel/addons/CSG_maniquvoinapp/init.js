@@ -5,12 +5,16 @@
 // - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js);
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
-//   (engine-wasm.js, engine-worker.js).
+//   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
+//   its copy while the page builds its layout; the page loads its own copy once the worker has
+//   taken the first views, and the addon is ready as soon as either copy is.
 //
-// In both it replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, keeping
-// the page's own as fall-backs (engine-requests.js), and builds the views of the open document,
+// It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
+// parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
+// 2D editor's first outlines, say) wait for the start instead of being built by the page's own
+// generation and then again by the engine. Once ready it builds the views of the open document,
 // which the page's start-up leaves to a registered engine addon. A failed start marks the record
-// "failed", shows an alert and builds those views with the page's own generation.
+// "failed", shows an alert, puts the page's own functions back and builds those views with them.
 //
 // The record's `Module` is the page's engine module; in native mode its first read starts loading
 // the module for callers that want the engine in the page all the same.
@@ -36,7 +40,6 @@ registry[ADDON_NAME] = record;
 
 var moduleSlot = null;
 var engineModuleLoad = null;
-var workerAddresses = { urlJs: null, urlWasm: null };
 var wasmEngine = null;
 
 function messageOf(error) {
@@ -54,17 +57,16 @@ function importModule(address) {
 
 function loadEngineModule() {
   if (engineModuleLoad) return engineModuleLoad;
-  var urlJs = assetAddress('maniquvo.js');
-  var urlWasm = assetAddress('maniquvo.wasm');
-  engineModuleLoad = window.QUVO3D.engineWorker.loadEngineModuleFrom(urlJs, urlWasm, function (address) {
-    return fetch(address);
-  }).then(function (engine) {
+  engineModuleLoad = Promise.all([
+    window.QUVO3D.engineWorker.loadEngineModuleFrom(assetAddress('maniquvo.js'), assetAddress('maniquvo.wasm'), function (address) {
+      return fetch(address);
+    }),
+    importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION),
+  ]).then(function (loaded) {
+    var engine = loaded[0];
     if (typeof engine.setup === 'function') engine.setup();
-    return importModule(BASE_PATH + '/js/quvomanifold.js?v=' + VERSION).then(function (helpers) {
-      record.quvomanifold = helpers;
-      workerAddresses = { urlJs: urlJs, urlWasm: urlWasm };
-      return engine;
-    });
+    record.quvomanifold = loaded[1];
+    return engine;
   });
   return engineModuleLoad;
 }
@@ -87,16 +89,21 @@ Object.defineProperty(record, 'Module', {
   },
 });
 
-// Resolves once the core's generation and the 3D library are there, or after about 30 s anyway.
+function coreReady() {
+  var core = window.QUVO3D;
+  return core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
+    typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
+}
+
+// Resolves once the core's generation and the 3D library are there (in the page they are, since the
+// addon comes after the core), or after about 30 s anyway.
 function waitForCore() {
+  if (coreReady()) return Promise.resolve();
   return new Promise(function (resolve) {
     var ticks = 0;
     var timer = setInterval(function () {
       ticks++;
-      var core = window.QUVO3D;
-      var ready = core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
-        typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
-      if (ready || ticks >= CORE_MAX_TICKS) {
+      if (coreReady() || ticks >= CORE_MAX_TICKS) {
         clearInterval(timer);
         resolve();
       }
@@ -167,62 +174,104 @@ function regenerateActiveTab() {
   });
 }
 
-function installReplacements(engine) {
+// The engine road the replacements take, filled in when the mode is fixed.
+var engineRoad = {};
+// The page's own functions while the replacements are in place, else null.
+var keptFunctions = null;
+var endStart = null;
+
+// Installs the replacements once. Installed while the addon still starts, they hold every call
+// until the start has ended (`startEnded`), so that nothing is built by the page's own generation
+// first and by the engine again.
+function installReplacements(startEnded) {
+  if (keptFunctions) return;
   var queue = window.QUVO3D.async;
-  var kept = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
-  var replacements = window.QUVO3D.engineRequests.replacements(kept, engine);
+  keptFunctions = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
+  var replacements = window.QUVO3D.engineRequests.replacements(keptFunctions, engineRoad, startEnded);
   queue.generate = replacements.generate;
   queue.generateCAGs = replacements.generateCAGs;
   queue.generateStlBuffers = replacements.generateStlBuffers;
 }
 
+function installEarly() {
+  if (!coreReady() || !window.QUVO3D.engineRequests) return;
+  installReplacements(new Promise(function (resolve) { endStart = resolve; }));
+}
+
+function takeEngine(engine) {
+  Object.assign(engineRoad, engine);
+  installReplacements();
+  if (endStart) endStart();
+}
+
 function installNative(invoke) {
   record.native = true;
   record.status = 'ready';
-  installReplacements(window.QUVO3D.engineNative.create(invoke));
+  takeEngine(window.QUVO3D.engineNative.create(invoke));
   regenerateActiveTab();
   console.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
 }
 
-function installWasm(engine) {
-  record.Module = engine;
+function installWasm() {
   record.status = 'ready';
-  installReplacements(wasmEngine);
+  takeEngine(wasmEngine);
   regenerateActiveTab();
   console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
 
-function dropWorker(warning, detail) {
+function dropWorker(warning, detail, onDropped) {
   console.warn(LOG_PREFIX + ' ' + warning, detail);
   record.worker = null;
   if (wasmEngine) wasmEngine.workerDropped();
+  onDropped();
 }
 
 // Replies are taken from the worker's creation on, so that a start failure reported before the
 // installation still drops the worker. The listener stays after the worker was dropped, so that
-// replies still on their way reach their requests.
-function startWorker() {
+// replies still on their way reach their requests. Builds posted before the worker has its engine
+// wait in the worker. `onReady` runs when the worker has its engine, `onDropped` when it is gone.
+function startWorker(onReady, onDropped) {
   try {
     var source = window.QUVO3D.engineWorker.source();
     var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     var worker = new Worker(address);
     worker.addEventListener('error', function (event) {
-      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event);
+      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event, onDropped);
     });
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
-      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error);
+      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
+      else if (message.op === 'ready') onReady();
       else if (message.op === 'build' || message.op === 'outline') wasmEngine.settleWorkerReply(message);
     });
-    worker.postMessage({ op: 'init', urlJs: workerAddresses.urlJs, urlWasm: workerAddresses.urlWasm });
+    worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
     record.worker = worker;
   } catch (error) {
     console.warn(LOG_PREFIX + ' Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', error);
   }
 }
 
+// The page's own functions come back, and the calls held meanwhile go to them.
+function restoreKeptFunctions() {
+  if (!keptFunctions) return;
+  var queue = window.QUVO3D.async;
+  queue.generate = keptFunctions.generate;
+  queue.generateCAGs = keptFunctions.generateCAGs;
+  queue.generateStlBuffers = keptFunctions.generateStlBuffers;
+  keptFunctions = null;
+  if (endStart) endStart();
+}
+
 function failStart(error) {
+  // Both engine copies may report the same failed start.
+  if (record.status === 'failed') return;
   record.status = 'failed';
+  restoreKeptFunctions();
+  // A worker started beside a page module that failed to load serves nobody.
+  if (record.worker) {
+    record.worker.terminate();
+    record.worker = null;
+  }
   try {
     window.QUVO3D.engineResults.showEngineAlert(messageOf(error));
   } catch (alertError) {
@@ -257,18 +306,41 @@ function probeNative(invoke) {
     });
 }
 
+// The addon is ready as soon as either engine copy is: views need only the worker's, and the page's
+// other work waits in engine-wasm.js for the page's copy. The page loads its copy once the worker
+// has taken the first views, is gone, or some work needs the copy, so that loading it does not hold
+// up the page's start.
+// A page copy that fails before anything was ready fails the start; one that fails later leaves
+// only that other work to the page.
 function startWasm() {
-  return loadEngineModule().then(function (engine) {
-    wasmEngine = window.QUVO3D.engineWasm.create(record);
-    startWorker();
-    return waitForCore().then(function () {
-      checkCore();
-      installWasm(engine);
-    });
+  var wantPageCopy = null;
+  var moduleLoad = new Promise(function (resolve) { wantPageCopy = resolve; }).then(loadEngineModule).then(function (engine) {
+    record.Module = engine;
+    return engine;
+  });
+  var installing = null;
+  function install() {
+    if (!installing) {
+      installing = waitForCore().then(function () {
+        checkCore();
+        installWasm();
+      });
+    }
+    return installing;
+  }
+  wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad, wantPageCopy);
+  startWorker(function () {
+    install().then(wantPageCopy, failStart);
+  }, wantPageCopy);
+  if (!record.worker) wantPageCopy();
+  return moduleLoad.then(install, function (error) {
+    if (!installing) throw error;
+    console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
   });
 }
 
 function start() {
+  installEarly();
   var invoke = shellInvoke();
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {

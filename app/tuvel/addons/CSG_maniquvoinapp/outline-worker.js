@@ -3,9 +3,12 @@
 // thousand shapes takes seconds to minutes, and the engine needs those rings before it can build;
 // made in the page, they would freeze it for as long.
 //
-// `QUVO3D.engineOutlineWorker.prepare(document)` gives null when every outline the document needs is
-// kept already (or no worker can be had: the request preparation then makes them in the page), or
-// a promise that settles once the worker has made the missing ones and the preparation keeps them.
+// `QUVO3D.engineOutlineWorker.prepare(document, vid)` sets the worker on every outline of the
+// document that is not kept yet, and gives null when the build of `vid` needs none of those (or no
+// worker can be had: the request preparation then makes them in the page), or a promise that
+// settles once the worker has made the ones it needs and the preparation keeps them; without a vid
+// the build needs them all. So the views of a project's other objects are built while its texts
+// are laid out. `madeHere(key)` tells the preparation which outlines are under way in the worker.
 // The rings come back as flat typed arrays whose buffers move to the page (see cagToPolygons in
 // preprocess.js), so that the page spends no time on millions of points. Requests for the same
 // outline share one job. An outline the worker fails on is left to the page, which then reports the
@@ -120,14 +123,23 @@ function make(entry) {
   return made;
 }
 
-function prepare(documentValue) {
+function prepare(documentValue, vid) {
   var preparation = QUVO3D.enginePreprocess;
   if (unavailable || !preparation) return null;
   // Every request of a regeneration asks; the document is looked through once per turn.
   var missing = QUVO3D.turnMemo.get(documentValue, 'missingOutlines', preparation.missingOutlines)
     .filter(function (entry) { return !leftToPage.has(entry.key); });
   if (missing.length === 0 || !started()) return null;
-  return Promise.all(missing.map(make)).then(function () {});
+  var jobs = missing.map(make);
+  var needed = vid === undefined ? null : preparation.madeFrom(documentValue, vid);
+  var waitingFor = jobs.filter(function (job, index) {
+    return !needed || missing[index].owners.some(function (owner) { return needed.has(owner); });
+  });
+  return waitingFor.length === 0 ? null : Promise.all(waitingFor).then(function () {});
 }
 
-QUVO3D.engineOutlineWorker = { prepare: prepare };
+function madeHere(key) {
+  return underWay.has(key);
+}
+
+QUVO3D.engineOutlineWorker = { prepare: prepare, madeHere: madeHere };

@@ -23,7 +23,9 @@
 // keys) is looked up at call time, so the file loads and runs on its own, also in the outline worker
 // (outline-worker.js), which makes the outlines of long texts and large drawings off the page's
 // thread: `missingOutlines` names those not kept yet, `makeOutline` makes one, `keepOutline` keeps
-// what the worker made.
+// what the worker made. While the worker makes an outline, a preparation leaves that object without
+// its rings rather than making them in the page as well: `madeFrom` tells which objects a build
+// needs, so that a build that needs none of them need not wait.
 
 var globalScope = typeof window !== 'undefined' ? window : self;
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
@@ -418,7 +420,7 @@ function makeOutline(source, engrave) {
   return cagToPolygons(outline);
 }
 
-function addOutline(object, documentValue, engrave) {
+function addOutline(object, documentValue, engrave, madeElsewhere) {
   var vid = object.vid;
   var type = object.type;
   console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
@@ -435,6 +437,8 @@ function addOutline(object, documentValue, engrave) {
   if (cache && source.key !== null && cache.has(source.key)) {
     rings = cache.get(source.key);
     rememberOutline(cache, source.key, rings);
+  } else if (source.key !== null && madeElsewhere && madeElsewhere(source.key)) {
+    return;
   } else {
     try {
       rings = makeOutline(source.key === null ? { objects: [object].concat(objectsOf(documentValue)), attachments: attachmentsOf(documentValue) } : source.document, engrave);
@@ -455,8 +459,8 @@ function addOutline(object, documentValue, engrave) {
 }
 
 // The outlines of a document (and its nested projects) that are not kept yet: one entry
-// {key, type, source} per distinct source, for making them elsewhere (the outline worker) before the
-// document is prepared.
+// {key, type, source, owners} per distinct source, for making them elsewhere (the outline worker)
+// before the document is prepared; `owners` are the objects whose outline it is.
 function missingOutlines(documentValue) {
   var engrave = QUVO3D.engrave;
   var missing = new Map();
@@ -472,10 +476,41 @@ function missingOutlines(documentValue) {
       } catch (error) {
         return;
       }
-      if (!cache.has(source.key) && !missing.has(source.key)) missing.set(source.key, { key: source.key, type: object.type, source: source.document });
+      if (cache.has(source.key)) return;
+      if (!missing.has(source.key)) missing.set(source.key, { key: source.key, type: object.type, source: source.document, owners: [] });
+      missing.get(source.key).owners.push(object);
     });
   });
   return Array.from(missing.values());
+}
+
+// The objects a build of `vid` is made from: the object, the objects its reference keys name,
+// followed through theirs, and every object of the nested projects one of them includes. Null
+// stands for the whole document: "_all_", or a vid the document does not hold.
+function madeFrom(documentValue, vid) {
+  var first = vid === '_all_' || !isVid(vid) ? null : findObject(documentValue, vid);
+  if (!first) return null;
+  var objects = new Set([first]);
+  var queue = [first];
+  for (var i = 0; i < queue.length; i++) {
+    var object = queue[i];
+    QUVO3D.project.referencedVids(object).forEach(function (referenced) {
+      var member = findObject(documentValue, referenced);
+      if (member && !objects.has(member)) {
+        objects.add(member);
+        queue.push(member);
+      }
+    });
+    if (!isVid(object.attachmentVid)) continue;
+    attachmentsOf(documentValue).forEach(function (attachment) {
+      var nested = attachment && attachment.vid === object.attachmentVid ? nestedProject(attachment) : null;
+      if (!nested) return;
+      projectDocuments(nested).forEach(function (current) {
+        objectsOf(current).forEach(function (member) { objects.add(member); });
+      });
+    });
+  }
+  return objects;
 }
 
 // Keeps rings made elsewhere for an entry of `missingOutlines`.
@@ -484,7 +519,9 @@ function keepOutline(entry, rings) {
   if (cache) rememberOutline(cache, entry.key, rings);
 }
 
-function preprocessEngraving(documentValue) {
+// `madeElsewhere` (key -> boolean, optional) names the outlines being made elsewhere just now; their
+// objects are left without rings.
+function preprocessEngraving(documentValue, madeElsewhere) {
   var engrave = QUVO3D.engrave;
   if (!engrave) {
     console.warn(ENGRAVE_MISSING);
@@ -494,13 +531,14 @@ function preprocessEngraving(documentValue) {
     var objects = objectsOf(current);
     var candidates = objects.filter(function (object) { return hasType(object, OUTLINE_TYPES); });
     console.info(LOG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg');
-    candidates.forEach(function (object) { addOutline(object, current, engrave); });
+    candidates.forEach(function (object) { addOutline(object, current, engrave, madeElsewhere); });
   });
 }
 
 // The working document for one engine request: a copy carrying the transient keys, or the document
-// itself when nothing is to be added or it cannot be copied.
-function preprocessDocument(documentValue) {
+// itself when nothing is to be added or it cannot be copied. `madeElsewhere` as for
+// `preprocessEngraving`.
+function preprocessDocument(documentValue, madeElsewhere) {
   var working = documentValue;
   if (willGetTransientKeys(documentValue)) {
     try {
@@ -510,7 +548,7 @@ function preprocessDocument(documentValue) {
     }
   }
   buildHeightmaps(working);
-  preprocessEngraving(working);
+  preprocessEngraving(working, madeElsewhere);
   return working;
 }
 
@@ -634,6 +672,7 @@ QUVO3D.enginePreprocess = {
   referencedObjects: referencedObjects,
   needsSourceColors: needsSourceColors,
   missingOutlines: missingOutlines,
+  madeFrom: madeFrom,
   keepOutline: keepOutline,
   makeOutline: makeOutline,
 };
