@@ -4,17 +4,13 @@
 // the worker repairs and writes, and the page thread only wraps the written file for its download
 // (or, for 3MF, takes the package as it is). Prints, for a few objects of the template, the median
 // of both shares.
-import fs from 'node:fs';
-import path from 'node:path';
 import { medianTime } from './timing.mjs';
-import { REPO_DIR, loadBlocksHere } from '../tests/support/page.mjs';
+import { PAGE_EXPORT_BLOCKS, loadBlocksHere, templateDocument } from '../tests/support/page.mjs';
 
 globalThis.window = globalThis;
-const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave',
-  'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf']);
+const QUVO3D = loadBlocksHere(PAGE_EXPORT_BLOCKS);
 
-const templateText = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-template.js'), 'utf8');
-const template = JSON.parse(templateText.slice(templateText.indexOf('{'), templateText.lastIndexOf('}') + 1));
+const template = templateDocument();
 const solved = QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(template));
 const vidOf = (name) => template.objects.find((object) => object.name === name).vid;
 

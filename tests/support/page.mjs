@@ -31,6 +31,16 @@ export function loadBlocksHere(ids) {
   return globalThis.QUVO3D;
 }
 
+// The blocks of the page road's evaluator and of its STL and 3MF writers, for `loadBlocksHere`.
+export const PAGE_EXPORT_BLOCKS = ['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave',
+  'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf'];
+
+// The page's built-in template, a fresh copy of the document its block holds.
+export function templateDocument() {
+  const text = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-template.js'), 'utf8');
+  return JSON.parse(text.slice(text.indexOf('{'), text.lastIndexOf('}') + 1));
+}
+
 // A jsdom window with the given blocks run in it; returns the window.
 export async function loadBlocksInWindow(ids, { html = '<!DOCTYPE html><body><div id="app"></div></body>', url = 'https://app.local/index.html', beforeBlocks } = {}) {
   const { JSDOM } = await import('jsdom');

@@ -6,16 +6,13 @@
 // solid's volume, and pass admesh and lib3mf (strict) without repairs.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import JSZip from 'jszip';
-import { REPO_DIR, loadBlocksInWindow } from '../../support/page.mjs';
+import { loadBlocksInWindow, templateDocument } from '../../support/page.mjs';
 import { loadEngine, pipelineOf } from '../../support/engine.mjs';
 import { admeshRepairs, meshFacts, read3mfModel, readStl, strict3mf, writeTestFile } from '../../support/meshfiles.mjs';
 import { importQuvomanifold } from './page-module.mjs';
 
-const templateText = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-template.js'), 'utf8');
-const template = JSON.parse(templateText.slice(templateText.indexOf('{'), templateText.lastIndexOf('}') + 1));
+const template = templateDocument();
 const vidOf = (name) => template.objects.find((object) => object.name === name).vid;
 
 // Exports ask for resolution 64: three times that as the engine's circular segments.

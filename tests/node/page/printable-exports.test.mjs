@@ -7,19 +7,15 @@
 // resolution unites all its objects one by one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { REPO_DIR, loadBlocksHere } from '../../support/page.mjs';
+import { PAGE_EXPORT_BLOCKS, loadBlocksHere, templateDocument } from '../../support/page.mjs';
 import { volume } from '../../support/geometry.mjs';
 import { admeshRepairs, meshFacts, read3mfModel, readStl, strict3mf, writeTestFile } from '../../support/meshfiles.mjs';
 
 // The 3MF writer is a page block; this process's global stands in for the page's window.
 globalThis.window = globalThis;
-const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave',
-  'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf']);
+const QUVO3D = loadBlocksHere(PAGE_EXPORT_BLOCKS);
 
-const templateText = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-template.js'), 'utf8');
-const template = JSON.parse(templateText.slice(templateText.indexOf('{'), templateText.lastIndexOf('}') + 1));
+const template = templateDocument();
 const solved = QUVO3D.utils.resolveDropdowns(QUVO3D.parameter.solveAllObjects(template));
 const vidOf = (name) => (name === 'whole template' ? '_all_' : template.objects.find((object) => object.name === name).vid);
 
