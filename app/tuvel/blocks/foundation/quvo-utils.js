@@ -317,6 +317,16 @@ function openFloatingMenu(menu, anchor, options) {
   return { close: close, reposition: schedule };
 }
 
+// The menus keep the handle of `openFloatingMenu` on their element while they are open, so that a
+// second press of their button closes them: this closes such a menu and says whether it was open.
+function closeFloatingMenu(menu) {
+  var handle = menu._floatingHandle;
+  if (!handle) return false;
+  menu._floatingHandle = null;
+  handle.close();
+  return true;
+}
+
 QUVO3D.utils = {
   resolvePath: resolvePath,
   callIfFunction: callIfFunction,
@@ -333,6 +343,7 @@ QUVO3D.utils = {
   syncPartvalues: syncPartvalues,
   generateVibrantColor: generateVibrantColor,
   openFloatingMenu: openFloatingMenu,
+  closeFloatingMenu: closeFloatingMenu,
 };
 
 QUVO3D.get = function (element) {

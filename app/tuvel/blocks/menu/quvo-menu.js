@@ -98,12 +98,7 @@ menu.toggleDropdown = function (button, id) {
   var pane = button ? button.closest('.right-pane') : null;
   var element = document.getElementById(id);
   if (!pane || !element || !pane.contains(element)) return;
-  if (element._floatingHandle) {
-    var handle = element._floatingHandle;
-    element._floatingHandle = null;
-    handle.close();
-    return;
-  }
+  if (QUVO3D.utils.closeFloatingMenu(element)) return;
   element.style.display = 'flex';
   if (id === 'addmenu') menu.showCategory(FIRST_CATEGORY);
   element._floatingHandle = QUVO3D.utils.openFloatingMenu(element, button, {

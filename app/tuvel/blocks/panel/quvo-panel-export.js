@@ -45,12 +45,7 @@ object.exportMenu = function (kind) {
 function toggleMenu(anchor, kind) {
   var menu = anchor ? anchor.nextElementSibling : null;
   if (!menu || menu.id !== MENU_IDS[kind]) return;
-  if (menu._floatingHandle) {
-    var handle = menu._floatingHandle;
-    menu._floatingHandle = null;
-    handle.close();
-    return;
-  }
+  if (QUVO3D.utils.closeFloatingMenu(menu)) return;
   menu._floatingHandle = QUVO3D.utils.openFloatingMenu(menu, anchor, {
     placement: 'below-start',
     onClose: function () { menu._floatingHandle = null; },

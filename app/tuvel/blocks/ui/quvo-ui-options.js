@@ -54,12 +54,7 @@ function refreshPanel() {
 ui.toggleOptMenu = function () {
   var menu = byId('opt-dropdown');
   if (!menu) return;
-  if (menu._floatingHandle) {
-    var handle = menu._floatingHandle;
-    menu._floatingHandle = null;
-    handle.close();
-    return;
-  }
+  if (QUVO3D.utils.closeFloatingMenu(menu)) return;
   var anchor = document.querySelector('a[onclick*="toggleOptMenu"]');
   if (!anchor) return;
   menu.style.display = 'block';

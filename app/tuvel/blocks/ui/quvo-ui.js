@@ -80,12 +80,7 @@ function fillMenu(menu, lists) {
 ui.dropdown = function (anchor, lists) {
   var menu = document.getElementById('wydropdown');
   if (!menu) return;
-  if (menu._floatingHandle) {
-    var handle = menu._floatingHandle;
-    menu._floatingHandle = null;
-    handle.close();
-    return;
-  }
+  if (QUVO3D.utils.closeFloatingMenu(menu)) return;
   fillMenu(menu, lists);
   menu.style.display = 'block';
   menu._floatingHandle = QUVO3D.utils.openFloatingMenu(menu, anchor, {
