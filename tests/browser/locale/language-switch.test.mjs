@@ -1,7 +1,7 @@
 // The language switch in Chromium with the generated language files served beside the page: the
 // start follows the browser language and builds the main menu in it, choosing English relabels the
 // core entries of the main menu but keeps an addon's entry, the choice survives a reload, and a
-// French browser starts in French.
+// French browser starts in French, and the auto-centre button keeps saying its state.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -71,6 +71,26 @@ test('a French browser starts in French', async () => {
   assert.equal(shown.entries.at(-1), 'Language ▶');
   const list = await openLanguageList(page);
   assert.equal(list[0], '✓ Default (Français)', 'nothing is stored: the browser language is the default');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('after a language change the auto-centre button still says whether it is on', async () => {
+  const page = await session.newPage({ locale: 'de-DE' });
+  await openPage(session, page);
+  const button = page.locator('#opt-autocenter-btn');
+  await page.locator('#bottombar a[onclick*="toggleOptMenu"]').click();
+  await button.click();
+  assert.equal(await button.textContent(), 'Aus');
+  await page.keyboard.press('Escape');
+
+  await openLanguageList(page);
+  await page.locator('#wydropdown li', { hasText: 'English' }).click();
+  await shownTexts(page, 'en-en');
+  assert.equal(await button.textContent(), profileOf('en-en').optMenu.autoCenterActiveOff);
+  await page.locator('#bottombar a[onclick*="toggleOptMenu"]').click();
+  await button.click();
+  assert.equal(await button.textContent(), profileOf('en-en').optMenu.autoCenterActiveOn);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -317,6 +317,11 @@ function refreshLocaleLabels() {
     if (entry[3]) element.setAttribute(entry[3], shown);
     else element.textContent = shown;
   });
+  // The table holds only the "on" form of the auto-centre button; its text is the one switch there
+  // the profile names both forms of, so it keeps saying the state in the new language.
+  var centreButton = doc.getElementById('opt-autocenter-btn');
+  var ui = core() && core().ui;
+  if (centreButton && ui && ui.autoCenterActive === false) centreButton.textContent = profileText('optMenu.autoCenterActiveOff', 'Aus');
 
   SELECT_OPTION_TEXTS.forEach(function (entry) {
     var select = doc.getElementById(entry[0]);
