@@ -8,6 +8,12 @@
 // The engine runs in JavaScriptCore from the files beside the executable: maniquvo-classic.js (the
 // engine's classic script with the tool's operations) and maniquvo.wasm. The engine's report lines
 // go to standard error after the answer, so that a failure stays one line.
+//
+// A fresh process pays for starting JavaScriptCore, loading the engine and running code that is not
+// yet compiled, several times the work of a request. So the tool hands a checked request to the
+// resident engine that serves the program running it (client.hpp), started by the first request,
+// and prints its answer; where there is none to be had, or QUVO_MANIQUVO_RESIDENT=0 switches it
+// off, the tool runs the request itself. Either way the answer is the same.
 #include <glib.h>
 #include <unistd.h>
 
@@ -15,14 +21,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "client.hpp"
 #include "script_host.hpp"
 
 namespace {
 namespace fs = std::filesystem;
-using quvo::maniquvo_cli::ToolOutcome;
+using namespace quvo::maniquvo_cli;
 
 constexpr int wrong_request = 2;
 constexpr int tool_failure = 1;
@@ -68,8 +76,10 @@ int main(int argc, char** argv) {
   if (error) return fail(tool_failure, "eigener Ort unbekannt: " + error.message());
   const fs::path folder = executable.parent_path();
 
-  const ToolOutcome outcome =
-      quvo::maniquvo_cli::run_tool_script(folder / "maniquvo-classic.js", folder / "maniquvo.wasm", op, payload);
+  const EngineFiles files{folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
+  std::optional<ToolOutcome> resident;
+  if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, {std::string(op), payload});
+  const ToolOutcome outcome = resident ? std::move(*resident) : run_one_request(files, op, payload);
   if (outcome.exit_code != 0) return fail(outcome.exit_code, outcome.text);
   if (!write_all(stdout, outcome.text) || !write_all(stdout, "\n")) {
     return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));
