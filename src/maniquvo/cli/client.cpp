@@ -1,8 +1,8 @@
 // Finding or starting the resident engine. A tool that finds no server binds and listens on the
 // name itself before it forks the server, so of tools that race only one gets the name, and the
 // others connect and wait in the listening socket's backlog until the server takes them. The
-// server is forked without exec (this process has not started JavaScriptCore, so it is still
-// single-threaded) and detached at once: a second fork after setsid, so it is no child of anyone
+// server is forked without exec (this process has not loaded JavaScriptCore, so it is still
+// single-threaded; the server loads the engine half itself) and detached at once: a second fork after setsid, so it is no child of anyone
 // who waits, the root as its folder, and /dev/null on its standard streams, so the pipes of the
 // program that runs the tool close when the tool ends. It lives by the program that runs the tool:
 // a pidfd of that process is taken before the fork, and checked to be of the right process.
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "rendezvous.hpp"
-#include "server.hpp"
+#include "engine_library.hpp"
 
 namespace quvo::maniquvo_cli {
 namespace {
@@ -59,7 +59,12 @@ bool start_server(int listener, const EngineFiles& files, pid_t parent) {
     if (::setsid() < 0) ::_exit(1);
     const pid_t server = ::fork();
     if (server != 0) ::_exit(server < 0 ? 1 : 0);
-    serve(listener, parent_pidfd, files);
+    // Where the engine half cannot be loaded, the tool's connection fails and it runs the request
+    // itself, which reports why.
+    std::string error;
+    const auto library = load_engine_library(files.library, error);
+    if (!library) ::_exit(1);
+    library->serve(listener, parent_pidfd, files);
   }
   ::close(parent_pidfd);
   if (child < 0) return false;

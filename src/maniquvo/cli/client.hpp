@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "script_host.hpp"
+#include "tool_outcome.hpp"
 #include "wire.hpp"
 
 namespace quvo::maniquvo_cli {

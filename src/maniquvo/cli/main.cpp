@@ -5,8 +5,9 @@
 // failure it writes one line to standard error and exits with 2 for a wrong request or 1 for a
 // failure of the engine or of the tool itself.
 //
-// The engine runs in JavaScriptCore from the files beside the executable: maniquvo-classic.js (the
-// engine's classic script with the tool's operations) and maniquvo.wasm. The engine's report lines
+// The engine runs in JavaScriptCore from the files beside the executable: maniquvo-engine.so (the
+// tool's half that links JavaScriptCore), maniquvo-classic.js (the engine's classic script with the
+// tool's operations) and maniquvo.wasm. The engine's report lines
 // go to standard error after the answer, so that a failure stays one line.
 //
 // A fresh process pays for starting JavaScriptCore, loading the engine and running code that is not
@@ -26,7 +27,8 @@
 #include <string_view>
 
 #include "client.hpp"
-#include "script_host.hpp"
+#include "engine_library.hpp"
+#include "tool_outcome.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -58,6 +60,13 @@ bool write_all(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
 }
 
+ToolOutcome run_in_this_process(const EngineFiles& files, std::string_view op, std::string_view payload) {
+  std::string error;
+  const auto library = load_engine_library(files.library, error);
+  if (!library) return ToolOutcome{tool_failure, "Engine-Bibliothek nicht ladbar: " + error, {}};
+  return library->run_one_request(files, op, payload);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,10 +85,10 @@ int main(int argc, char** argv) {
   if (error) return fail(tool_failure, "eigener Ort unbekannt: " + error.message());
   const fs::path folder = executable.parent_path();
 
-  const EngineFiles files{folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
+  const EngineFiles files{folder / "maniquvo-engine.so", folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
   std::optional<ToolOutcome> resident;
   if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, {std::string(op), payload});
-  const ToolOutcome outcome = resident ? std::move(*resident) : run_one_request(files, op, payload);
+  const ToolOutcome outcome = resident ? std::move(*resident) : run_in_this_process(files, op, payload);
   if (outcome.exit_code != 0) return fail(outcome.exit_code, outcome.text);
   if (!write_all(stdout, outcome.text) || !write_all(stdout, "\n")) {
     return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));

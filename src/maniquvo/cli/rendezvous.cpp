@@ -51,7 +51,7 @@ bool same_file(const char* one, const char* other) {
 
 std::optional<std::string> rendezvous_name(const std::filesystem::path& tool, const EngineFiles& files, pid_t parent) {
   std::string identities;
-  for (const auto* file : {&tool, &files.script, &files.wasm}) {
+  for (const auto* file : {&tool, &files.library, &files.script, &files.wasm}) {
     const auto identity = identity_of(*file);
     if (!identity) return std::nullopt;
     identities += *identity;

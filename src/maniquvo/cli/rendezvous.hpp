@@ -1,8 +1,8 @@
 // Where the tool finds its resident engine: a Linux abstract Unix socket, so that no file in any
 // folder stands for it and nothing is left behind when the engine ends. The name is made of the
 // user's id, the process that runs the tool (each running program has its own engine) and a key of
-// the identities of the tool's executable and its two engine files (device, inode, size and
-// modification time), so a rebuilt or replaced engine never reaches a server of the old one.
+// the identities of the tool's executable and its files (device, inode, size and modification
+// time), so a rebuilt or replaced engine never reaches a server of the old one.
 //
 // The name alone proves nothing (anyone may bind any abstract name), so both ends check the peer's
 // credentials: the server serves only its own user, and the tool talks only to a server of its own
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "script_host.hpp"
+#include "tool_outcome.hpp"
 
 namespace quvo::maniquvo_cli {
 

@@ -2,13 +2,12 @@
 // ArrayBuffer that owns the mapping. `runTool` is asynchronous only in form: the script
 // instantiates the WebAssembly synchronously, so its promise jobs all run before the call returns
 // (JavaScriptCore drains them when the outermost call leaves the engine), and by then the script
-// has called `answer` or `fail`.
+// has called `answer` or `fail`. The mesh arrays' base64 is written here in native code rather
+// than by the engine's script encoder, which is slow in JavaScriptCore's lower tiers.
 //
-// The tool is a process of one request, so what a long-lived host would do for later work is left
-// out: the context is never torn down (the process ends right after the answer, and a teardown
-// only collects and frees what exit gives back anyway), and the mesh arrays' base64 is written here
-// in native code rather than by the engine's script encoder, which runs in JavaScriptCore's
-// baseline tier only.
+// A tool that runs its request itself is a process of one request: its host is never torn down
+// (the process ends right after the answer, and a teardown only collects and frees what exit gives
+// back anyway).
 #include "script_host.hpp"
 
 #include <jsc/jsc.h>
@@ -111,8 +110,9 @@ ToolOutcome failure(std::string message) { return ToolOutcome{1, std::move(messa
 // runs one request and ends does not live long enough for that to pay: measured on whole requests,
 // the optimising compiles (OMG for WebAssembly, DFG and FTL for the script) double its time. So it
 // compiles the WebAssembly once, at load, with the baseline compiler (BBQ), and keeps script code in
-// its baseline tier. The resident engine answers request after request on the same compiled code,
-// so there the optimising tiers TIERS_RESIDENT_NOTE.
+// its baseline tier. The resident engine answers request after request on the same code, where the
+// optimising tiers pay for themselves within a few requests (a moderate build: about 155 ms with
+// them against 280 ms without), so it keeps them and only skips the interpreters.
 // Where the baseline compiler cannot run (no JIT on this machine, or switched off by the user's
 // JSC_ settings) the interpreters stay on: JavaScriptCore refuses to start without any tier.
 void choose_tiers(Tiers tiers) {

@@ -14,29 +14,14 @@
 
 #include <jsc/jsc.h>
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tool_outcome.hpp"
+
 namespace quvo::maniquvo_cli {
-
-struct ToolOutcome {
-  int exit_code = 1;
-  // The answer text on success, else the one-line failure message.
-  std::string text;
-  // Report lines the engine printed, one per entry, without line feeds.
-  std::string report;
-
-  bool operator==(const ToolOutcome&) const = default;
-};
-
-// The engine's two files as the tool finds them beside its executable.
-struct EngineFiles {
-  std::filesystem::path script;
-  std::filesystem::path wasm;
-};
 
 // JavaScriptCore's tiers, chosen once per process before the first context is made.
 enum class Tiers { one_request, resident };

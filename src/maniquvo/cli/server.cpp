@@ -1,13 +1,14 @@
 // The resident engine's process. The main thread accepts connections of its own user and ends the
 // process when the program it serves ends (its pidfd becomes readable) or after ten minutes
-// without a request; a request in flight then loses its connection, and its tool answers it
-// itself. Requests are answered by a few worker threads, each with a JavaScriptCore context of its
+// without a request; a request in flight when the program ends loses its connection, and its tool
+// answers it itself. Requests are answered by a few worker threads, each with a JavaScriptCore context of its
 // own (a JavaScriptCore VM belongs to one thread), made when a request finds no idle worker, up to
-// half the cores and at most four. Each worker keeps the engine's script and compiled WebAssembly
-// loaded, and every request gets a fresh instance of the engine made from them: no state of one
-// request (the library's global settings and id counters, a failure half-way through a build, memory
-// left allocated) can reach another's answer. What stays is compiled code, which is what makes a
-// kept engine fast.
+// half the cores and at most four. Each worker keeps the engine's script, its compiled WebAssembly
+// and an instance of the engine loaded and answers request after request on them, warm: with a
+// fresh instance per request a moderate build was measured at about twice the time (330 ms against
+// 155 ms), the instance's own start (about 18 ms) being the least of it. The
+// engine keeps nothing of a request that ended well (operations.js), and one that failed leaves
+// its instance behind for a fresh one, so no request's answer depends on those before it.
 //
 // The first request (the page's probe, as a rule) loads one worker; answering the probe then starts
 // the other workers, each of which loads and runs one small build before it takes requests, so the
@@ -31,6 +32,7 @@
 #include <thread>
 
 #include "rendezvous.hpp"
+#include "script_host.hpp"
 #include "wire.hpp"
 
 namespace quvo::maniquvo_cli {

@@ -2,7 +2,7 @@
 // on engines that stay loaded and warm between requests.
 #pragma once
 
-#include "script_host.hpp"
+#include "tool_outcome.hpp"
 
 namespace quvo::maniquvo_cli {
 

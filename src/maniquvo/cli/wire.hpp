@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "script_host.hpp"
+#include "tool_outcome.hpp"
 
 namespace quvo::maniquvo_cli::wire {
 

@@ -15,10 +15,9 @@ import path from 'node:path';
 
 import { runOperation } from '../../../engine/cli/operations.js';
 import { loadEngine } from '../../support/engine.mjs';
-import { CLASSIC_SCRIPT, TOOL, buildPayload, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
+import { CLASSIC_SCRIPT, ENGINE_LIBRARY, ENGINE_WASM, TOOL, buildPayload, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
 
 const IN_PROCESS = { ...process.env, QUVO_MANIQUVO_RESIDENT: '0' };
-const WASM = path.join(path.dirname(TOOL), 'maniquvo.wasm');
 
 // { code, stdout, stderr } of one run of `tool` with the arguments and standard input.
 function runTool(args, input, { tool = TOOL, env = process.env } = {}) {
@@ -67,14 +66,18 @@ async function waitFor(condition, what, timeoutMs = 10_000) {
 // The tool with its two engine files in a folder of its own, so that its engine key is its own.
 function copyOfTool(name) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `${name}-`));
-  for (const file of [TOOL, CLASSIC_SCRIPT, WASM]) fs.copyFileSync(file, path.join(dir, path.basename(file)));
-  fs.chmodSync(path.join(dir, 'maniquvo-cli'), 0o755);
-  return { dir, tool: path.join(dir, 'maniquvo-cli'), script: path.join(dir, 'maniquvo-classic.js'), wasm: path.join(dir, 'maniquvo.wasm') };
+  const [tool, library, script, wasm] = [TOOL, ENGINE_LIBRARY, CLASSIC_SCRIPT, ENGINE_WASM].map((file) => {
+    const copy = path.join(dir, path.basename(file));
+    fs.copyFileSync(file, copy);
+    return copy;
+  });
+  fs.chmodSync(tool, 0o755);
+  return { dir, tool, library, script, wasm };
 }
 
 // The rendezvous name the tool computes for its files and the parent process.
 function rendezvousName(files, parent) {
-  const identities = [files.tool, files.script, files.wasm].map((file) => {
+  const identities = [files.tool, files.library, files.script, files.wasm].map((file) => {
     const { dev, ino, size, mtimeNs } = fs.statSync(file, { bigint: true });
     return `${dev}:${ino}:${size}:${mtimeNs / 1_000_000_000n}.${mtimeNs % 1_000_000_000n};`;
   }).join('');

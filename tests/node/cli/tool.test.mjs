@@ -13,7 +13,7 @@ import path from 'node:path';
 import { runOperation } from '../../../engine/cli/operations.js';
 import { assertClose, loadEngine } from '../../support/engine.mjs';
 import {
-  CLASSIC_SCRIPT, CUBE_VOLUME, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
+  CLASSIC_SCRIPT, CUBE_VOLUME, ENGINE_LIBRARY, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
   meshFacts, multiXmlPayload,
 } from './requests.mjs';
 
@@ -196,9 +196,14 @@ test('missing or broken engine files beside the tool end with exit code 1', asyn
     const tool = path.join(dir, 'maniquvo-cli');
     fs.copyFileSync(TOOL, tool);
     fs.chmodSync(tool, 0o755);
-    const missingWasm = await runTool(['probe'], '{}', tool);
-    assert.equal(missingWasm.code, 1);
-    assert.equal(missingWasm.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
+    const missingLibrary = await runTool(['probe'], '{}', tool);
+    assert.equal(missingLibrary.code, 1);
+    assert.match(missingLibrary.stderr, /^maniquvo-cli: Engine-Bibliothek nicht ladbar: .*maniquvo-engine\.so.*\n$/);
+
+    fs.copyFileSync(ENGINE_LIBRARY, path.join(dir, 'maniquvo-engine.so'));
+    const missingScript = await runTool(['probe'], '{}', tool);
+    assert.equal(missingScript.code, 1);
+    assert.equal(missingScript.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
 
     fs.writeFileSync(path.join(dir, 'maniquvo-classic.js'), 'var Maniquvo = (function () {');
     fs.copyFileSync(path.join(path.dirname(TOOL), 'maniquvo.wasm'), path.join(dir, 'maniquvo.wasm'));
