@@ -1,5 +1,5 @@
-// The rendezvous name is hashed (SHA-256, of which 32 hex digits are kept) so that it stays far
-// below the 107 bytes of an abstract socket name whatever the files' numbers are.
+// The rendezvous name's key is hashed (SHA-256, of which 32 hex digits are kept) so that the name
+// stays far below the 107 bytes of an abstract socket name whatever the files' numbers are.
 #include "rendezvous.hpp"
 
 #include <glib.h>
@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -22,12 +23,13 @@ std::optional<std::string> identity_of(const std::filesystem::path& file) {
          ':' + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec) + ';';
 }
 
+// The leading zero byte of sun_path makes the name abstract. The name is the whole of sun_path,
+// padded with zero bytes, as most programs (Node's among them) write abstract names.
 socklen_t address_of(const std::string& name, sockaddr_un& address) {
   address = {};
   address.sun_family = AF_UNIX;
-  // The leading zero byte of sun_path makes the name abstract.
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 1));
+  return socklen_t(sizeof address);
 }
 
 int stream_socket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }

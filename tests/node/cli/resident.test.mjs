@@ -34,12 +34,13 @@ function runTool(args, input, { tool = TOOL, env = process.env } = {}) {
   });
 }
 
-// The names of the resident engines that serve the process `parent`.
+// The listening sockets of the resident engines that serve the process `parent`, { name, inode }
+// (the name without the zero bytes that pad it, which /proc shows as "@").
 function serverNames(parent) {
   return fs.readFileSync('/proc/net/unix', 'utf8').split('\n')
     .map((line) => line.trim().split(/\s+/))
-    .filter((fields) => fields.length >= 8 && fields[7].startsWith(`@quvo-maniquvo-cli/${os.userInfo().uid}/${parent}/`))
-    .map((fields) => ({ name: fields[7], inode: fields[6] }));
+    .filter((fields) => fields.length >= 8 && fields[3] === '00010000' && fields[7].startsWith(`@quvo-maniquvo-cli/${os.userInfo().uid}/${parent}/`))
+    .map((fields) => ({ name: fields[7].replace(/@+$/, ''), inode: fields[6] }));
 }
 
 // The pids of the processes that hold a socket of the inode.
@@ -85,6 +86,10 @@ function rendezvousName(files, parent) {
   return `quvo-maniquvo-cli/${os.userInfo().uid}/${parent}/${key}`;
 }
 
+const BUILT = { tool: TOOL, library: ENGINE_LIBRARY, script: CLASSIC_SCRIPT, wasm: ENGINE_WASM };
+// The listening socket of the resident engine of the built tool that serves this process.
+const builtServer = () => serverNames(process.pid).find(({ name }) => name === `@${rendezvousName(BUILT, process.pid)}`);
+
 const documentPayload = (objects, vid, attachments = []) => JSON.stringify({ jsonStr: JSON.stringify({ objects, attachments }), vid, segments: 96 });
 // A build that takes the engine a good second: long enough to end its server half-way.
 const slowPayload = documentPayload([{ vid: 'bolt', type: 'thread', size: { standard: 'M8', height: 1000 } }], 'bolt');
@@ -119,7 +124,7 @@ test('answers through the resident engine are the in-process answers byte for by
     const [op, payload] = requests[i];
     assert.deepEqual(await runTool([op], payload), inProcess[i], `one by one: ${op} ${payload.slice(0, 60)}`);
   }
-  assert.equal(serverNames(process.pid).length, 1, 'one resident engine serves this process');
+  assert.ok(builtServer(), 'a resident engine serves this process');
 });
 
 test('failures of the engine through the resident engine are the in-process ones', async () => {
@@ -194,16 +199,49 @@ test('a resident engine that dies in the middle of a request leaves the answer t
   const expected = await runTool(['build'], slowPayload, { env: IN_PROCESS });
   assert.equal(expected.code, 0, expected.stderr);
   assert.equal((await runTool(['probe'], '{}')).code, 0);
-  const [server] = serverNames(process.pid);
-  const [pid] = holdersOf(server.inode);
+  const [pid] = holdersOf(builtServer().inode);
   const request = runTool(['build'], slowPayload);
   await new Promise((resolve) => setTimeout(resolve, 300));
   process.kill(pid, 'SIGKILL');
   assert.deepEqual(await request, expected);
   // The next request starts a new one.
   assert.equal((await runTool(['probe'], '{}')).code, 0);
-  const [next] = serverNames(process.pid);
+  const next = builtServer();
   assert.ok(next && !holdersOf(next.inode).includes(pid), 'a new resident engine');
+});
+
+// Raw frames to the resident engine: a length beyond its bound, a frame that ends early and a
+// request of one frame only are each the end of that connection, and the engine serves on.
+test('the resident engine drops a connection whose frames are out of bounds or cut short', async () => {
+  assert.equal((await runTool(['probe'], '{}')).code, 0);
+  const server = builtServer();
+  const frame = (text) => { const bytes = Buffer.from(text); const length = Buffer.alloc(4); length.writeUInt32LE(bytes.length); return Buffer.concat([length, bytes]); };
+  const cases = [
+    ['a length of 4 GiB', Buffer.from([0xff, 0xff, 0xff, 0xff])],
+    ['a length beyond the bound', Buffer.concat([frame('probe'), Buffer.from([0x01, 0x00, 0x00, 0x40])])],
+    ['a frame cut short', Buffer.concat([frame('probe'), Buffer.from([10, 0, 0, 0]), Buffer.from('{}')])],
+    ['no payload frame', frame('probe')],
+  ];
+  for (const [name, bytes] of cases) {
+    const received = await new Promise((resolve, reject) => {
+      const socket = net.createConnection(`\0${server.name.slice(1)}`, () => socket.end(bytes));
+      const chunks = [];
+      socket.on('data', (chunk) => chunks.push(chunk));
+      socket.on('error', reject);
+      socket.on('close', () => resolve(Buffer.concat(chunks)));
+    });
+    assert.equal(received.length, 0, `${name}: no answer`);
+  }
+  const probe = await new Promise((resolve, reject) => {
+    const socket = net.createConnection(`\0${server.name.slice(1)}`, () => socket.write(Buffer.concat([frame('probe'), frame('{}')])));
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('close', () => resolve(Buffer.concat(chunks)));
+  });
+  const text = '{"ok":true,"operations":["build","build_xml","multi_xml","cross_section"]}';
+  assert.deepEqual(probe, Buffer.concat([frame('0'), frame(text), frame('')]), 'a whole request is answered');
+  assert.deepEqual(builtServer(), server, 'the same engine still serves');
 });
 
 test('a rebuilt engine never reaches the server of the old one', async () => {
@@ -226,12 +264,19 @@ test('a rebuilt engine never reaches the server of the old one', async () => {
 
 test('a name held by a program that is not the tool is not trusted: the tool answers by itself', async () => {
   const copy = copyOfTool('maniquvo-squatted');
-  const squatter = net.createServer((socket) => socket.end(Buffer.from([1, 0, 0, 0, 0x30, 3, 0, 0, 0, 0x7b, 0x7d, 0x0a, 0, 0, 0, 0])));
+  // It answers every connection at once with a whole answer of its own: "{}" with exit code 0.
+  let connections = 0;
+  const squatter = net.createServer((socket) => {
+    connections++;
+    socket.on('error', () => {});
+    socket.end(Buffer.from([1, 0, 0, 0, 0x30, 2, 0, 0, 0, 0x7b, 0x7d, 0, 0, 0, 0]));
+  });
   try {
     await new Promise((resolve) => squatter.listen(`\0${rendezvousName(copy, process.pid)}`, resolve));
     const expected = await runTool(['build'], buildPayload('cube'), { tool: copy.tool, env: IN_PROCESS });
     assert.equal(expected.code, 0);
     assert.deepEqual(await runTool(['build'], buildPayload('cube'), { tool: copy.tool }), expected);
+    assert.equal(connections, 1, 'the tool reached the name and turned away');
   } finally {
     squatter.close();
     fs.rmSync(copy.dir, { recursive: true, force: true });
