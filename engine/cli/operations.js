@@ -186,18 +186,32 @@ export function compileEngineWasm(wasmBytes) {
 // the module compiled from them) compiled and instantiated synchronously: hosts outside a browser
 // (JavaScriptCore) settle no asynchronous compilation.
 export async function loadEngine(Maniquvo, wasm, print) {
+  let memory;
   const engine = await Maniquvo({
     print,
     printErr: print,
     instantiateWasm(imports, receive) {
       const module = wasm instanceof WebAssembly.Module ? wasm : new WebAssembly.Module(wasm);
-      receive(new WebAssembly.Instance(module, imports), module);
+      const instance = new WebAssembly.Instance(module, imports);
+      memory = Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory);
+      receive(instance, module);
       return {};
     },
   });
   engine.setup();
+  if (memory) MEMORIES.set(engine, memory);
   return engine;
 }
+
+// The WebAssembly memory of each engine that loadEngine made.
+const MEMORIES = new WeakMap();
+
+// A kept engine whose memory has grown past this (for one large document, say) is not kept:
+// WebAssembly memory never shrinks, and a fresh engine starts small. A host may set its own bound
+// as `kept.memoryBound`.
+const KEPT_MEMORY_BOUND = 512 * 1024 * 1024;
+
+const grownPastBound = (engine, kept) => (MEMORIES.get(engine)?.buffer.byteLength ?? 0) > (kept.memoryBound ?? KEPT_MEMORY_BOUND);
 
 const failureText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
@@ -209,7 +223,7 @@ const failureText = (error) => (error && typeof error.message === 'string' ? err
 // object made for an answer is freed, segment counts go with each call, and nothing of the engine
 // lives in module variables. A request that failed otherwise than as a wrong request may have
 // ended half-way through the library's code, so its engine is dropped and the next one gets a
-// fresh one.
+// fresh one; so is an engine whose memory grew past the bound.
 export async function runTool(Maniquvo, wasm, op, payloadText, host, kept) {
   try {
     const request = parseRequest(op, payloadText);
@@ -223,6 +237,7 @@ export async function runTool(Maniquvo, wasm, op, payloadText, host, kept) {
       if (kept) kept.engine = engine;
     }
     host.answer(answerText(engine, request, host.encodeBase64 ?? encodeBase64));
+    if (kept && grownPastBound(engine, kept)) kept.engine = undefined;
   } catch (error) {
     const wrong = error instanceof ToolError && error.exitCode === WRONG_REQUEST;
     if (kept && !wrong) kept.engine = undefined;

@@ -147,8 +147,9 @@ test('runTool loads the engine synchronously, answers once, and tells wrong requ
 
 // A host that answers many requests (the resident engine) hands runTool the compiled module and the
 // same `kept` object each time: the engine is loaded once and kept while requests end well or are
-// wrong, and dropped after a failure of the engine, so that the next request gets a fresh one.
-test('runTool keeps the engine for the next request, and drops it after a failure of the engine', async () => {
+// wrong, and dropped after a failure of the engine or once its memory has grown large, so that the
+// next request gets a fresh one.
+test('runTool keeps the engine for the next request, and drops it after a failure or once grown large', async () => {
   const Maniquvo = await engineFactory();
   const module = compileEngineWasm(engineWasm());
   assert.ok(module instanceof WebAssembly.Module);
@@ -156,9 +157,16 @@ test('runTool keeps the engine for the next request, and drops it after a failur
   assert.equal(compileEngineWasm(broken), broken, 'bytes that do not compile are left as they are');
 
   const loads = [];
+  const memories = [];
   let failNext = false;
   const counting = async (options) => {
-    const loaded = await Maniquvo(options);
+    const loaded = await Maniquvo({
+      ...options,
+      instantiateWasm: (imports, receive) => options.instantiateWasm(imports, (instance, compiled) => {
+        memories.push(Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory));
+        receive(instance, compiled);
+      }),
+    });
     loads.push(loaded);
     const { setup } = loaded;
     loaded.setup = () => {
@@ -188,6 +196,16 @@ test('runTool keeps the engine for the next request, and drops it after a failur
   assert.equal(await cube(), 12);
   assert.equal(loads.length, 2, 'the next request made a fresh engine');
   assert.equal(kept.engine, loads[1]);
+
+  // Memory that one large request made the engine grow stays with it: past the bound (512 MiB,
+  // here just below what the engine has) it is dropped once it has answered.
+  kept.memoryBound = memories[1].buffer.byteLength - 1;
+  assert.equal(await cube(), 12);
+  assert.equal(kept.engine, undefined, 'the grown engine is dropped');
+  delete kept.memoryBound;
+  assert.equal(await cube(), 12);
+  assert.equal(loads.length, 3);
+  assert.equal(kept.engine, loads[2], 'within the bound the engine is kept');
 
   assert.deepEqual((await run(counting, 'probe', '{}', {}, broken))[0][0], 'fail');
   assert.match((await run(counting, 'probe', '{}', {}, broken))[0][2], /^Engine konnte nicht geladen werden: /);
