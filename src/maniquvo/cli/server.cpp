@@ -3,7 +3,10 @@
 // without a request; a request in flight when the program ends loses its connection, and its tool
 // answers it itself. Requests are answered by a few worker threads, each with a JavaScriptCore context of its
 // own (a JavaScriptCore VM belongs to one thread), made when a request finds no idle worker, up to
-// half the cores and at most four. Each worker keeps the engine's script, its compiled WebAssembly
+// half the cores and at most three: the page's start (a probe, then 19 builds at once) measured on
+// eight busy cores took 5.2 s with one worker, 3.0 to 5.1 s with two or three, 3.5 to 7.3 s with
+// four and 8.7 to 10.9 s with six, each worker's JIT compiles and collections competing with the
+// others' builds. Each worker keeps the engine's script, its compiled WebAssembly
 // and an instance of the engine loaded and answers request after request on them, warm: with a
 // fresh instance per request a moderate build was measured at about twice the time (330 ms against
 // 155 ms), the instance's own start (about 18 ms) being the least of it. The
@@ -13,7 +16,11 @@
 // The first request (the page's probe, as a rule) loads one worker; answering the probe then starts
 // the other workers, each of which loads and runs one small build before it takes requests, so the
 // page's first views, which it sends all at once after the probe, meet loaded, warm engines.
-// A worker whose engine has let the process grow past a bound is made anew.
+// JavaScriptCore collects garbage as it allocates. Its timed collections are not run: they need a
+// main run loop that this process does not have (run on a worker's own main context, the first
+// timed full collection crashed inside JavaScriptCore). So a worker whose engine has let the
+// process grow past a bound is made anew, which frees everything its VM held; an engine whose
+// WebAssembly memory grew large is dropped by the script (operations.js).
 #include "server.hpp"
 
 #include <poll.h>
@@ -67,7 +74,7 @@ long resident_bytes() {
 class Pool {
  public:
   explicit Pool(const EngineFiles& files)
-      : files_(files), max_workers_(std::clamp<unsigned>(std::thread::hardware_concurrency() / 2, 1, 4)) {}
+      : files_(files), max_workers_(std::clamp<unsigned>(std::thread::hardware_concurrency() / 2, 1, 3)) {}
 
   void submit(int socket) {
     std::lock_guard lock(mutex_);
