@@ -7,8 +7,8 @@
 //
 // The engine runs in JavaScriptCore from the files beside the executable: maniquvo-engine.so (the
 // tool's half that links JavaScriptCore), maniquvo-classic.js (the engine's classic script with the
-// tool's operations) and maniquvo.wasm. The engine's report lines
-// go to standard error after the answer, so that a failure stays one line.
+// tool's operations) and maniquvo.wasm. The engine's report lines go to standard error after the
+// answer, so that a failure stays one line.
 //
 // A fresh process pays for starting JavaScriptCore, loading the engine and running code that is not
 // yet compiled, several times the work of a request. So the tool hands a checked request to the
@@ -86,9 +86,10 @@ int main(int argc, char** argv) {
   const fs::path folder = executable.parent_path();
 
   const EngineFiles files{folder / "maniquvo-engine.so", folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
+  const wire::Request request{std::string(op), std::move(payload)};
   std::optional<ToolOutcome> resident;
-  if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, {std::string(op), payload});
-  const ToolOutcome outcome = resident ? std::move(*resident) : run_in_this_process(files, op, payload);
+  if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, request);
+  const ToolOutcome outcome = resident ? std::move(*resident) : run_in_this_process(files, request.op, request.payload);
   if (outcome.exit_code != 0) return fail(outcome.exit_code, outcome.text);
   if (!write_all(stdout, outcome.text) || !write_all(stdout, "\n")) {
     return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));
