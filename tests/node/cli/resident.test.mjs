@@ -1,8 +1,9 @@
 // The geometry tool's resident engine: the first request of a program starts a detached server that
 // answers its later requests on engines kept loaded. Its answers must be the tool's own in-process
 // ones byte for byte, under load too; the server lives only as long as the program that runs the
-// tool, and where it dies, refuses or is not the tool's own, the tool answers by itself. Servers are
-// found by their abstract socket names in /proc/net/unix ("@quvo-maniquvo-cli/UID/PARENT/KEY").
+// tool and outlives a tool that is ended half-way; where it dies, refuses, is sent broken frames or
+// is not the tool's own, the tool answers by itself. Servers are found by their abstract socket
+// names in /proc/net/unix ("@quvo-maniquvo-cli/UID/PARENT/KEY").
 import './../../support/private-temp.mjs';
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -208,6 +209,22 @@ test('a resident engine that dies in the middle of a request leaves the answer t
   assert.equal((await runTool(['probe'], '{}')).code, 0);
   const next = builtServer();
   assert.ok(next && !holdersOf(next.inode).includes(pid), 'a new resident engine');
+});
+
+// The runner ends a tool that overruns its time limit: only that tool ends, its engine serves on.
+test('a tool ended in the middle of its request leaves the resident engine serving', async () => {
+  assert.equal((await runTool(['probe'], '{}')).code, 0);
+  const server = builtServer();
+  const [pid] = holdersOf(server.inode);
+  const child = spawn(TOOL, ['build'], { stdio: ['pipe', 'ignore', 'ignore'] });
+  child.stdin.end(slowPayload);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  child.kill('SIGKILL');
+  await new Promise((resolve) => child.on('close', resolve));
+  const expected = await runTool(['build'], buildPayload('cube'), { env: IN_PROCESS });
+  assert.deepEqual(await runTool(['build'], buildPayload('cube')), expected);
+  assert.deepEqual(builtServer(), server);
+  assert.ok(holdersOf(server.inode).includes(pid), 'the same server answered');
 });
 
 // Raw frames to the resident engine: a length beyond its bound, a frame that ends early and a
