@@ -1,10 +1,10 @@
 // The geometry tool's resident engine: the first request of a program starts a detached server that
 // answers its later requests on engines kept loaded. Its answers must be the tool's own in-process
 // ones byte for byte, under load too; the server lives only as long as the program that runs the
-// tool and outlives a tool that is ended half-way; where it dies, refuses, is sent broken frames or
-// is not the tool's own, the tool answers by itself. Servers are found by their abstract socket
+// tool and outlives a tool that is ended half-way, and drops connections with broken frames; where
+// it dies, refuses or is not the tool's own, the tool answers by itself. Servers are found by their abstract socket
 // names in /proc/net/unix ("@quvo-maniquvo-cli/UID/PARENT/KEY").
-import './../../support/private-temp.mjs';
+import '../../support/private-temp.mjs';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
