@@ -171,38 +171,76 @@ export function runOperation(engine, op, payloadText, encode = encodeBase64) {
   return answerText(engine, parseRequest(op, payloadText), encode);
 }
 
-// The engine module from the factory of the classic script, with the WebAssembly compiled and
-// instantiated synchronously: hosts outside a browser (JavaScriptCore) settle no asynchronous
-// compilation.
-export async function loadEngine(Maniquvo, wasmBytes, print) {
+// The engine's WebAssembly compiled once, for a host that answers many requests; the bytes
+// unchanged where they do not compile, so that each of its requests fails just as a run of one
+// request does.
+export function compileEngineWasm(wasmBytes) {
+  try {
+    return new WebAssembly.Module(wasmBytes);
+  } catch {
+    return wasmBytes;
+  }
+}
+
+// The engine module from the factory of the classic script, with the WebAssembly (its bytes, or
+// the module compiled from them) compiled and instantiated synchronously: hosts outside a browser
+// (JavaScriptCore) settle no asynchronous compilation.
+export async function loadEngine(Maniquvo, wasm, print) {
+  let memory;
   const engine = await Maniquvo({
     print,
     printErr: print,
     instantiateWasm(imports, receive) {
-      const module = new WebAssembly.Module(wasmBytes);
-      receive(new WebAssembly.Instance(module, imports), module);
+      const module = wasm instanceof WebAssembly.Module ? wasm : new WebAssembly.Module(wasm);
+      const instance = new WebAssembly.Instance(module, imports);
+      memory = Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory);
+      receive(instance, module);
       return {};
     },
   });
   engine.setup();
+  if (memory) MEMORIES.set(engine, memory);
   return engine;
 }
 
+// The WebAssembly memory of each engine that loadEngine made.
+const MEMORIES = new WeakMap();
+
+// A kept engine whose memory has grown past this (for one large document, say) is not kept:
+// WebAssembly memory never shrinks, and a fresh engine starts small. A host may set its own bound
+// as `kept.memoryBound`.
+const KEPT_MEMORY_BOUND = 512 * 1024 * 1024;
+
+const grownPastBound = (engine, kept) => (MEMORIES.get(engine)?.buffer.byteLength ?? 0) > (kept.memoryBound ?? KEPT_MEMORY_BOUND);
+
 const failureText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
-// The whole run of the tool. `host` gives `print(line)` for the engine's report lines, `answer(text)`
-// and `fail(exitCode, message)`, of which exactly one is called, and may give `encodeBase64(bytes)`.
-export async function runTool(Maniquvo, wasmBytes, op, payloadText, host) {
+// The whole run of the tool. `host` gives `print(line)` for the engine's report lines,
+// `answer(text)` and `fail(exitCode, message)`, of which exactly one is called, and may give
+// `encodeBase64(bytes)`. The engine is made from `wasm` (bytes or module) for the request, or, with
+// `kept` (an object of the host's, the same for every request), taken from `kept.engine` where an
+// earlier request left one. The engine keeps no state of a request that ended well: every library
+// object made for an answer is freed, segment counts go with each call, and nothing of the engine
+// lives in module variables. A request that failed otherwise than as a wrong request may have
+// ended half-way through the library's code, so its engine is dropped and the next one gets a
+// fresh one; so is an engine whose memory grew past the bound.
+export async function runTool(Maniquvo, wasm, op, payloadText, host, kept) {
   try {
     const request = parseRequest(op, payloadText);
-    let engine;
-    try {
-      engine = await loadEngine(Maniquvo, wasmBytes, host.print);
-    } catch (error) {
-      throw new ToolError(`Engine konnte nicht geladen werden: ${failureText(error)}`, ENGINE_FAILURE);
+    let engine = kept?.engine;
+    if (!engine) {
+      try {
+        engine = await loadEngine(Maniquvo, wasm, host.print);
+      } catch (error) {
+        throw new ToolError(`Engine konnte nicht geladen werden: ${failureText(error)}`, ENGINE_FAILURE);
+      }
+      if (kept) kept.engine = engine;
     }
     host.answer(answerText(engine, request, host.encodeBase64 ?? encodeBase64));
+    if (kept && grownPastBound(engine, kept)) kept.engine = undefined;
   } catch (error) {
+    const wrong = error instanceof ToolError && error.exitCode === WRONG_REQUEST;
+    if (kept && !wrong) kept.engine = undefined;
     if (error instanceof ToolError) host.fail(error.exitCode, error.message);
     else host.fail(ENGINE_FAILURE, `Engine-Fehler bei ${op}: ${failureText(error)}`);
   }

@@ -5,9 +5,16 @@
 // failure it writes one line to standard error and exits with 2 for a wrong request or 1 for a
 // failure of the engine or of the tool itself.
 //
-// The engine runs in JavaScriptCore from the files beside the executable: maniquvo-classic.js (the
-// engine's classic script with the tool's operations) and maniquvo.wasm. The engine's report lines
-// go to standard error after the answer, so that a failure stays one line.
+// The engine runs in JavaScriptCore from the files beside the executable: maniquvo-engine.so (the
+// tool's half that links JavaScriptCore), maniquvo-classic.js (the engine's classic script with the
+// tool's operations) and maniquvo.wasm. The engine's report lines go to standard error after the
+// answer, so that a failure stays one line.
+//
+// A fresh process pays for starting JavaScriptCore, loading the engine and running code that is not
+// yet compiled, several times the work of a request. So the tool hands a checked request to the
+// resident engine that serves the program running it (client.hpp), started by the first request,
+// and prints its answer; where there is none to be had, or QUVO_MANIQUVO_RESIDENT=0 switches it
+// off, the tool runs the request itself. Either way the answer is the same.
 #include <glib.h>
 #include <unistd.h>
 
@@ -15,14 +22,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "script_host.hpp"
+#include "client.hpp"
+#include "engine_library.hpp"
+#include "tool_outcome.hpp"
 
 namespace {
 namespace fs = std::filesystem;
-using quvo::maniquvo_cli::ToolOutcome;
+using namespace quvo::maniquvo_cli;
 
 constexpr int wrong_request = 2;
 constexpr int tool_failure = 1;
@@ -50,6 +60,13 @@ bool write_all(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
 }
 
+ToolOutcome run_in_this_process(const EngineFiles& files, std::string_view op, std::string_view payload) {
+  std::string error;
+  const auto library = load_engine_library(files.library, error);
+  if (!library) return ToolOutcome{tool_failure, "Engine-Bibliothek nicht ladbar: " + error, {}};
+  return library->run_one_request(files, op, payload);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,8 +85,11 @@ int main(int argc, char** argv) {
   if (error) return fail(tool_failure, "eigener Ort unbekannt: " + error.message());
   const fs::path folder = executable.parent_path();
 
-  const ToolOutcome outcome =
-      quvo::maniquvo_cli::run_tool_script(folder / "maniquvo-classic.js", folder / "maniquvo.wasm", op, payload);
+  const EngineFiles files{folder / "maniquvo-engine.so", folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
+  const wire::Request request{std::string(op), std::move(payload)};
+  std::optional<ToolOutcome> resident;
+  if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, request);
+  const ToolOutcome outcome = resident ? std::move(*resident) : run_in_this_process(files, request.op, request.payload);
   if (outcome.exit_code != 0) return fail(outcome.exit_code, outcome.text);
   if (!write_all(stdout, outcome.text) || !write_all(stdout, "\n")) {
     return fail(tool_failure, std::string("stdout-Schreibfehler: ") + std::strerror(errno));

@@ -2,13 +2,12 @@
 // ArrayBuffer that owns the mapping. `runTool` is asynchronous only in form: the script
 // instantiates the WebAssembly synchronously, so its promise jobs all run before the call returns
 // (JavaScriptCore drains them when the outermost call leaves the engine), and by then the script
-// has called `answer` or `fail`.
+// has called `answer` or `fail`. The mesh arrays' base64 is written here in native code rather
+// than by the engine's script encoder, which is slow in JavaScriptCore's lower tiers.
 //
-// The tool is a process of one request, so what a long-lived host would do for later work is left
-// out: the context is never torn down (the process ends right after the answer, and a teardown
-// only collects and frees what exit gives back anyway), and the mesh arrays' base64 is written here
-// in native code rather than by the engine's script encoder, which runs in JavaScriptCore's
-// baseline tier only.
+// A tool that runs its request itself is a process of one request: its host is never torn down
+// (the process ends right after the answer, and a teardown only collects and frees what exit gives
+// back anyway).
 #include "script_host.hpp"
 
 #include <jsc/jsc.h>
@@ -49,11 +48,7 @@ char* bytes_of(GMappedFile* file) {
 
 void unref_mapped_file(gpointer file) { g_mapped_file_unref(static_cast<GMappedFile*>(file)); }
 
-// What the script hands back through the host functions.
-struct Replies {
-  std::optional<ToolOutcome> outcome;
-  std::string report;
-};
+using Replies = ScriptHost::Replies;
 
 // The arguments of a variadic call as one line, joined by blanks, as a console writes them.
 std::string line_of(GPtrArray* args) {
@@ -108,17 +103,23 @@ std::optional<std::string> take_exception(JSCContext* context) {
 
 ToolOutcome failure(std::string message) { return ToolOutcome{1, std::move(message), {}}; }
 
-// The engine's tiers for a process that runs one request and ends. JavaScriptCore starts WebAssembly
-// in an interpreter and script code in its lower tiers and recompiles what runs hot with its
-// optimising compilers on background threads; in a long-lived page that pays off, in a run of a
-// second or two the optimising compiles (OMG for WebAssembly, DFG and FTL for the script) cost
-// more than they win, and measured on whole requests they double the time. So the WebAssembly is
-// compiled once, at load, by the baseline compiler (BBQ), and script code stays in its baseline tier.
+}  // namespace
+
+// JavaScriptCore starts WebAssembly in an interpreter and script code in its lower tiers and
+// recompiles what runs hot with its optimising compilers on background threads. A process that
+// runs one request and ends does not live long enough for that to pay: measured on whole requests,
+// the optimising compiles (OMG for WebAssembly, DFG and FTL for the script) double its time. So it
+// compiles the WebAssembly once, at load, with the baseline compiler (BBQ), and keeps script code in
+// its baseline tier. The resident engine answers request after request on the same code, where the
+// optimising tiers pay for themselves within a few requests (a moderate build: about 155 ms with
+// them against 280 ms without), so it keeps them and only skips the interpreters.
 // Where the baseline compiler cannot run (no JIT on this machine, or switched off by the user's
 // JSC_ settings) the interpreters stay on: JavaScriptCore refuses to start without any tier.
-void choose_tiers_for_one_request() {
-  jsc_options_set_boolean("useOMGJIT", FALSE);
-  jsc_options_set_boolean("useDFGJIT", FALSE);
+void choose_tiers(Tiers tiers) {
+  if (tiers == Tiers::one_request) {
+    jsc_options_set_boolean("useOMGJIT", FALSE);
+    jsc_options_set_boolean("useDFGJIT", FALSE);
+  }
   gboolean jit = FALSE;
   gboolean baseline = FALSE;
   if (jsc_options_get_boolean("useJIT", &jit) && jsc_options_get_boolean("useBBQJIT", &baseline) && jit && baseline) {
@@ -127,68 +128,106 @@ void choose_tiers_for_one_request() {
   }
 }
 
-}  // namespace
 
-ToolOutcome run_tool_script(const fs::path& script_file, const fs::path& wasm_file, std::string_view op,
-                            std::string_view payload) {
-  const MappedFile script = map_file(script_file);
-  if (!script) return failure("Engine-Skript nicht lesbar: " + script_file.string());
-  MappedFile wasm = map_file(wasm_file);
-  if (!wasm) return failure("Engine-WebAssembly nicht lesbar: " + wasm_file.string());
+ScriptHost::ScriptHost(const EngineFiles& files, bool resident) {
+  const MappedFile script = map_file(files.script);
+  if (!script) {
+    load_failure_ = failure("Engine-Skript nicht lesbar: " + files.script.string());
+    return;
+  }
+  MappedFile wasm = map_file(files.wasm);
+  if (!wasm) {
+    load_failure_ = failure("Engine-WebAssembly nicht lesbar: " + files.wasm.string());
+    return;
+  }
 
-  Replies replies;
-  choose_tiers_for_one_request();
-  // Never unreferenced: see the top of this file.
-  JSCContext* cx = jsc_context_new();
+  context_ = jsc_context_new();
+  JSCContext* cx = context_;
   Owned<JSCValue> global(jsc_context_get_global_object(cx));
+  Replies* replies = replies_.get();
 
   // The library's loader takes its log functions from the console; everything logged is a report line.
   Owned<JSCValue> console(jsc_value_new_object(cx, nullptr, nullptr));
   for (const char* name : {"log", "info", "warn", "error", "debug"}) {
     set_function(console.get(), name,
-                 jsc_value_new_function_variadic(cx, name, G_CALLBACK(on_print), &replies, nullptr, G_TYPE_NONE));
+                 jsc_value_new_function_variadic(cx, name, G_CALLBACK(on_print), replies, nullptr, G_TYPE_NONE));
   }
   jsc_value_object_set_property(global.get(), "console", console.get());
 
   Owned<JSCValue> evaluated(jsc_context_evaluate_with_source_uri(cx, bytes_of(script.get()),
                                                                  gssize(g_mapped_file_get_length(script.get())),
                                                                  "maniquvo-classic.js", 1));
-  if (auto error = take_exception(cx)) return failure("Engine-Skript fehlerhaft: " + *error);
-  Owned<JSCValue> factory(jsc_value_object_get_property(global.get(), "Maniquvo"));
-  Owned<JSCValue> tool(jsc_value_object_get_property(global.get(), "ManiquvoTool"));
-  if (!jsc_value_is_function(factory.get()) || !jsc_value_is_object(tool.get())) {
-    return failure("Engine-Skript ohne Maniquvo und ManiquvoTool: " + script_file.string());
+  if (auto error = take_exception(cx)) {
+    load_failure_ = failure("Engine-Skript fehlerhaft: " + *error);
+    return;
+  }
+  factory_ = jsc_value_object_get_property(global.get(), "Maniquvo");
+  tool_ = jsc_value_object_get_property(global.get(), "ManiquvoTool");
+  if (!jsc_value_is_function(factory_) || !jsc_value_is_object(tool_)) {
+    load_failure_ = failure("Engine-Skript ohne Maniquvo und ManiquvoTool: " + files.script.string());
+    return;
   }
 
-  Owned<JSCValue> host(jsc_value_new_object(cx, nullptr, nullptr));
-  set_function(host.get(), "print",
-               jsc_value_new_function_variadic(cx, "print", G_CALLBACK(on_print), &replies, nullptr, G_TYPE_NONE));
-  set_function(host.get(), "answer",
-               jsc_value_new_function(cx, "answer", G_CALLBACK(on_answer), &replies, nullptr, G_TYPE_NONE, 1,
+  host_ = jsc_value_new_object(cx, nullptr, nullptr);
+  set_function(host_, "print",
+               jsc_value_new_function_variadic(cx, "print", G_CALLBACK(on_print), replies, nullptr, G_TYPE_NONE));
+  set_function(host_, "answer",
+               jsc_value_new_function(cx, "answer", G_CALLBACK(on_answer), replies, nullptr, G_TYPE_NONE, 1,
                                       G_TYPE_STRING));
-  set_function(host.get(), "fail",
-               jsc_value_new_function(cx, "fail", G_CALLBACK(on_fail), &replies, nullptr, G_TYPE_NONE, 2, G_TYPE_INT,
+  set_function(host_, "fail",
+               jsc_value_new_function(cx, "fail", G_CALLBACK(on_fail), replies, nullptr, G_TYPE_NONE, 2, G_TYPE_INT,
                                       G_TYPE_STRING));
-  set_function(host.get(), "encodeBase64",
+  set_function(host_, "encodeBase64",
                jsc_value_new_function(cx, "encodeBase64", G_CALLBACK(on_encode_base64), nullptr, nullptr,
                                       G_TYPE_STRING, 1, JSC_TYPE_VALUE));
 
   GMappedFile* wasm_map = wasm.release();
-  Owned<JSCValue> wasm_buffer(jsc_value_new_array_buffer(cx, bytes_of(wasm_map), g_mapped_file_get_length(wasm_map),
-                                                         unref_mapped_file, wasm_map));
+  wasm_ = jsc_value_new_array_buffer(cx, bytes_of(wasm_map), g_mapped_file_get_length(wasm_map), unref_mapped_file,
+                                     wasm_map);
+  kept_ = resident ? jsc_value_new_object(cx, nullptr, nullptr) : jsc_value_new_undefined(cx);
+  if (resident) {
+    JSCValue* compiled = jsc_value_object_invoke_method(tool_, "compileEngineWasm", JSC_TYPE_VALUE, wasm_, G_TYPE_NONE);
+    if (take_exception(cx) || !compiled) {
+      // Left as bytes: every request then compiles them itself and reports what goes wrong.
+      if (compiled) g_object_unref(compiled);
+    } else {
+      g_object_unref(wasm_);
+      wasm_ = compiled;
+    }
+  }
+}
+
+ScriptHost::~ScriptHost() {
+  for (JSCValue* value : {kept_, wasm_, host_, tool_, factory_}) {
+    if (value) g_object_unref(value);
+  }
+  if (context_) g_object_unref(context_);
+}
+
+ToolOutcome ScriptHost::run(std::string_view op, std::string_view payload) {
+  if (load_failure_) return *load_failure_;
+  *replies_ = Replies{};
+  JSCContext* cx = context_;
   const std::string op_text(op);
   GBytes* payload_bytes = g_bytes_new(payload.data(), payload.size());
   Owned<JSCValue> payload_value(jsc_value_new_string_from_bytes(cx, payload_bytes));
   g_bytes_unref(payload_bytes);
 
-  Owned<JSCValue> promise(jsc_value_object_invoke_method(tool.get(), "runTool", JSC_TYPE_VALUE, factory.get(),
-                                                         JSC_TYPE_VALUE, wasm_buffer.get(), G_TYPE_STRING,
-                                                         op_text.c_str(), JSC_TYPE_VALUE, payload_value.get(),
-                                                         JSC_TYPE_VALUE, host.get(), G_TYPE_NONE));
+  Owned<JSCValue> promise(jsc_value_object_invoke_method(tool_, "runTool", JSC_TYPE_VALUE, factory_, JSC_TYPE_VALUE,
+                                                         wasm_, G_TYPE_STRING, op_text.c_str(), JSC_TYPE_VALUE,
+                                                         payload_value.get(), JSC_TYPE_VALUE, host_, JSC_TYPE_VALUE, kept_,
+                                                         G_TYPE_NONE));
   if (auto error = take_exception(cx)) return failure("Engine-Fehler: " + *error);
-  ToolOutcome outcome = replies.outcome ? std::move(*replies.outcome) : failure("Engine hat nicht geantwortet");
-  outcome.report = std::move(replies.report);
+  ToolOutcome outcome = replies_->outcome ? std::move(*replies_->outcome) : failure("Engine hat nicht geantwortet");
+  outcome.report = std::move(replies_->report);
   return outcome;
+}
+
+ToolOutcome run_one_request(const EngineFiles& files, std::string_view op, std::string_view payload) {
+  choose_tiers(Tiers::one_request);
+  // Never destroyed: see the top of this file.
+  auto* host = new ScriptHost(files, false);
+  return host->run(op, payload);
 }
 
 }  // namespace quvo::maniquvo_cli

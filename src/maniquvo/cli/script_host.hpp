@@ -1,29 +1,62 @@
-// The geometry tool's script host: runs one request through the engine's classic script in a fresh
-// JavaScriptCore context. The script defines `ManiquvoTool.runTool`, which loads the engine from the
-// WebAssembly bytes handed to it and answers the request; everything the tool decides about a
-// request lives there. This host only gives the script its WebAssembly, a `console`, the three
-// functions through which the answer, the failure and the engine's report lines come back, and a
-// native base64 encoder for the answer's mesh arrays. Meant for a process of one request: the
-// context it makes lives until the process ends.
+// The geometry tool's script host: the engine's classic script evaluated in a JavaScriptCore
+// context of the calling thread, which answers requests. The script defines `ManiquvoTool.runTool`,
+// which makes a fresh instance of the engine from the WebAssembly handed to it and answers the
+// request on it; everything the tool decides about a request lives there. This host only gives the
+// script its WebAssembly, a `console`, the three functions through which the answer, the failure
+// and the engine's report lines come back, and a native base64 encoder for the answer's mesh
+// arrays.
+//
+// A host made for one request hands the script the WebAssembly's bytes, which the script compiles
+// and instantiates for that request. A host kept for many (the resident engine) compiles them once
+// and hands every request the compiled module and the same `kept` object, in which the script
+// keeps its engine for the next request (operations.js says when it makes a fresh one).
 #pragma once
 
-#include <filesystem>
+#include <jsc/jsc.h>
+
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "tool_outcome.hpp"
+
 namespace quvo::maniquvo_cli {
 
-struct ToolOutcome {
-  int exit_code = 1;
-  // The answer text on success, else the one-line failure message.
-  std::string text;
-  // Report lines the engine printed, one per entry, without line feeds.
-  std::string report;
+// JavaScriptCore's tiers, chosen once per process before the first context is made.
+enum class Tiers { one_request, resident };
+void choose_tiers(Tiers tiers);
+
+class ScriptHost {
+ public:
+  // Loads the script; a failure to read or evaluate it is kept and becomes the outcome of every
+  // request. With `resident` the WebAssembly is compiled here, once, and the engine is kept.
+  ScriptHost(const EngineFiles& files, bool resident);
+  ~ScriptHost();
+  ScriptHost(const ScriptHost&) = delete;
+  ScriptHost& operator=(const ScriptHost&) = delete;
+
+  // The outcome of `op` with `payload`; never throws. Only on the thread that made the host.
+  ToolOutcome run(std::string_view op, std::string_view payload);
+
+  struct Replies {
+    std::optional<ToolOutcome> outcome;
+    std::string report;
+  };
+
+ private:
+  std::optional<ToolOutcome> load_failure_;
+  // The reply slot of the request being answered; the host functions write into it.
+  std::unique_ptr<Replies> replies_ = std::make_unique<Replies>();
+  JSCContext* context_ = nullptr;
+  JSCValue* factory_ = nullptr;
+  JSCValue* tool_ = nullptr;
+  JSCValue* host_ = nullptr;
+  JSCValue* wasm_ = nullptr;
+  JSCValue* kept_ = nullptr;
 };
 
-// The outcome of `op` with `payload`, run on the script and WebAssembly files; never throws. Called
-// once per process.
-ToolOutcome run_tool_script(const std::filesystem::path& script_file, const std::filesystem::path& wasm_file,
-                            std::string_view op, std::string_view payload);
+// The outcome of one request in this process, on a host that lives until the process ends.
+ToolOutcome run_one_request(const EngineFiles& files, std::string_view op, std::string_view payload);
 
 }  // namespace quvo::maniquvo_cli

@@ -1,11 +1,11 @@
 // The geometry tool's operations (engine/cli/operations.js) under Node, on the real engine module:
 // the answers of every operation, that each leaves no engine object alive, the wrong requests, the
-// whole run (`runTool`) with its loading, its answer and its two kinds of failure, and the base64
-// form of the mesh arrays.
+// whole run (`runTool`) with its loading, its answer and its two kinds of failure, the engine kept
+// between the requests of a resident host, and the base64 form of the mesh arrays.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { ToolError, runOperation, runTool } from '../../../engine/cli/operations.js';
+import { ToolError, compileEngineWasm, runOperation, runTool } from '../../../engine/cli/operations.js';
 import { decodeBase64, encodeBase64 } from '../../../engine/pipeline/base64.js';
 import { assertClose, engineFactory, engineWasm, loadEngine, trackHandles } from '../../support/engine.mjs';
 import {
@@ -105,13 +105,13 @@ test('a wrong request is refused with exit code 2 before the engine is asked', (
 });
 
 // The whole run with the host's three functions recorded.
-async function run(Maniquvo, op, payload) {
+async function run(Maniquvo, op, payload, kept, wasm = engineWasm()) {
   const calls = [];
-  await runTool(Maniquvo, engineWasm(), op, payload, {
+  await runTool(Maniquvo, wasm, op, payload, {
     print: (line) => calls.push(['print', line]),
     answer: (text) => calls.push(['answer', JSON.parse(text)]),
     fail: (code, message) => calls.push(['fail', code, message]),
-  });
+  }, kept);
   return calls;
 }
 
@@ -143,6 +143,72 @@ test('runTool loads the engine synchronously, answers once, and tells wrong requ
     },
   });
   assert.deepEqual(await run(throwing, 'build', buildPayload('cube')), [['fail', 1, 'Engine-Fehler bei build: zu gross']]);
+});
+
+// A host that answers many requests (the resident engine) hands runTool the compiled module and the
+// same `kept` object each time: the engine is loaded once and kept while requests end well or are
+// wrong, and dropped after a failure of the engine or once its memory has grown large, so that the
+// next request gets a fresh one.
+test('runTool keeps the engine for the next request, and drops it after a failure or once grown large', async () => {
+  const Maniquvo = await engineFactory();
+  const module = compileEngineWasm(engineWasm());
+  assert.ok(module instanceof WebAssembly.Module);
+  const broken = Uint8Array.from([1, 2, 3]);
+  assert.equal(compileEngineWasm(broken), broken, 'bytes that do not compile are left as they are');
+
+  const loads = [];
+  const memories = [];
+  let failNext = false;
+  const counting = async (options) => {
+    const loaded = await Maniquvo({
+      ...options,
+      instantiateWasm: (imports, receive) => options.instantiateWasm(imports, (instance, compiled) => {
+        memories.push(Object.values(instance.exports).find((value) => value instanceof WebAssembly.Memory));
+        receive(instance, compiled);
+      }),
+    });
+    loads.push(loaded);
+    const { setup } = loaded;
+    loaded.setup = () => {
+      setup();
+      const { QuvoPipeline } = loaded;
+      loaded.QuvoPipeline = function QuvoPipelineFailingOnce() {
+        if (failNext) {
+          failNext = false;
+          throw new RangeError('zu gross');
+        }
+        return new QuvoPipeline();
+      };
+    };
+    return loaded;
+  };
+  const kept = {};
+  const cube = async () => (await run(counting, 'build', buildPayload('cube'), kept, module))[0][1].numTri;
+  assert.equal(await cube(), 12);
+  assert.equal(await cube(), 12);
+  assert.deepEqual((await run(counting, 'build', '[]', kept, module))[0], ['fail', 2, 'Eingabe ist kein JSON-Objekt']);
+  assert.equal(loads.length, 1, 'one engine for requests that ended well or were wrong');
+  assert.equal(kept.engine, loads[0]);
+
+  failNext = true;
+  assert.deepEqual(await run(counting, 'build', buildPayload('cube'), kept, module), [['fail', 1, 'Engine-Fehler bei build: zu gross']]);
+  assert.equal(kept.engine, undefined, 'the failed engine is dropped');
+  assert.equal(await cube(), 12);
+  assert.equal(loads.length, 2, 'the next request made a fresh engine');
+  assert.equal(kept.engine, loads[1]);
+
+  // Memory that one large request made the engine grow stays with it: past the bound (512 MiB,
+  // here just below what the engine has) it is dropped once it has answered.
+  kept.memoryBound = memories[1].buffer.byteLength - 1;
+  assert.equal(await cube(), 12);
+  assert.equal(kept.engine, undefined, 'the grown engine is dropped');
+  delete kept.memoryBound;
+  assert.equal(await cube(), 12);
+  assert.equal(loads.length, 3);
+  assert.equal(kept.engine, loads[2], 'within the bound the engine is kept');
+
+  assert.deepEqual((await run(counting, 'probe', '{}', {}, broken))[0][0], 'fail');
+  assert.match((await run(counting, 'probe', '{}', {}, broken))[0][2], /^Engine konnte nicht geladen werden: /);
 });
 
 function errorOf(fn) {

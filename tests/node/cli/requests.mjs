@@ -8,6 +8,8 @@ import { REPO_DIR } from '../../support/page.mjs';
 export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
 export const TOOL = path.join(BUILD_DIR, 'resources/maniquvo-cli');
 export const CLASSIC_SCRIPT = path.join(BUILD_DIR, 'resources/maniquvo-classic.js');
+export const ENGINE_LIBRARY = path.join(BUILD_DIR, 'resources/maniquvo-engine.so');
+export const ENGINE_WASM = path.join(BUILD_DIR, 'resources/maniquvo.wasm');
 
 export const regularArea = (n, r) => (n / 2) * r * r * Math.sin((2 * Math.PI) / n);
 

@@ -5,7 +5,7 @@
 // lines, and the failures of the request and of the tool's files.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,7 +13,7 @@ import path from 'node:path';
 import { runOperation } from '../../../engine/cli/operations.js';
 import { assertClose, loadEngine } from '../../support/engine.mjs';
 import {
-  CLASSIC_SCRIPT, CUBE_VOLUME, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
+  CLASSIC_SCRIPT, CUBE_VOLUME, ENGINE_LIBRARY, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
   meshFacts, multiXmlPayload,
 } from './requests.mjs';
 
@@ -85,11 +85,18 @@ test('every answer is byte for byte the in-process engine\'s answer', async () =
 });
 
 // The tool picks JavaScriptCore's tiers itself; where the user's settings leave it without a JIT or
-// without the baseline WebAssembly compiler, it must still run (in the interpreters), not abort.
+// without the baseline WebAssembly compiler, it must still run (in the interpreters), not abort:
+// in-process, and in a resident engine started with those settings (here the one of a program of
+// its own, so that no engine of this test process answers instead).
 test('the tool builds with the JIT or the baseline WebAssembly compiler switched off', async () => {
   for (const setting of ['JSC_useJIT', 'JSC_useBBQJIT']) {
-    const built = await answer('build', buildPayload('cube', false), { ...process.env, [setting]: 'false' });
+    const built = await answer('build', buildPayload('cube', false), { ...process.env, [setting]: 'false', QUVO_MANIQUVO_RESIDENT: '0' });
     assert.equal(built.numTri, 12, setting);
+    const program = spawnSync(process.execPath, ['-e', `
+      const { spawnSync } = require('node:child_process');
+      const run = spawnSync(${JSON.stringify(TOOL)}, ['build'], { input: process.argv[1] });
+      process.stdout.write(run.stdout);`, buildPayload('cube', false)], { env: { ...process.env, [setting]: 'false' } });
+    assert.equal(JSON.parse(program.stdout.toString()).numTri, 12, `${setting}, resident`);
   }
 });
 
@@ -189,9 +196,14 @@ test('missing or broken engine files beside the tool end with exit code 1', asyn
     const tool = path.join(dir, 'maniquvo-cli');
     fs.copyFileSync(TOOL, tool);
     fs.chmodSync(tool, 0o755);
-    const missingWasm = await runTool(['probe'], '{}', tool);
-    assert.equal(missingWasm.code, 1);
-    assert.equal(missingWasm.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
+    const missingLibrary = await runTool(['probe'], '{}', tool);
+    assert.equal(missingLibrary.code, 1);
+    assert.match(missingLibrary.stderr, /^maniquvo-cli: Engine-Bibliothek nicht ladbar: .*maniquvo-engine\.so.*\n$/);
+
+    fs.copyFileSync(ENGINE_LIBRARY, path.join(dir, 'maniquvo-engine.so'));
+    const missingScript = await runTool(['probe'], '{}', tool);
+    assert.equal(missingScript.code, 1);
+    assert.equal(missingScript.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
 
     fs.writeFileSync(path.join(dir, 'maniquvo-classic.js'), 'var Maniquvo = (function () {');
     fs.copyFileSync(path.join(path.dirname(TOOL), 'maniquvo.wasm'), path.join(dir, 'maniquvo.wasm'));
