@@ -6,8 +6,11 @@
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
-//   its copy while the page builds its layout; the page loads its own copy once the worker has
-//   taken the first views, and the addon is ready as soon as either copy is.
+//   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
+//   the worker keeps the builds it is given while its copy loads, so the first views are asked for
+//   as soon as the document is open and built the moment the engine is there. The page loads its
+//   own copy once the worker has taken the first views; without a worker the addon is ready when
+//   that copy is.
 //
 // It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
 // parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
@@ -41,6 +44,11 @@ registry[ADDON_NAME] = record;
 var moduleSlot = null;
 var engineModuleLoad = null;
 var wasmEngine = null;
+// Whether the worker has said that its engine is loaded.
+var workerHasEngine = false;
+// Settles once the views of the open document have first been asked for.
+var askedFirstViews = null;
+var firstViewsAsked = new Promise(function (resolve) { askedFirstViews = resolve; });
 
 function messageOf(error) {
   return window.QUVO3D.engineResults.messageOf(error);
@@ -132,17 +140,32 @@ function openDocument() {
 }
 
 // The engine may be ready before start-up has opened the document; the views wait for it then,
-// as long as the core wait would.
+// as long as the core wait would. Start-up marks the mount element with its tab when it opens the
+// document and then builds the layout in the same turn; an observer of that mark runs right after
+// that turn, before the page draws its first frame, so the views are asked for that early.
 function whenDocumentOpen(run) {
   var ticks = 0;
-  (function attempt() {
+  var done = false;
+  var observer = null;
+  var timer = null;
+  function attempt() {
+    if (done) return;
     var documentValue = openDocument();
-    if (documentValue) {
-      run(documentValue);
-    } else if (ticks++ < CORE_MAX_TICKS) {
-      setTimeout(attempt, CORE_TICK_MS);
+    if (documentValue || ticks++ >= CORE_MAX_TICKS) {
+      done = true;
+      if (observer) observer.disconnect();
+      clearTimeout(timer);
+      if (documentValue) run(documentValue);
+      return;
     }
-  })();
+    clearTimeout(timer);
+    timer = setTimeout(attempt, CORE_TICK_MS);
+  }
+  attempt();
+  if (!done && typeof MutationObserver === 'function' && document.documentElement) {
+    observer = new MutationObserver(attempt);
+    observer.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
+  }
 }
 
 // Calls generate(document, vid, "threem", 32) for each object built on its own; returns the number
@@ -167,6 +190,7 @@ function regenerateActiveTab() {
     var count = requestViews(documentValue, function (vid, error) {
       console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
     });
+    askedFirstViews();
     core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
     var preview = core.panel && core.panel.preview;
     if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
@@ -219,10 +243,13 @@ function installWasm() {
   console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
 
+// A worker dropped before its engine was loaded has built none of the views it was given: they are
+// built again once the page's copy is there (`onDropped`), so the worker's answers to them are not
+// waited for.
 function dropWorker(warning, detail, onDropped) {
   console.warn(LOG_PREFIX + ' ' + warning, detail);
   record.worker = null;
-  if (wasmEngine) wasmEngine.workerDropped();
+  if (wasmEngine) wasmEngine.workerDropped(!workerHasEngine);
   onDropped();
 }
 
@@ -241,7 +268,10 @@ function startWorker(onReady, onDropped) {
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
       if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
-      else if (message.op === 'ready') onReady();
+      else if (message.op === 'ready') {
+        workerHasEngine = true;
+        onReady();
+      }
       else if (message.op === 'build' || message.op === 'outline') wasmEngine.settleWorkerReply(message);
     });
     worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
@@ -306,41 +336,49 @@ function probeNative(invoke) {
     });
 }
 
-// The addon is ready as soon as either engine copy is: views need only the worker's, and the page's
-// other work waits in engine-wasm.js for the page's copy. The page loads its copy once the worker
-// has taken the first views, is gone, or some work needs the copy, so that loading it does not hold
-// up the page's start.
-// A page copy that fails before anything was ready fails the start; one that fails later leaves
-// only that other work to the page.
+// With a worker the addon is ready at once: views need only the worker's copy, which takes builds
+// while it loads, and the page's other work waits in engine-wasm.js for the page's copy. Without a
+// worker it is ready when the page's copy is. The page loads its copy once the worker has taken the
+// first views, is gone, or some work needs the copy, so that loading it does not hold up the page's
+// start. A worker that is gone before its engine was there leaves the views to the page's copy.
+// A page copy that fails when no worker builds the views fails the start; one that fails beside a
+// working worker leaves only that other work to the page.
 function startWasm() {
   var wantPageCopy = null;
   var moduleLoad = new Promise(function (resolve) { wantPageCopy = resolve; }).then(loadEngineModule).then(function (engine) {
     record.Module = engine;
     return engine;
   });
-  var installing = null;
   function install() {
-    if (!installing) {
-      installing = waitForCore().then(function () {
-        checkCore();
-        installWasm();
-      });
-    }
-    return installing;
+    return waitForCore().then(function () {
+      checkCore();
+      installWasm();
+    });
   }
   wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad, wantPageCopy);
+  // Loading the page's copy costs the page's thread a good part of a second, so it waits until the
+  // worker has answered the first views.
   startWorker(function () {
-    install().then(wantPageCopy, failStart);
-  }, wantPageCopy);
-  if (!record.worker) wantPageCopy();
-  return moduleLoad.then(install, function (error) {
-    if (!installing) throw error;
-    console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
+    firstViewsAsked.then(function () { wasmEngine.afterOwedViews(wantPageCopy); });
+  }, function () {
+    wantPageCopy();
+    if (!workerHasEngine) moduleLoad.then(regenerateActiveTab, failStart);
+  });
+  if (!record.worker) {
+    wantPageCopy();
+    return moduleLoad.then(install);
+  }
+  return install().then(function () {
+    return moduleLoad.catch(function (error) {
+      if (workerHasEngine || record.worker) console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
+    });
   });
 }
 
 function start() {
   installEarly();
+  // Ready by the time the open document's texts are asked for.
+  if (window.QUVO3D.engineOutlineWorker) window.QUVO3D.engineOutlineWorker.start();
   var invoke = shellInvoke();
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {

@@ -8,7 +8,9 @@
 // worker can be had: the request preparation then makes them in the page), or a promise that
 // settles once the worker has made the ones it needs and the preparation keeps them; without a vid
 // the build needs them all. So the views of a project's other objects are built while its texts
-// are laid out. `madeHere(key)` tells the preparation which outlines are under way in the worker.
+// are laid out. `start()` starts the worker ahead of the first outline: it reads a megabyte of
+// scripts first, and a worker's start waits for turns of the page's thread, which the page's
+// start-up and first frames fill for seconds. `madeHere(key)` tells the preparation which outlines are under way in the worker.
 // The rings come back as flat typed arrays whose buffers move to the page (see cagToPolygons in
 // preprocess.js), so that the page spends no time on millions of points. Requests for the same
 // outline share one job. An outline the worker fails on is left to the page, which then reports the
@@ -142,4 +144,8 @@ function madeHere(key) {
   return underWay.has(key);
 }
 
-QUVO3D.engineOutlineWorker = { prepare: prepare, madeHere: madeHere };
+QUVO3D.engineOutlineWorker = {
+  start: function () { started(); },
+  prepare: prepare,
+  madeHere: madeHere,
+};
