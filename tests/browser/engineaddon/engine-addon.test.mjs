@@ -244,13 +244,15 @@ test('the first views come from the worker while the page\'s engine copy still l
 
 // Notes in `engineLog` the start and the builds the page posts to the engine worker, the worker's
 // build replies and its "ready", and when the page fetches its own copy of the engine's wasm, in
-// that order.
+// that order; `viewBuiltAtFirstBuild` tells whether start-up had built the 3D view by the first
+// build.
 function logEngineTraffic() {
   window.engineLog = [];
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (message, ...rest) {
     if (message && (message.op === 'init' || message.op === 'build')) {
       engineLog.push('post ' + message.op);
+      if (message.op === 'build' && !('viewBuiltAtFirstBuild' in window)) window.viewBuiltAtFirstBuild = !!QUVO3D.threem.getRenderer();
       if (message.op === 'init') {
         this.addEventListener('message', (event) => {
           const op = event.data && event.data.op;
@@ -267,7 +269,7 @@ function logEngineTraffic() {
   };
 }
 
-test('the first views are asked of the worker while its engine still loads; the page loads its copy once they are answered', async () => {
+test('the first views are asked of the worker before the layout is built, while its engine still loads; the page loads its copy once they are answered', async () => {
   const page = await session.newPage();
   let releaseWasm;
   const wasmHeld = new Promise((resolve) => { releaseWasm = resolve; });
@@ -282,6 +284,7 @@ test('the first views are asked of the worker while its engine still loads; the 
   await page.waitForFunction((count) => engineLog.filter((entry) => entry === 'post build').length === count, visible, { timeout: 60000 });
   assert.deepEqual(await page.evaluate(() => ({ status: QUVO3Daddons.CSG_maniquvoinapp.status, shown: QUVO3D.threem.getObjectMap().size, log: engineLog.filter((entry) => entry !== 'post build') })),
     { status: 'ready', shown: 0, log: ['post init'] }, 'the worker has not loaded its engine yet');
+  assert.equal(await page.evaluate(() => window.viewBuiltAtFirstBuild), false, 'asked for before start-up builds the layout and the 3D view');
   releaseWasm();
   await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
   await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 60000 });

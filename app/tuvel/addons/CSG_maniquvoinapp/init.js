@@ -140,30 +140,41 @@ function openDocument() {
 }
 
 // The engine may be ready before start-up has opened the document; the views wait for it then,
-// as long as the core wait would. Start-up marks the mount element with its tab when it opens the
-// document and then builds the layout in the same turn; an observer of that mark runs right after
-// that turn, before the page draws its first frame, so the views are asked for that early.
+// as long as the core wait would. Start-up opens the document and then builds the layout, the 3D
+// view, the panel and the menus in one turn of most of a second; the views are asked for just
+// before the layout (start-up calls it through the namespace), so that the worker builds them
+// meanwhile. `run(document, duringStartUp)` learns whether start-up is still under way. A mark of
+// the mount element's tab, observed, and a poll find documents opened otherwise.
 function whenDocumentOpen(run) {
   var ticks = 0;
   var done = false;
   var observer = null;
   var timer = null;
-  function attempt() {
+  function attempt(duringStartUp) {
     if (done) return;
     var documentValue = openDocument();
     if (documentValue || ticks++ >= CORE_MAX_TICKS) {
       done = true;
       if (observer) observer.disconnect();
       clearTimeout(timer);
-      if (documentValue) run(documentValue);
+      if (documentValue) run(documentValue, duringStartUp === true);
       return;
     }
     clearTimeout(timer);
     timer = setTimeout(attempt, CORE_TICK_MS);
   }
   attempt();
-  if (!done && typeof MutationObserver === 'function' && document.documentElement) {
-    observer = new MutationObserver(attempt);
+  if (done) return;
+  var ui = window.QUVO3D.ui;
+  if (ui && typeof ui.init === 'function') {
+    var layout = ui.init;
+    ui.init = function () {
+      attempt(true);
+      return layout.apply(this, arguments);
+    };
+  }
+  if (typeof MutationObserver === 'function' && document.documentElement) {
+    observer = new MutationObserver(function () { attempt(); });
     observer.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
   }
 }
@@ -186,14 +197,19 @@ function requestViews(documentValue, onError) {
 function regenerateActiveTab() {
   var core = window.QUVO3D;
   if (typeof core.async.generate !== 'function') return;
-  whenDocumentOpen(function (documentValue) {
+  whenDocumentOpen(function (documentValue, duringStartUp) {
     var count = requestViews(documentValue, function (vid, error) {
       console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
     });
     askedFirstViews();
-    core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
-    var preview = core.panel && core.panel.preview;
-    if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    // The 2D editor and the preview exist once start-up has ended.
+    var rest = function () {
+      core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
+      var preview = core.panel && core.panel.preview;
+      if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    };
+    if (duringStartUp) Promise.resolve().then(rest);
+    else rest();
     if (count > 0) console.info(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
   });
 }
