@@ -293,3 +293,16 @@ test('the first views are asked of the worker before the layout is built, while 
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('without Web Workers the page\'s engine copy builds the first views once start-up has built the 3D view', async () => {
+  const page = await session.newPage();
+  await page.addInitScript(() => { delete window.Worker; });
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 60000 });
+  const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => QUVO3Daddons.CSG_maniquvoinapp.worker), null);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

@@ -141,11 +141,13 @@ function openDocument() {
 
 // The engine may be ready before start-up has opened the document; the views wait for it then,
 // as long as the core wait would. Start-up opens the document and then builds the layout, the 3D
-// view, the panel and the menus in one turn of most of a second; the views are asked for just
-// before the layout (start-up calls it through the namespace), so that the worker builds them
-// meanwhile. `run(document, duringStartUp)` learns whether start-up is still under way. A mark of
-// the mount element's tab, observed, and a poll find documents opened otherwise.
-function whenDocumentOpen(run) {
+// view, the panel and the menus in one turn of most of a second. When `beforeLayout()` says so at
+// that moment, the views are asked for just before the layout (start-up calls it through the
+// namespace), so that the engine builds them meanwhile; only an engine that answers later may be
+// asked then, since the 3D view does not exist yet. `run(document, duringStartUp)` learns whether
+// start-up is still under way. A mark of the mount element's tab, observed, and a poll find the
+// document otherwise, right after start-up's turn at the latest.
+function whenDocumentOpen(run, beforeLayout) {
   var ticks = 0;
   var done = false;
   var observer = null;
@@ -166,10 +168,10 @@ function whenDocumentOpen(run) {
   attempt();
   if (done) return;
   var ui = window.QUVO3D.ui;
-  if (ui && typeof ui.init === 'function') {
+  if (beforeLayout && ui && typeof ui.init === 'function') {
     var layout = ui.init;
     ui.init = function () {
-      attempt(true);
+      if (!done && beforeLayout()) attempt(true);
       return layout.apply(this, arguments);
     };
   }
@@ -194,6 +196,12 @@ function requestViews(documentValue, onError) {
   return count;
 }
 
+// Whether the engine road answers views after the call that asks for them: the tool and the worker
+// do, the page's own engine copy builds them at once.
+function answersLater() {
+  return record.native || !!record.worker;
+}
+
 function regenerateActiveTab() {
   var core = window.QUVO3D;
   if (typeof core.async.generate !== 'function') return;
@@ -211,7 +219,7 @@ function regenerateActiveTab() {
     if (duringStartUp) Promise.resolve().then(rest);
     else rest();
     if (count > 0) console.info(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
-  });
+  }, answersLater);
 }
 
 // The engine road the replacements take, filled in when the mode is fixed.
