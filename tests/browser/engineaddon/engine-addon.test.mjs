@@ -2,7 +2,8 @@
 // engine into the page and into the engine worker and becomes ready; STL and 3MF exports and the
 // outlines of a flat object come from the engine; a worker that cannot start is dropped and the page
 // builds the views itself; an engine that cannot load leaves the page's own generation in place
-// with an alert; the first views wait neither for the page's engine copy nor for a text's outline.
+// with an alert; the first views wait neither for the page's engine copy nor for a text's outline,
+// and are asked of the worker while it still loads its engine.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -110,6 +111,11 @@ test('a worker that cannot start is dropped, and the page builds the views with 
   assert.deepEqual(await engineState(page), { status: 'ready', native: false, worker: false, module: true, helpers: 'function' });
   assert.ok(page.said.some((line) => line.startsWith('warning: [CSG_maniquvoinapp] worker init fehlgeschlagen, threem faellt auf sync zurueck:') &&
     line.endsWith('HTTP 404 fuer ' + session.url + 'addons/CSG_maniquvoinapp/js/nirgends.wasm')));
+  // The first views, which went to the worker before it failed, are built by the page's engine copy,
+  // not by the page's own generation.
+  const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+  assert.equal(page.said.filter((line) => line.includes('worker build error')).length, 0);
   const shown = await page.evaluate(() => {
     const file = { vid: 'docW', name: 'W', objects: [{ vid: 'w', type: 'cube', size: 10, color: { color: '#ff0000' } }] };
     QUVO3D.tabs.tab1 = { file };
@@ -232,6 +238,71 @@ test('the first views come from the worker while the page\'s engine copy still l
   });
   assert.deepEqual([download.before, download.name, download.triangles], [0, 'Würfel 1.stl', 12]);
   assert.equal((await engineState(page)).module, true);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// Notes in `engineLog` the start and the builds the page posts to the engine worker, the worker's
+// build replies and its "ready", and when the page fetches its own copy of the engine's wasm, in
+// that order; `viewBuiltAtFirstBuild` tells whether start-up had built the 3D view by the first
+// build.
+function logEngineTraffic() {
+  window.engineLog = [];
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && (message.op === 'init' || message.op === 'build')) {
+      engineLog.push('post ' + message.op);
+      if (message.op === 'build' && !('viewBuiltAtFirstBuild' in window)) window.viewBuiltAtFirstBuild = !!QUVO3D.threem.getRenderer();
+      if (message.op === 'init') {
+        this.addEventListener('message', (event) => {
+          const op = event.data && event.data.op;
+          if (op === 'build' || op === 'ready') engineLog.push('answer ' + op);
+        });
+      }
+    }
+    return post.call(this, message, ...rest);
+  };
+  const pageFetch = window.fetch;
+  window.fetch = function (address, ...rest) {
+    if (String(address).includes('maniquvo.wasm')) engineLog.push('page copy');
+    return pageFetch.call(this, address, ...rest);
+  };
+}
+
+test('the first views are asked of the worker before the layout is built, while its engine still loads; the page loads its copy once they are answered', async () => {
+  const page = await session.newPage();
+  let releaseWasm;
+  const wasmHeld = new Promise((resolve) => { releaseWasm = resolve; });
+  await page.route('**/maniquvo.wasm?v=0.1.5', async (route) => {
+    await wasmHeld;
+    await route.continue();
+  });
+  await page.addInitScript(logEngineTraffic);
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction((count) => engineLog.filter((entry) => entry === 'post build').length === count, visible, { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => ({ status: QUVO3Daddons.CSG_maniquvoinapp.status, shown: QUVO3D.threem.getObjectMap().size, log: engineLog.filter((entry) => entry !== 'post build') })),
+    { status: 'ready', shown: 0, log: ['post init'] }, 'the worker has not loaded its engine yet');
+  assert.equal(await page.evaluate(() => window.viewBuiltAtFirstBuild), false, 'asked for before start-up builds the layout and the 3D view');
+  releaseWasm();
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 60000 });
+  const log = await page.evaluate(() => engineLog.filter((entry) => entry !== 'post build'));
+  assert.deepEqual(log, ['post init', ...new Array(visible).fill('answer build'), 'answer ready', 'page copy']);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('without Web Workers the page\'s engine copy builds the first views once start-up has built the 3D view', async () => {
+  const page = await session.newPage();
+  await page.addInitScript(() => { delete window.Worker; });
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 60000 });
+  const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => QUVO3Daddons.CSG_maniquvoinapp.worker), null);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

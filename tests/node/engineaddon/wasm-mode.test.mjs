@@ -111,6 +111,39 @@ test('generateCAGs (document, vids, callback) answers before it returns, at 96 s
   assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
 });
 
+test('views owed by a dropped worker: forgotten when the addon builds them again, else kept; who waits for the owed views runs once none is owed', async () => {
+  const posted = [];
+  const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  const ran = [];
+  wasm.afterOwedViews(() => ran.push('none owed'));
+  assert.deepEqual(ran, ['none owed'], 'at once while nothing is owed');
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  window.QUVO3D.async.generate(DOCUMENT, 'c', 'threem', 32);
+  wasm.afterOwedViews(() => ran.push('first two answered'));
+  wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', empty: true });
+  assert.deepEqual(ran, ['none owed'], 'one view still owed');
+  wasm.settleWorkerReply({ op: 'build', id: 2, vid: 'c', empty: true });
+  assert.deepEqual(ran, ['none owed', 'first two answered']);
+
+  // A worker that never loaded its engine answers with its start error: those views are left to the
+  // addon, not to the page's own generation.
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  wasm.afterOwedViews(() => ran.push('dropped'));
+  wasm.workerDropped(true);
+  assert.deepEqual(ran.at(-1), 'dropped');
+  assert.deepEqual(window.calls.done, ['a', 'c', 'a'], 'the forgotten view releases its object');
+  wasm.settleWorkerReply({ op: 'build', id: 3, vid: 'a', error: 'Startfehler' });
+  assert.deepEqual([window.calls.own, window.calls.done.length], [[], 3]);
+  assert.ok(!window.logs.some(([, parts]) => parts.join(' ').includes('Startfehler')));
+
+  // A worker dropped after its start may still answer what it owes.
+  const kept = await wasmWindow({ postMessage: () => {} });
+  kept.window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
+  kept.wasm.workerDropped(false);
+  kept.wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', error: 'kaputt' });
+  assert.deepEqual(plain(kept.window.calls.own), [['generate', 'a', 'threem', 32]]);
+});
+
 test('with a worker, outlines come from its replies; what it fails on or owes when dropped is made in the page', async () => {
   const posted = [];
   const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });

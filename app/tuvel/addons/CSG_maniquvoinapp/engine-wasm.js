@@ -2,7 +2,8 @@
 // while there is one, and everything else (exports, and views and outlines without a worker) runs
 // on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad,
 // wantModule)` gives the engine part of the generation functions (see engine-requests.js) plus
-// `settleWorkerReply(message)` for the worker's build and outline replies and `workerDropped()`;
+// `settleWorkerReply(message)` for the worker's build and outline replies, `workerDropped()` and
+// `afterOwedViews(fn)`;
 // `record` is the addon record, which holds the module, the helper module and the worker. The
 // worker may be ready before the page's copy: work for the page's copy then calls `wantModule`
 // (which starts loading it), waits for `moduleLoad` (a promise of it) and takes the fallback when
@@ -11,7 +12,8 @@
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
 // their replies by id; the views a dropped worker owes stay open, and the view queue's stall guard
-// releases their objects, while the outlines it owes are made in the page. A document text goes to
+// releases their objects (unless the addon builds them again: see `workerDropped`), while the
+// outlines it owes are made in the page. A document text goes to
 // the worker once, with its outlines: later requests of the same text leave them out, and the
 // worker uses the ones it holds. The page keeps its outlines for its own engine copy (exports,
 // outlines) and for the next document state, so the worker is given block copies of their arrays,
@@ -37,6 +39,9 @@ function create(record, moduleLoad, wantModule) {
   var continuations = new Map();
   // The page's own road of each outline the worker still owes.
   var pendingOutlines = new Set();
+  // The views the worker still owes: request id -> vid; and who waits until it owes none.
+  var owedViews = new Map();
+  var waitingForViews = [];
   // The document text the worker holds, and the worker that holds it.
   var sentJson = null;
   var sentTo = null;
@@ -74,7 +79,7 @@ function create(record, moduleLoad, wantModule) {
   }
 
   // Posts {op, id} and `members` to the worker, with the document's text and outlines when the
-  // worker does not hold them yet; `continuation` takes the reply.
+  // worker does not hold them yet; `continuation` takes the reply. Returns the id.
   function postToWorker(worker, request, op, members, continuation) {
     var id = nextRequestId++;
     continuations.set(id, continuation);
@@ -100,10 +105,12 @@ function create(record, moduleLoad, wantModule) {
       sentJson = request.json;
       sentTo = worker;
     }
+    return id;
   }
 
   function viewInWorker(worker, request, vid, resolution, fallback) {
-    postToWorker(worker, request, 'build', { vid: vid, resolution: resolution, wantColors: requests.wantsColors(request, vid), aim: 'threem' }, function (reply) {
+    var id = postToWorker(worker, request, 'build', { vid: vid, resolution: resolution, wantColors: requests.wantsColors(request, vid), aim: 'threem' }, function (reply) {
+      viewAnswered(reply.id);
       requests.notifyDone(vid);
       if (reply.error) {
         console.error(LOG_PREFIX + ' worker build error:', reply.error);
@@ -119,6 +126,21 @@ function create(record, moduleLoad, wantModule) {
         fallback();
       }
     });
+    owedViews.set(id, vid);
+  }
+
+  function viewAnswered(id) {
+    owedViews.delete(id);
+    if (owedViews.size > 0) return;
+    var waiting = waitingForViews;
+    waitingForViews = [];
+    waiting.forEach(function (fn) { fn(); });
+  }
+
+  // Runs fn once the worker owes no views, at once when it owes none now.
+  function afterOwedViews(fn) {
+    if (owedViews.size === 0) fn();
+    else waitingForViews.push(fn);
   }
 
   // Runs run() now when the page's copy is there (its errors go to the caller), else once it is
@@ -276,12 +298,21 @@ function create(record, moduleLoad, wantModule) {
     return Promise.all(vids.map(function (vid) { return outlineOnPageCopy(request, vid, segments); }));
   }
 
-  // The worker was dropped: the outlines it still owes are made in the page. (Views it owes are
-  // released by the view queue's stall guard.)
-  function workerDropped() {
-    var owed = Array.from(pendingOutlines);
+  // The worker was dropped: the outlines it still owes are made in the page. The views it owes are
+  // forgotten when `forgetViews` is set (the addon then builds the open document's views again, and
+  // the start error a worker answers them with must not send them to the page's own generation);
+  // otherwise the view queue's stall guard releases their objects.
+  function workerDropped(forgetViews) {
+    Array.from(owedViews).forEach(function (view) {
+      if (forgetViews) {
+        continuations.delete(view[0]);
+        requests.notifyDone(view[1]);
+      }
+      viewAnswered(view[0]);
+    });
+    var owedOutlines = Array.from(pendingOutlines);
     pendingOutlines.clear();
-    owed.forEach(function (inPage) { inPage(); });
+    owedOutlines.forEach(function (inPage) { inPage(); });
   }
 
   function stlEntries(request, vids, segments) {
@@ -322,7 +353,8 @@ function create(record, moduleLoad, wantModule) {
     continuation(reply);
   }
 
-  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply, workerDropped: workerDropped };
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply, workerDropped: workerDropped,
+    afterOwedViews: afterOwedViews };
 }
 
 QUVO3D.engineWasm = { create: create };

@@ -6,8 +6,11 @@
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
-//   its copy while the page builds its layout; the page loads its own copy once the worker has
-//   taken the first views, and the addon is ready as soon as either copy is.
+//   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
+//   the worker keeps the builds it is given while its copy loads, so the first views are asked for
+//   as soon as the document is open and built the moment the engine is there. The page loads its
+//   own copy once the worker has taken the first views; without a worker the addon is ready when
+//   that copy is.
 //
 // It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
 // parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
@@ -41,6 +44,11 @@ registry[ADDON_NAME] = record;
 var moduleSlot = null;
 var engineModuleLoad = null;
 var wasmEngine = null;
+// Whether the worker has said that its engine is loaded.
+var workerHasEngine = false;
+// Settles once the views of the open document have first been asked for.
+var askedFirstViews = null;
+var firstViewsAsked = new Promise(function (resolve) { askedFirstViews = resolve; });
 
 function messageOf(error) {
   return window.QUVO3D.engineResults.messageOf(error);
@@ -132,17 +140,45 @@ function openDocument() {
 }
 
 // The engine may be ready before start-up has opened the document; the views wait for it then,
-// as long as the core wait would.
-function whenDocumentOpen(run) {
+// as long as the core wait would. Start-up opens the document and then builds the layout, the 3D
+// view, the panel and the menus in one turn of most of a second. When `beforeLayout()` says so at
+// that moment, the views are asked for just before the layout (start-up calls it through the
+// namespace), so that the engine builds them meanwhile; only an engine that answers later may be
+// asked then, since the 3D view does not exist yet. `run(document, duringStartUp)` learns whether
+// start-up is still under way. A mark of the mount element's tab, observed, and a poll find the
+// document otherwise, right after start-up's turn at the latest.
+function whenDocumentOpen(run, beforeLayout) {
   var ticks = 0;
-  (function attempt() {
+  var done = false;
+  var observer = null;
+  var timer = null;
+  function attempt(duringStartUp) {
+    if (done) return;
     var documentValue = openDocument();
-    if (documentValue) {
-      run(documentValue);
-    } else if (ticks++ < CORE_MAX_TICKS) {
-      setTimeout(attempt, CORE_TICK_MS);
+    if (documentValue || ticks++ >= CORE_MAX_TICKS) {
+      done = true;
+      if (observer) observer.disconnect();
+      clearTimeout(timer);
+      if (documentValue) run(documentValue, duringStartUp === true);
+      return;
     }
-  })();
+    clearTimeout(timer);
+    timer = setTimeout(attempt, CORE_TICK_MS);
+  }
+  attempt();
+  if (done) return;
+  var ui = window.QUVO3D.ui;
+  if (beforeLayout && ui && typeof ui.init === 'function') {
+    var layout = ui.init;
+    ui.init = function () {
+      if (!done && beforeLayout()) attempt(true);
+      return layout.apply(this, arguments);
+    };
+  }
+  if (typeof MutationObserver === 'function' && document.documentElement) {
+    observer = new MutationObserver(function () { attempt(); });
+    observer.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
+  }
 }
 
 // Calls generate(document, vid, "threem", 32) for each object built on its own; returns the number
@@ -160,18 +196,30 @@ function requestViews(documentValue, onError) {
   return count;
 }
 
+// Whether the engine road answers views after the call that asks for them: the tool and the worker
+// do, the page's own engine copy builds them at once.
+function answersLater() {
+  return record.native || !!record.worker;
+}
+
 function regenerateActiveTab() {
   var core = window.QUVO3D;
   if (typeof core.async.generate !== 'function') return;
-  whenDocumentOpen(function (documentValue) {
+  whenDocumentOpen(function (documentValue, duringStartUp) {
     var count = requestViews(documentValue, function (vid, error) {
       console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
     });
-    core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
-    var preview = core.panel && core.panel.preview;
-    if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    askedFirstViews();
+    // The 2D editor and the preview exist once start-up has ended.
+    var rest = function () {
+      core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
+      var preview = core.panel && core.panel.preview;
+      if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    };
+    if (duringStartUp) Promise.resolve().then(rest);
+    else rest();
     if (count > 0) console.info(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
-  });
+  }, answersLater);
 }
 
 // The engine road the replacements take, filled in when the mode is fixed.
@@ -219,10 +267,13 @@ function installWasm() {
   console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
 
+// A worker dropped before its engine was loaded has built none of the views it was given: they are
+// built again once the page's copy is there (`onDropped`), so the worker's answers to them are not
+// waited for.
 function dropWorker(warning, detail, onDropped) {
   console.warn(LOG_PREFIX + ' ' + warning, detail);
   record.worker = null;
-  if (wasmEngine) wasmEngine.workerDropped();
+  if (wasmEngine) wasmEngine.workerDropped(!workerHasEngine);
   onDropped();
 }
 
@@ -241,7 +292,10 @@ function startWorker(onReady, onDropped) {
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
       if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
-      else if (message.op === 'ready') onReady();
+      else if (message.op === 'ready') {
+        workerHasEngine = true;
+        onReady();
+      }
       else if (message.op === 'build' || message.op === 'outline') wasmEngine.settleWorkerReply(message);
     });
     worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
@@ -306,41 +360,49 @@ function probeNative(invoke) {
     });
 }
 
-// The addon is ready as soon as either engine copy is: views need only the worker's, and the page's
-// other work waits in engine-wasm.js for the page's copy. The page loads its copy once the worker
-// has taken the first views, is gone, or some work needs the copy, so that loading it does not hold
-// up the page's start.
-// A page copy that fails before anything was ready fails the start; one that fails later leaves
-// only that other work to the page.
+// With a worker the addon is ready at once: views need only the worker's copy, which takes builds
+// while it loads, and the page's other work waits in engine-wasm.js for the page's copy. Without a
+// worker it is ready when the page's copy is. The page loads its copy once the worker has taken the
+// first views, is gone, or some work needs the copy, so that loading it does not hold up the page's
+// start. A worker that is gone before its engine was there leaves the views to the page's copy.
+// A page copy that fails when no worker builds the views fails the start; one that fails beside a
+// working worker leaves only that other work to the page.
 function startWasm() {
   var wantPageCopy = null;
   var moduleLoad = new Promise(function (resolve) { wantPageCopy = resolve; }).then(loadEngineModule).then(function (engine) {
     record.Module = engine;
     return engine;
   });
-  var installing = null;
   function install() {
-    if (!installing) {
-      installing = waitForCore().then(function () {
-        checkCore();
-        installWasm();
-      });
-    }
-    return installing;
+    return waitForCore().then(function () {
+      checkCore();
+      installWasm();
+    });
   }
   wasmEngine = window.QUVO3D.engineWasm.create(record, moduleLoad, wantPageCopy);
+  // Loading the page's copy costs the page's thread a good part of a second, so it waits until the
+  // worker has answered the first views.
   startWorker(function () {
-    install().then(wantPageCopy, failStart);
-  }, wantPageCopy);
-  if (!record.worker) wantPageCopy();
-  return moduleLoad.then(install, function (error) {
-    if (!installing) throw error;
-    console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
+    firstViewsAsked.then(function () { wasmEngine.afterOwedViews(wantPageCopy); });
+  }, function () {
+    wantPageCopy();
+    if (!workerHasEngine) moduleLoad.then(regenerateActiveTab, failStart);
+  });
+  if (!record.worker) {
+    wantPageCopy();
+    return moduleLoad.then(install);
+  }
+  return install().then(function () {
+    return moduleLoad.catch(function (error) {
+      if (workerHasEngine || record.worker) console.error(LOG_PREFIX + ' Engine-Modul der Seite nicht geladen, Exporte und Umrisse ohne Engine:', error);
+    });
   });
 }
 
 function start() {
   installEarly();
+  // Ready by the time the open document's texts are asked for.
+  if (window.QUVO3D.engineOutlineWorker) window.QUVO3D.engineOutlineWorker.start();
   var invoke = shellInvoke();
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {

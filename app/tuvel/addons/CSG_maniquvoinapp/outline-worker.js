@@ -8,16 +8,19 @@
 // worker can be had: the request preparation then makes them in the page), or a promise that
 // settles once the worker has made the ones it needs and the preparation keeps them; without a vid
 // the build needs them all. So the views of a project's other objects are built while its texts
-// are laid out. `madeHere(key)` tells the preparation which outlines are under way in the worker.
+// are laid out. `start()` starts the worker ahead of the first outline: it reads a megabyte of
+// scripts first, and a worker's start waits for turns of the page's thread, which the page's
+// start-up and first frames fill for seconds. `madeHere(key)` tells the preparation which outlines are under way in the worker.
 // The rings come back as flat typed arrays whose buffers move to the page (see cagToPolygons in
 // preprocess.js), so that the page spends no time on millions of points. Requests for the same
 // outline share one job. An outline the worker fails on is left to the page, which then reports the
 // failure as it always does; a worker that crashes or cannot be started leaves all outlines to the
 // page from then on.
 //
-// The worker is a classic Web Worker assembled from the page's own script elements (the CSG library,
+// The worker is a classic Web Worker that reads the page's own script elements (the CSG library,
 // polygon-clipping, opentype.js, the helpers, the solver, the engraving module, the evaluator and
-// the request preparation), so it makes exactly the rings the page would make.
+// the request preparation), joined into one script, so it makes exactly the rings the page would
+// make.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -34,11 +37,15 @@ var underWay = new Map();
 // keys the worker failed on, left to the page
 var leftToPage = new Set();
 
-// Runs inside the worker, after the joined scripts.
-function outlineWorkerMain() {
+// Runs inside the worker; `libraries` is the address of the joined scripts. They are read in a task
+// of their own, after the worker's script has ended: the page forwards its messages to a worker only
+// once its thread has seen that end, and while start-up holds that thread, a worker that read a
+// megabyte of scripts first would wait there for seconds. Jobs that come meanwhile are held.
+function outlineWorkerMain(libraries) {
   'use strict';
-  self.onmessage = function (event) {
-    var data = event.data;
+  var loaded = false;
+  var held = [];
+  function answer(data) {
     var reply = { id: data.id, rings: null, error: null };
     try {
       reply.rings = self.QUVO3D.enginePreprocess.makeOutline(data.source, self.QUVO3D.engrave);
@@ -46,7 +53,20 @@ function outlineWorkerMain() {
       reply.error = (error && error.message) || String(error);
     }
     self.postMessage(reply, reply.rings ? [reply.rings.coords.buffer, reply.rings.offsets.buffer] : []);
+  }
+  self.onmessage = function (event) {
+    if (loaded) answer(event.data);
+    else held.push(event.data);
   };
+  setTimeout(function () {
+    importScripts(libraries);
+    loaded = true;
+    held.splice(0).forEach(answer);
+  }, 0);
+}
+
+function scriptAddress(text) {
+  return URL.createObjectURL(new Blob([text], { type: 'application/javascript' }));
 }
 
 function settleAll() {
@@ -81,8 +101,8 @@ function started() {
       if (!element) throw new Error('Skript "' + id + '" fehlt');
       return element.textContent;
     });
-    texts.push('(' + outlineWorkerMain.toString() + ')();');
-    worker = new Worker(URL.createObjectURL(new Blob([texts.join('\n')], { type: 'application/javascript' })));
+    var libraries = scriptAddress(texts.join('\n'));
+    worker = new Worker(scriptAddress('(' + outlineWorkerMain.toString() + ')(' + JSON.stringify(libraries) + ');'));
   } catch (error) {
     giveUp('nicht verfuegbar', error);
     return null;
@@ -142,4 +162,8 @@ function madeHere(key) {
   return underWay.has(key);
 }
 
-QUVO3D.engineOutlineWorker = { prepare: prepare, madeHere: madeHere };
+QUVO3D.engineOutlineWorker = {
+  start: function () { started(); },
+  prepare: prepare,
+  madeHere: madeHere,
+};
