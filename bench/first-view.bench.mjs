@@ -4,7 +4,9 @@
 //   Chromium   navigation to the page until the 3D view has received a view of every visible object
 //              (the page's engine addon in its WebAssembly mode, the real 3D view drawing every frame)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
-//              then in its mode with the geometry tool
+//              then in its mode with the geometry tool; with the launch's parts: launch to the
+//              page's navigation, and from there to its first script and to the engine addon's
+//              readiness (its probe of the geometry tool answered)
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
 //              module at the view's 96 segments, each with its mesh
 //
@@ -94,6 +96,8 @@ try {
 }
 
 const desktop = [];
+// The parts of the desktop's time, each a list over the runs.
+const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the engine ready': [] };
 const display = await startDisplay();
 try {
   for (let run = 0; run < RUNS; run++) {
@@ -103,6 +107,9 @@ try {
     try {
       const report = await waitFor(() => user.reports().find((candidate) => candidate.views && allArrived(candidate.views, vids)), { what: 'the first full view on the desktop' });
       desktop.push(report.timeOrigin + lastArrival(report.views, vids) - launchedAt);
+      desktopParts['launch to navigation'].push(report.timeOrigin - launchedAt);
+      desktopParts['navigation to the first script'].push(report.firstScript);
+      desktopParts['navigation to the engine ready'].push(report.engineReady);
     } finally {
       await program.stop();
       user.remove();
@@ -116,6 +123,7 @@ console.log(`the template's first full view: ${vids.length} objects`);
 reportTimes('engine: the objects built one after another at 96 segments', engine);
 reportTimes('Chromium: navigation to the last view', chromium);
 reportTimes('desktop: launch to the last view', desktop);
+for (const [part, times] of Object.entries(desktopParts)) reportTimes(`desktop: ${part}`, times);
 const engineMedian = medianOf(engine);
 const budget = 1.5 * engineMedian + 1000;
 for (const [side, times] of [['Chromium', chromium], ['desktop', desktop]]) {

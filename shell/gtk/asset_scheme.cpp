@@ -1,10 +1,9 @@
-// Requests of the local scheme go to `resolve_asset` with the address's path and query; the host
+// Requests of the local scheme go to the asset server with the address's path and query; the host
 // part of the address only decides the origin, both forms serve the same table.
 #include "asset_scheme.hpp"
 
 #include <string>
 
-#include "ravik/asset_resolver.hpp"
 #include "ravik/local_origin.hpp"
 
 namespace ravik::gtk {
@@ -20,8 +19,8 @@ std::string request_path(const char* uri) {
 }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& assets = *static_cast<const AssetTable*>(data);
-  AssetResponse response = resolve_asset(assets, request_path(webkit_uri_scheme_request_get_uri(request)));
+  auto& assets = *static_cast<AssetServer*>(data);
+  AssetResponse response = assets.answer(request_path(webkit_uri_scheme_request_get_uri(request)));
   const gsize length = response.body.size();
   // The stream takes the decompressed bytes over instead of copying them.
   auto* owned = new Bytes(std::move(response.body));
@@ -39,9 +38,9 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void serve_local_scheme(WebKitWebContext* context, const AssetTable& assets) {
+void serve_local_scheme(WebKitWebContext* context, AssetServer& assets) {
   const std::string scheme(local_scheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer, const_cast<AssetTable*>(&assets), nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), answer, &assets, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

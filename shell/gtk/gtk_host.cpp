@@ -25,6 +25,8 @@ GtkHost::~GtkHost() {
 }
 
 Status GtkHost::start() {
+  // The page decodes while the window system and the web engine start.
+  assets_.emplace(context_.assets, "/index.html");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   const auto folder = [](const std::optional<fs::path>& dir) { return dir ? dir->c_str() : nullptr; };
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
@@ -32,7 +34,7 @@ Status GtkHost::start() {
       nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  serve_local_scheme(web_context_, context_.assets);
+  serve_local_scheme(web_context_, *assets_);
   if (directories_.download) {
     downloads_ = DownloadSink{*directories_.download, [this](std::string_view line) {
                                 if (app_) app_->diagnostic(line);

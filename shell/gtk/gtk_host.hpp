@@ -13,11 +13,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app_directories.hpp"
 #include "downloads.hpp"
+#include "ravik/asset_server.hpp"
 #include "ravik/context.hpp"
 #include "ravik/host.hpp"
 #include "web_window.hpp"
@@ -60,6 +62,7 @@ class GtkHost final : public Host {
   const Context& context_;
   const AppDirectories directories_;
   App* app_ = nullptr;
+  std::optional<AssetServer> assets_;
   WebKitWebContext* web_context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   DownloadSink downloads_;

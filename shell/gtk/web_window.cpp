@@ -62,6 +62,9 @@ WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  // The page's load starts before the window is made and shown: the web engine's processes start
+  // with it, and they take longer than the window.
+  webkit_web_view_load_uri(view_, local_page_url(spec.secure_origin, spec.url).c_str());
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
@@ -82,8 +85,6 @@ WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   if (spec.visible) gtk_widget_show(window_);
-
-  webkit_web_view_load_uri(view_, local_page_url(spec.secure_origin, spec.url).c_str());
 }
 
 WebWindow::~WebWindow() {

@@ -8,9 +8,10 @@
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
-// benchmark of the first full view. Once loaded it keeps the open document, the object count of the
-// project remembered in local storage and the screen places of the controls the desktop tests click
-// in the report.
+// benchmark of the first full view, with the moments this script first ran (at document start, before
+// the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
+// the object count of the project remembered in local storage and the screen places of the controls
+// the desktop tests click in the report.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -134,6 +135,14 @@
   // The view is wrapped as soon as it exists; the first views come only once a generator is ready.
   report.timeOrigin = performance.timeOrigin;
   report.views = {};
+  report.firstScript = performance.now();
+  var watchEngine = setInterval(function () {
+    var engine = window.QUVO3Daddons && window.QUVO3Daddons.CSG_maniquvoinapp;
+    if (!engine || engine.status !== 'ready') return;
+    clearInterval(watchEngine);
+    report.engineReady = performance.now();
+    save();
+  }, 5);
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;
     if (!view || typeof view.addCSGObject !== 'function') return;
