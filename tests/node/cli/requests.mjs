@@ -1,6 +1,7 @@
-// Requests of the geometry tool for its tests: a small document (a red cube, a cylinder of eight
+// Requests of the geometry tool for its tests and one run of the tool: a small document (a red cube, a cylinder of eight
 // segments far beside it, a hidden flat rectangle, so that "_all_" is the two solids), the payloads the page sends for it, and the reading of
 // a build answer as the page decodes it, with the mesh's triangle count and volume.
+import { spawn } from 'node:child_process';
 import path from 'node:path';
 
 import { REPO_DIR } from '../../support/page.mjs';
@@ -10,6 +11,21 @@ export const TOOL = path.join(BUILD_DIR, 'resources/maniquvo-cli');
 export const CLASSIC_SCRIPT = path.join(BUILD_DIR, 'resources/maniquvo-classic.js');
 export const ENGINE_LIBRARY = path.join(BUILD_DIR, 'resources/maniquvo-engine.so');
 export const ENGINE_WASM = path.join(BUILD_DIR, 'resources/maniquvo.wasm');
+
+// { code, stdout, stderr } of one run of `tool` with the arguments and standard input.
+export function runTool(args, input, { tool = TOOL, env = process.env } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (chunk) => out.push(chunk));
+    child.stderr.on('data', (chunk) => err.push(chunk));
+    child.on('error', reject);
+    child.on('close', (code) => resolve({ code, stdout: Buffer.concat(out).toString('utf8'), stderr: Buffer.concat(err).toString('utf8') }));
+    child.stdin.on('error', () => {});
+    child.stdin.end(input);
+  });
+}
 
 export const regularArea = (n, r) => (n / 2) * r * r * Math.sin((2 * Math.PI) / n);
 

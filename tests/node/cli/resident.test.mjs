@@ -16,24 +16,9 @@ import path from 'node:path';
 
 import { runOperation } from '../../../engine/cli/operations.js';
 import { loadEngine } from '../../support/engine.mjs';
-import { CLASSIC_SCRIPT, ENGINE_LIBRARY, ENGINE_WASM, TOOL, buildPayload, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
+import { CLASSIC_SCRIPT, ENGINE_LIBRARY, ENGINE_WASM, TOOL, buildPayload, runTool, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
 
 const IN_PROCESS = { ...process.env, QUVO_MANIQUVO_RESIDENT: '0' };
-
-// { code, stdout, stderr } of one run of `tool` with the arguments and standard input.
-function runTool(args, input, { tool = TOOL, env = process.env } = {}) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
-    const out = [];
-    const err = [];
-    child.stdout.on('data', (chunk) => out.push(chunk));
-    child.stderr.on('data', (chunk) => err.push(chunk));
-    child.on('error', reject);
-    child.on('close', (code) => resolve({ code, stdout: Buffer.concat(out).toString('utf8'), stderr: Buffer.concat(err).toString('utf8') }));
-    child.stdin.on('error', () => {});
-    child.stdin.end(input);
-  });
-}
 
 // The listening sockets of the resident engines that serve the process `parent`, { name, inode }
 // (the name without the zero bytes that pad it, which /proc shows as "@").

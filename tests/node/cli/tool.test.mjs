@@ -5,7 +5,7 @@
 // lines, and the failures of the request and of the tool's files.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,27 +14,12 @@ import { runOperation } from '../../../engine/cli/operations.js';
 import { assertClose, loadEngine } from '../../support/engine.mjs';
 import {
   CLASSIC_SCRIPT, CUBE_VOLUME, ENGINE_LIBRARY, CYLINDER_VOLUME, JSON_TEXT, TOOL, buildPayload, buildXmlPayload, countOf, crossSectionPayload,
-  meshFacts, multiXmlPayload,
+  meshFacts, multiXmlPayload, runTool,
 } from './requests.mjs';
-
-// { code, stdout, stderr } of one run; `args` are the tool's arguments, `input` its standard input.
-function runTool(args, input, tool = TOOL, env = process.env) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(tool, args, { stdio: ['pipe', 'pipe', 'pipe'], env });
-    const out = [];
-    const err = [];
-    child.stdout.on('data', (chunk) => out.push(chunk));
-    child.stderr.on('data', (chunk) => err.push(chunk));
-    child.on('error', reject);
-    child.on('close', (code) => resolve({ code, stdout: Buffer.concat(out).toString('utf8'), stderr: Buffer.concat(err).toString('utf8') }));
-    child.stdin.on('error', () => {});
-    child.stdin.end(input);
-  });
-}
 
 // The parsed answer of a run that must succeed; its output is exactly one JSON text and a line feed.
 async function answer(op, payload, env) {
-  const { code, stdout, stderr } = await runTool([op], payload, TOOL, env);
+  const { code, stdout, stderr } = await runTool([op], payload, { env });
   assert.equal(code, 0, `${op} failed: ${stderr}`);
   assert.ok(stdout.endsWith('}\n') && stdout.indexOf('\n') === stdout.length - 1, `${op}: one line of JSON`);
   return JSON.parse(stdout);
@@ -196,24 +181,24 @@ test('missing or broken engine files beside the tool end with exit code 1', asyn
     const tool = path.join(dir, 'maniquvo-cli');
     fs.copyFileSync(TOOL, tool);
     fs.chmodSync(tool, 0o755);
-    const missingLibrary = await runTool(['probe'], '{}', tool);
+    const missingLibrary = await runTool(['probe'], '{}', { tool });
     assert.equal(missingLibrary.code, 1);
     assert.match(missingLibrary.stderr, /^maniquvo-cli: Engine-Bibliothek nicht ladbar: .*maniquvo-engine\.so.*\n$/);
 
     fs.copyFileSync(ENGINE_LIBRARY, path.join(dir, 'maniquvo-engine.so'));
-    const missingScript = await runTool(['probe'], '{}', tool);
+    const missingScript = await runTool(['probe'], '{}', { tool });
     assert.equal(missingScript.code, 1);
     assert.equal(missingScript.stderr, `maniquvo-cli: Engine-Skript nicht lesbar: ${path.join(dir, 'maniquvo-classic.js')}\n`);
 
     fs.writeFileSync(path.join(dir, 'maniquvo-classic.js'), 'var Maniquvo = (function () {');
     fs.copyFileSync(path.join(path.dirname(TOOL), 'maniquvo.wasm'), path.join(dir, 'maniquvo.wasm'));
-    const broken = await runTool(['probe'], '{}', tool);
+    const broken = await runTool(['probe'], '{}', { tool });
     assert.equal(broken.code, 1);
     assert.match(broken.stderr, /^maniquvo-cli: Engine-Skript fehlerhaft: .+\n$/);
 
     fs.copyFileSync(CLASSIC_SCRIPT, path.join(dir, 'maniquvo-classic.js'));
     fs.writeFileSync(path.join(dir, 'maniquvo.wasm'), 'no WebAssembly');
-    const badWasm = await runTool(['probe'], '{}', tool);
+    const badWasm = await runTool(['probe'], '{}', { tool });
     assert.equal(badWasm.code, 1);
     assert.match(badWasm.stderr, /^maniquvo-cli: Engine konnte nicht geladen werden: .+\n$/);
   } finally {
