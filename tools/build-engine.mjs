@@ -23,7 +23,7 @@
 //                   every other character becomes its \u escape, which means the same in comments,
 //                   strings, templates, regular expressions and names. JavaScriptCore keeps a source
 //                   with any character beyond Latin-1 as 16-bit text and reads it slower, and the
-//                   tool parses this script at every request.
+//                   tool parses this script in every engine it starts.
 //
 // Usage: node tools/build-engine.mjs --engine engine --library node_modules/manifold-3d
 //        --out build/app/tuvel/addons/CSG_maniquvoinapp/js [--classic build/engine/maniquvo-classic.js]
