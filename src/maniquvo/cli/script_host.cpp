@@ -128,7 +128,6 @@ void choose_tiers(Tiers tiers) {
   }
 }
 
-
 ScriptHost::ScriptHost(const EngineFiles& files, bool resident) {
   const MappedFile script = map_file(files.script);
   if (!script) {

@@ -1,7 +1,7 @@
 // The geometry tool's script host: the engine's classic script evaluated in a JavaScriptCore
 // context of the calling thread, which answers requests. The script defines `ManiquvoTool.runTool`,
-// which makes a fresh instance of the engine from the WebAssembly handed to it and answers the
-// request on it; everything the tool decides about a request lives there. This host only gives the
+// which answers a request on an instance of the engine made from the WebAssembly handed to it;
+// everything the tool decides about a request lives there. This host only gives the
 // script its WebAssembly, a `console`, the three functions through which the answer, the failure
 // and the engine's report lines come back, and a native base64 encoder for the answer's mesh
 // arrays.
