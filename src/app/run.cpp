@@ -1,6 +1,7 @@
 // The start-up in its order: builder, plugins (single-instance guard, dialogs, file access,
 // "quvoandroid", updater), the open-file state and the command hook, the set-up and page-load hooks;
-// then the asset table, the context on its 8 MiB thread, the build, the window system and the loop.
+// then the asset table, the context on its 8 MiB thread, the build, the window system, the geometry
+// engine's warm-up and the loop.
 #include "run.hpp"
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "app_context.hpp"
+#include "engine_warm_up.hpp"
 #include "gtk_host.hpp"
 #include "hooks.hpp"
 #include "main_thread.hpp"
@@ -103,6 +105,10 @@ void run(std::vector<std::string> args, std::vector<std::string_view> added_page
   if (auto started = host.start(); !started) {
     throw std::runtime_error("building the application failed: " + started.error());
   }
+  // Only a launch that goes on to windows of its own starts the engine: one handed to a running
+  // instance, or without a display, has ended above. The page asks for the engine only after its
+  // scripts have loaded, well after the engine has started.
+  maniquvo::warm_up_engine(*app);
   host.run(*app);
 }
 

@@ -3,13 +3,15 @@
 // full screen), a plain download lands in the download folder, a ".zarni" of the command line
 // opens as the start project of the page of "main", later launches (with and without a display) hand
 // their file to the running program and end with 0, each file opening in a document window of the
-// plain origin, and local storage outlives a restart, which brings back the project of "main".
+// plain origin, and local storage outlives a restart, which brings back the project of "main". The
+// program's geometry engine lives as long as the program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { testOutputPath } from '../support/page.mjs';
 import { IDENTIFIER, PROBE_PROGRAM, PROGRAM, waitFor, desktopSession } from '../support/desktop.mjs';
+import { residentEngineSockets } from '../support/resident-engines.mjs';
 
 test('the program, its later launches and its restart', async (t) => {
   const { display, user, launch } = await desktopSession(t);
@@ -69,8 +71,12 @@ test('the program, its later launches and its restart', async (t) => {
     '',
   ].join('\n'));
 
+  // The geometry engine that serves the program, and the later launches none.
+  assert.equal(residentEngineSockets(first.child.pid).length, 1);
+  assert.deepEqual([second, third].flatMap((launched) => residentEngineSockets(launched.child.pid)), []);
   assert.deepEqual(await first.stop(), { code: 0, signal: null });
   assert.equal(fs.existsSync(path.join(user.runtime, `${IDENTIFIER}.sock`)), false);
+  await waitFor(() => residentEngineSockets(first.child.pid).length === 0, { what: 'the engine to end with the program' });
 
   const again = launch(PROBE_PROGRAM, [], { display: display.display });
   const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 2, 'main again');

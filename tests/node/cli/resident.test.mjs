@@ -16,18 +16,10 @@ import path from 'node:path';
 
 import { runOperation } from '../../../engine/cli/operations.js';
 import { loadEngine } from '../../support/engine.mjs';
+import { residentEngineSockets } from '../../support/resident-engines.mjs';
 import { CLASSIC_SCRIPT, ENGINE_LIBRARY, ENGINE_WASM, TOOL, buildPayload, runTool, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
 
 const IN_PROCESS = { ...process.env, QUVO_MANIQUVO_RESIDENT: '0' };
-
-// The listening sockets of the resident engines that serve the process `parent`, { name, inode }
-// (the name without the zero bytes that pad it, which /proc shows as "@").
-function serverNames(parent) {
-  return fs.readFileSync('/proc/net/unix', 'utf8').split('\n')
-    .map((line) => line.trim().split(/\s+/))
-    .filter((fields) => fields.length >= 8 && fields[3] === '00010000' && fields[7].startsWith(`@quvo-maniquvo-cli/${os.userInfo().uid}/${parent}/`))
-    .map((fields) => ({ name: fields[7].replace(/@+$/, ''), inode: fields[6] }));
-}
 
 // The pids of the processes that hold a socket of the inode.
 function holdersOf(inode) {
@@ -74,7 +66,7 @@ function rendezvousName(files, parent) {
 
 const BUILT = { tool: TOOL, library: ENGINE_LIBRARY, script: CLASSIC_SCRIPT, wasm: ENGINE_WASM };
 // The listening socket of the resident engine of the built tool that serves this process.
-const builtServer = () => serverNames(process.pid).find(({ name }) => name === `@${rendezvousName(BUILT, process.pid)}`);
+const builtServer = () => residentEngineSockets(process.pid).find(({ name }) => name === `@${rendezvousName(BUILT, process.pid)}`);
 
 const documentPayload = (objects, vid, attachments = []) => JSON.stringify({ jsonStr: JSON.stringify({ objects, attachments }), vid, segments: 96 });
 // A build that takes the engine a good second: long enough to end its server half-way.
@@ -123,7 +115,7 @@ test('failures of the engine through the resident engine are the in-process ones
       assert.notEqual(expected.code, 0);
       assert.deepEqual(await runTool([op], payload, { tool: copy.tool }), expected, `${op} ${payload}`);
     }
-    assert.equal(serverNames(process.pid).filter(({ name }) => name === `@${rendezvousName(copy, process.pid)}`).length, 1,
+    assert.equal(residentEngineSockets(process.pid).filter(({ name }) => name === `@${rendezvousName(copy, process.pid)}`).length, 1,
       'the failures came from a resident engine');
   } finally {
     fs.rmSync(copy.dir, { recursive: true, force: true });
@@ -161,14 +153,14 @@ function startProgram(env) {
 test('the resident engine ends with the program that runs the tool, and is not started when switched off', async () => {
   const off = startProgram(IN_PROCESS);
   assert.equal((await off.answered).code, 0);
-  assert.deepEqual(serverNames(off.program.pid), []);
+  assert.deepEqual(residentEngineSockets(off.program.pid), []);
   off.program.stdin.end();
 
   const { program, answered } = startProgram(process.env);
   const probe = await answered;
   assert.equal(probe.code, 0);
   assert.equal(JSON.parse(probe.stdout).ok, true);
-  const [server] = serverNames(program.pid);
+  const [server] = residentEngineSockets(program.pid);
   assert.ok(server, 'a resident engine serves the program');
   const [pid] = holdersOf(server.inode);
   // Detached: no child of the program, in the root folder, its standard streams on /dev/null.
@@ -177,7 +169,7 @@ test('the resident engine ends with the program that runs the tool, and is not s
   assert.equal(fs.readlinkSync(`/proc/${pid}/cwd`), '/');
   assert.deepEqual([0, 1, 2].map((fd) => fs.readlinkSync(`/proc/${pid}/fd/${fd}`)), ['/dev/null', '/dev/null', '/dev/null']);
   program.stdin.end();
-  await waitFor(() => serverNames(program.pid).length === 0, 'the resident engine to end');
+  await waitFor(() => residentEngineSockets(program.pid).length === 0, 'the resident engine to end');
   await waitFor(() => !fs.existsSync(`/proc/${pid}`), 'its process to end');
 });
 
@@ -252,12 +244,12 @@ test('a rebuilt engine never reaches the server of the old one', async () => {
     const old = await runTool(['probe'], '{}', { tool: copy.tool });
     assert.equal(JSON.parse(old.stdout).ok, true);
     const oldName = rendezvousName(copy, process.pid);
-    assert.ok(serverNames(process.pid).some(({ name }) => name === `@${oldName}`), 'the rendezvous name is as computed');
+    assert.ok(residentEngineSockets(process.pid).some(({ name }) => name === `@${oldName}`), 'the rendezvous name is as computed');
     // The rebuilt script answers every request with a text of its own.
     fs.appendFileSync(copy.script, '\nManiquvoTool = Object.assign({}, ManiquvoTool, { runTool(factory, wasm, op, payload, host) { host.answer(\'"rebuilt"\'); } });\n');
     const rebuilt = await runTool(['probe'], '{}', { tool: copy.tool });
     assert.deepEqual(rebuilt, { code: 0, stdout: '"rebuilt"\n', stderr: '' });
-    const names = serverNames(process.pid).map(({ name }) => name);
+    const names = residentEngineSockets(process.pid).map(({ name }) => name);
     assert.ok(names.includes(`@${oldName}`) && names.includes(`@${rendezvousName(copy, process.pid)}`), 'the old and the new engine each have a server');
   } finally {
     fs.rmSync(copy.dir, { recursive: true, force: true });
