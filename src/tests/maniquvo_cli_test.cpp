@@ -1,7 +1,9 @@
 // The page's two geometry tool commands end to end: the program finds the built maniquvo-cli below
 // its resource directory (the build tree, where the tool and its engine files are laid out), and the
-// answers and failures the page receives are the tool's own.
+// answers and failures the page receives are the tool's own; the resident engine's warm-up builds
+// all build.
 #include "program_fixture.hpp"
+#include "warm_up.hpp"
 
 namespace quvo::maniquvo {
 namespace {
@@ -33,6 +35,19 @@ TEST_F(BuiltTool, ProbeAndBuildAnswerThroughTheRunner) {
 TEST_F(BuiltTool, TheToolsFailureLineIsTheRejection) {
   EXPECT_EQ(text(call("maniquvo_run", {{"op", "cross_section"}, {"payloadJson", "[]"}})),
             "error: maniquvo-cli: Eingabe ist kein JSON-Objekt");
+}
+
+// The resident engine drops the answers of its warm-up builds, so a builder that stopped accepting
+// one of them would quietly leave its code cold.
+TEST_F(BuiltTool, EveryWarmUpBuildMakesASolid) {
+  for (const std::string& payload : maniquvo_cli::warm_up_payloads()) {
+    SCOPED_TRACE(ravik::json::parse(payload)["vid"].get<std::string>());
+    const auto built = ravik::json::parse(
+        call("maniquvo_run", {{"op", "build"}, {"payloadJson", payload}}).value().get<std::string>());
+    EXPECT_EQ(built["empty"], false);
+    EXPECT_GT(built["numTri"].get<int>(), 0);
+    EXPECT_FALSE(built.contains("failure"));
+  }
 }
 
 }  // namespace

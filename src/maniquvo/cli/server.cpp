@@ -13,9 +13,11 @@
 // engine keeps nothing of a request that ended well (operations.js), and one that failed leaves
 // its instance behind for a fresh one, so no request's answer depends on those before it.
 //
-// The first request (the page's probe, as a rule) loads one worker; answering the probe then starts
-// the other workers, each of which loads and runs one small build before it takes requests, so the
-// page's first views, which it sends all at once after the probe, meet loaded, warm engines.
+// The first request (the program's probe at launch, as a rule) loads one worker; answering the probe
+// then starts the other workers, and each worker, that one too, runs the warm-up builds
+// (warm_up.hpp) once, so the page's first views, which it sends all at once after its own probe,
+// meet loaded, warm engines. A worker stops warming up as soon as a request waits, so warming up
+// never holds up a request by more than one small build.
 // JavaScriptCore collects garbage as it allocates. Its timed collections are not run: they need a
 // main run loop that this process does not have (run on a worker's own main context, the first
 // timed full collection crashed inside JavaScriptCore). So a worker whose engine has let the
@@ -36,10 +38,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "rendezvous.hpp"
 #include "script_host.hpp"
+#include "warm_up.hpp"
 #include "wire.hpp"
 
 namespace quvo::maniquvo_cli {
@@ -51,15 +56,6 @@ constexpr auto idle_limit = std::chrono::minutes(10);
 constexpr timeval socket_timeout{30, 0};
 // The resident memory per worker past which a worker makes its engine anew.
 constexpr long memory_bound_per_worker = 1024L << 20;
-
-// A small document that runs the common builders, booleans and the answer's encoding once.
-constexpr const char* warm_up_payload =
-    R"({"jsonStr":"{\"objects\":[{\"vid\":\"p\",\"type\":\"cube\",\"size\":{\"x\":20,\"y\":20,\"z\":4},\"visible\":false},)"
-    R"({\"vid\":\"h\",\"type\":\"cylinder\",\"size\":{\"diameter\":3,\"height\":6},\"move\":{\"x\":3,\"y\":3,\"z\":-1},\"visible\":false},)"
-    R"({\"vid\":\"g\",\"type\":\"rectangularGrid\",\"baseObjects\":[\"h\"],\"grid\":{\"rows\":3,\"columns\":3,\"x\":6,\"y\":6},\"visible\":false},)"
-    R"({\"vid\":\"c\",\"type\":\"subtract\",\"baseObjects\":[\"p\"],\"subtractObjects\":[\"g\"]},)"
-    R"({\"vid\":\"s\",\"type\":\"sphere\",\"size\":{\"diameter\":8},\"move\":{\"x\":40}}],\"attachments\":[]}",)"
-    R"("vid":"_all_","segments":48,"wantColors":true})";
 
 long resident_bytes() {
   long pages = 0;
@@ -124,9 +120,22 @@ class Pool {
     return resident_bytes() > memory_bound_per_worker * long(workers_);
   }
 
+  bool requests_waiting() {
+    std::lock_guard lock(mutex_);
+    return !waiting_.empty();
+  }
+
+  void warm(ScriptHost& host) {
+    for (const std::string& payload : warm_up_payloads_) {
+      if (requests_waiting()) return;
+      host.run("build", payload);
+    }
+  }
+
   void work(bool warm_up) {
     auto host = std::make_unique<ScriptHost>(files_, true);
-    if (warm_up) host->run("build", warm_up_payload);
+    bool warmed = warm_up;
+    if (warm_up) warm(*host);
     for (;;) {
       const int socket = take();
       wire::Request request;
@@ -135,7 +144,11 @@ class Pool {
       }
       ::close(socket);
       done();
-      if (request.op == "probe") start_all_workers();
+      if (request.op == "probe") {
+        start_all_workers();
+        if (!warmed) warm(*host);
+        warmed = true;
+      }
       if (over_memory_bound()) {
         host.reset();
         host = std::make_unique<ScriptHost>(files_, true);
@@ -144,6 +157,7 @@ class Pool {
   }
 
   const EngineFiles files_;
+  const std::vector<std::string> warm_up_payloads_ = warm_up_payloads();
   const unsigned max_workers_;
   std::mutex mutex_;
   std::condition_variable work_ready_;
