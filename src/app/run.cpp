@@ -11,7 +11,6 @@
 #include "app_context.hpp"
 #include "gtk_host.hpp"
 #include "hooks.hpp"
-#include "main_thread.hpp"
 #include "open_file.hpp"
 #include "program.hpp"
 #include "ravik/plugins.hpp"
@@ -74,7 +73,6 @@ ravik::Context make_context() {
 void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts) {
   ravik::Builder builder;
   builder.plugin(ravik::single_instance_plugin({.launch = {args, working_dir()},
-                                                .post_to_main = ravik::gtk::post_to_main_thread,
                                                 .on_second_instance =
                                                     [](ravik::App& app, const ravik::Launch& launch) {
                                                       on_second_instance(app, launch.args, launch.working_dir);
