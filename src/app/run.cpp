@@ -41,13 +41,14 @@ std::string working_dir() {
 void start_update_check(ravik::App& app) {
   const auto& updater = app.state<shell::updater::UpdaterPluginState>();
   try {
-    quvo3d::start_update_check_thread(
-        [settings = updater.settings_json, version = updater.running_version] {
-          return shell::updater::make_updater(settings, version);
+    // Kept with the application, whose end stops it.
+    app.states().manage(std::make_shared<quvo3d::UpdateCheck>(
+        [settings = updater.settings_json, version = updater.running_version](std::stop_token stop) {
+          return shell::updater::make_updater(settings, version, std::move(stop));
         },
         [guard = std::weak_ptr(app.states().try_share<ravik::SingleInstance>())] {
           quvo3d::end_program_for_update(guard);
-        });
+        }));
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot start the update check thread: ") + e.what());
   }
