@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
-#include <vector>
 
 #include "asset_scheme.hpp"
 #include "main_thread.hpp"
@@ -16,9 +15,20 @@ namespace ravik::gtk {
 namespace fs = std::filesystem;
 
 GtkHost::GtkHost(const Context& context)
-    : context_(context), directories_(app_directories(context.config.identifier)) {}
+    : context_(context), directories_(app_directories(context.config.identifier)) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    quit_signal_sources_.push_back(g_unix_signal_add(
+        signal, [](gpointer) -> gboolean {
+          // Taken only while a loop runs: a signal that came earlier waits for the loop's first round.
+          gtk_main_quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr));
+  }
+}
 
 GtkHost::~GtkHost() {
+  stop_taking_quit_signals();
   windows_.clear();
   if (icon_) g_object_unref(icon_);
   if (web_context_) g_object_unref(web_context_);
@@ -56,22 +66,16 @@ void GtkHost::run(App& app) {
     if (config.create) open_window(WindowSpec::configured(config));
   }
   app.run_setup_hook();
-  // A session that ends, or Ctrl+C in a terminal, ends the program as closing its windows would:
-  // the web engine keeps the pages' storage and the single-instance socket is removed.
-  std::vector<guint> signal_sources;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    signal_sources.push_back(g_unix_signal_add(
-        signal, [](gpointer) -> gboolean {
-          gtk_main_quit();
-          return G_SOURCE_CONTINUE;
-        },
-        nullptr));
-  }
   if (!windows_.empty()) gtk_main();
-  for (guint source : signal_sources) g_source_remove(source);
+  stop_taking_quit_signals();
   *running_ = false;
   windows_.clear();
   app_ = nullptr;
+}
+
+void GtkHost::stop_taking_quit_signals() {
+  for (guint source : quit_signal_sources_) g_source_remove(source);
+  quit_signal_sources_.clear();
 }
 
 void GtkHost::open_window(const WindowSpec& spec) {

@@ -3,6 +3,12 @@
 // the web engine, `run` opens the configured windows, calls the set-up hook and runs the event loop
 // until the last window has been closed.
 //
+// A session that ends, or Ctrl+C in a terminal (SIGTERM, SIGHUP, SIGINT), ends the program as closing
+// its windows would: the web engine keeps the pages' storage and the single-instance socket is
+// removed. The host takes these signals from its construction until its loop has ended, so one that
+// comes while the program is still starting does the same; one that comes while the program is
+// ending after its loop ends it at once, as it would any program.
+//
 // All pages share one web context, whose data (local storage among it) lives in the application's
 // data folder, so it persists between runs; each form of the local origin keeps its own.
 #pragma once
@@ -16,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_directories.hpp"
 #include "downloads.hpp"
@@ -28,7 +35,7 @@ namespace ravik::gtk {
 
 class GtkHost final : public Host {
  public:
-  // `context` must outlive the host.
+  // `context` must outlive the host. Takes the quit signals (see above).
   explicit GtkHost(const Context& context);
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
@@ -58,6 +65,7 @@ class GtkHost final : public Host {
   Result<WebWindow*> window_of(std::string_view label);
   void open_window(const WindowSpec& spec);
   void window_closed(std::string_view label);
+  void stop_taking_quit_signals();
 
   const Context& context_;
   const AppDirectories directories_;
@@ -67,6 +75,7 @@ class GtkHost final : public Host {
   GdkPixbuf* icon_ = nullptr;
   DownloadSink downloads_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  std::vector<guint> quit_signal_sources_;
   // Whether `run` is running its loop: posted work that comes due after the loop, when the
   // application is gone, is dropped. Shared with the posted work, which may outlive the host.
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);

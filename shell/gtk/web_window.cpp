@@ -187,7 +187,10 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->destroyed_ = true;
-  self->closed_(self->label_);
+  // The callback removes this object: it runs on copies of its own and of the label.
+  const auto closed = self->closed_;
+  const std::string label = self->label_;
+  closed(label);
 }
 
 }  // namespace ravik::gtk

@@ -19,6 +19,11 @@ App::App(Host& host, ShellSettings settings, Hooks hooks)
   add_path_commands(builtins_);
 }
 
+App::~App() {
+  blocking_.shutdown();
+  runtime_.shutdown();
+}
+
 void App::diagnostic(std::string_view line) const {
   if (settings_.diagnostics) {
     settings_.diagnostics(line);

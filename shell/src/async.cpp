@@ -12,13 +12,17 @@ Executor::Executor(std::size_t threads) {
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
-Executor::~Executor() {
+Executor::~Executor() { shutdown(); }
+
+void Executor::shutdown() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
 }
 
 void Executor::spawn(std::function<void()> job) {
@@ -45,7 +49,9 @@ void Executor::work() {
 
 BlockingPool::BlockingPool(std::size_t max_threads) : max_threads_(max_threads) {}
 
-BlockingPool::~BlockingPool() {
+BlockingPool::~BlockingPool() { shutdown(); }
+
+void BlockingPool::shutdown() {
   std::deque<Task> cancelled;
   {
     std::lock_guard lock(mutex_);
@@ -55,7 +61,10 @@ BlockingPool::~BlockingPool() {
   stop_.request_stop();
   wake_.notify_all();
   for (auto& task : cancelled) task.finished("task " + std::to_string(task.id) + " was cancelled");
-  for (auto& t : threads_) t.join();
+  // No thread is added once `stopping_` is set, so the list no longer changes.
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
 }
 
 void BlockingPool::spawn_erased(std::function<void()> work,

@@ -233,8 +233,8 @@ void SingleInstance::take_connection(int connection) const {
 
 Plugin single_instance_plugin(SingleInstanceOptions options) {
   return {"single-instance", [options = std::move(options)](App& app) {
-            auto receive = [&app, post = options.post_to_main, callback = options.on_second_instance](Launch launch) {
-              post([&app, callback, launch = std::move(launch)] { callback(app, launch); });
+            auto receive = [&app, callback = options.on_second_instance](Launch launch) {
+              app.host().post_to_main([&app, callback, launch = std::move(launch)] { callback(app, launch); });
             };
             auto outcome =
                 SingleInstance::acquire(user_runtime_dir(), app.settings().identifier, options.launch, std::move(receive));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <regex>
 
 #include "fake_host.hpp"
 #include "ravik/async_command.hpp"
@@ -118,6 +119,46 @@ TEST(AsyncCommand, CallsRunSideBySide) {
   EXPECT_FALSE(first->arrived());
   second_done.set_value();
   EXPECT_EQ(first->wait().value(), "first");
+}
+
+// The end of the application while calls are under way: a running body is asked to stop and
+// answers, a queued task is cancelled, and a future that reaches its task only once the pool has
+// ended gets it cancelled too. Every call is answered exactly once, from a runtime still alive.
+TEST(AsyncCommand, EveryCallIsAnsweredWhenTheApplicationEnds) {
+  FakeHost host;
+  std::promise<void> running;
+  auto hook = [&running](Invoke& invoke) {
+    if (invoke.call.command == "late") {
+      // A future that the runtime resumes only after the pool has begun to shut down.
+      auto shared = std::make_shared<Invoke>(std::move(invoke));
+      shared->app->runtime().spawn([shared] {
+        const std::stop_token stop = shared->app->blocking().stop_token();
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answer_from_blocking_task(shared, []() -> Result<std::string> { return std::string("ran"); });
+      });
+      return true;
+    }
+    spawn_command<>(std::move(invoke), {}, [&running](App& app) -> Result<std::string> {
+      running.set_value();
+      const std::stop_token stop = app.blocking().stop_token();
+      while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return fail("abgebrochen");
+    });
+    return true;
+  };
+  ShellSettings settings;
+  settings.blocking_threads = 1;
+  auto app = Builder().on_command(hook).build(host, std::move(settings));
+  auto busy = testing::invoke_async(*app, make_call("busy"));
+  running.get_future().wait();
+  auto queued = testing::invoke_async(*app, make_call("busy"));
+  auto late = testing::invoke_async(*app, make_call("late"));
+  app.reset();
+  EXPECT_EQ(busy->wait().error(), "abgebrochen");
+  // Which of the two took its task number first depends on the runtime.
+  const std::regex cancelled("Task-Fehler: task [23] was cancelled");
+  EXPECT_TRUE(std::regex_match(queued->wait().error(), cancelled));
+  EXPECT_TRUE(std::regex_match(late->wait().error(), cancelled));
 }
 
 }  // namespace

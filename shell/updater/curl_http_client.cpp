@@ -52,6 +52,10 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   }
 }
 
+int stop_requested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 void set(CURL* handle, CURLoption option, auto value) {
   if (curl_easy_setopt(handle, option, value) != CURLE_OK)
     throw UpdateError("libcurl refused a transfer option");
@@ -65,6 +69,7 @@ CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {
 }
 
 void CurlHttpClient::get(const std::string& url, const ChunkSink& sink) {
+  if (options_.stop.stop_requested()) throw UpdateError("fetching " + url + " was stopped");
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
   if (!handle) throw UpdateError("libcurl cannot start a transfer");
   CURL* h = handle.get();
@@ -91,6 +96,9 @@ void CurlHttpClient::get(const std::string& url, const ChunkSink& sink) {
   set(h, CURLOPT_ERRORBUFFER, error);
   set(h, CURLOPT_WRITEFUNCTION, &receive);
   set(h, CURLOPT_WRITEDATA, &transfer);
+  set(h, CURLOPT_NOPROGRESS, 0L);
+  set(h, CURLOPT_XFERINFOFUNCTION, &stop_requested);
+  set(h, CURLOPT_XFERINFODATA, &options_.stop);
 
   CURLcode result = curl_easy_perform(h);
   if (transfer.failure) std::rethrow_exception(transfer.failure);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 #include "shell/updater/http_client.h"
@@ -47,7 +48,8 @@ class FeedUpdater : public Updater {
 // The updater of the running program, from the settings JSON of the application context
 // (settings.h) and the program's version: libcurl with the system's certificate authorities, this
 // platform's installer and the system's temporary folder. Throws UpdateError for invalid settings
-// or an invalid version.
-std::shared_ptr<Updater> make_updater(std::string_view settings_json, std::string_view running_version);
+// or an invalid version. Its transfers end early once `stop` is requested (CurlHttpClient::Options).
+std::shared_ptr<Updater> make_updater(std::string_view settings_json, std::string_view running_version,
+                                      std::stop_token stop = {});
 
 }  // namespace shell::updater

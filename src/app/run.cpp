@@ -13,7 +13,6 @@
 #include "engine_warm_up.hpp"
 #include "gtk_host.hpp"
 #include "hooks.hpp"
-#include "main_thread.hpp"
 #include "open_file.hpp"
 #include "program.hpp"
 #include "ravik/plugins.hpp"
@@ -44,13 +43,14 @@ std::string working_dir() {
 void start_update_check(ravik::App& app) {
   const auto& updater = app.state<shell::updater::UpdaterPluginState>();
   try {
-    quvo3d::start_update_check_thread(
-        [settings = updater.settings_json, version = updater.running_version] {
-          return shell::updater::make_updater(settings, version);
+    // Kept with the application, whose end stops it.
+    app.states().manage(std::make_shared<quvo3d::UpdateCheck>(
+        [settings = updater.settings_json, version = updater.running_version](std::stop_token stop) {
+          return shell::updater::make_updater(settings, version, std::move(stop));
         },
         [guard = std::weak_ptr(app.states().try_share<ravik::SingleInstance>())] {
           quvo3d::end_program_for_update(guard);
-        });
+        }));
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("cannot start the update check thread: ") + e.what());
   }
@@ -76,7 +76,6 @@ ravik::Context make_context() {
 void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts) {
   ravik::Builder builder;
   builder.plugin(ravik::single_instance_plugin({.launch = {args, working_dir()},
-                                                .post_to_main = ravik::gtk::post_to_main_thread,
                                                 .on_second_instance =
                                                     [](ravik::App& app, const ravik::Launch& launch) {
                                                       on_second_instance(app, launch.args, launch.working_dir);

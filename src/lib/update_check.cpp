@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace quvo3d {
@@ -39,8 +41,23 @@ void run_update_check_thread(UpdaterSource get_updater, EndProgram end_program, 
   check_for_update(get_updater, end_program);
 }
 
-void start_update_check_thread(UpdaterSource get_updater, EndProgram end_program, Sleep sleep) {
-  std::thread(run_update_check_thread, std::move(get_updater), std::move(end_program), std::move(sleep)).detach();
+UpdateCheck::UpdateCheck(StoppableUpdaterSource make_updater, EndProgram end_program) {
+  const std::stop_token stop = stop_.get_token();
+  UpdaterSource get_updater = [make_updater = std::move(make_updater), stop]() -> std::shared_ptr<shell::updater::Updater> {
+    if (stop.stop_requested()) return nullptr;
+    return make_updater(stop);
+  };
+  Sleep sleep = [stop](std::chrono::milliseconds duration) {
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_for(lock, stop, duration, [] { return false; });
+  };
+  thread_ = std::thread(run_update_check_thread, std::move(get_updater), std::move(end_program), std::move(sleep));
+}
+
+UpdateCheck::~UpdateCheck() {
+  stop_.request_stop();
+  thread_.join();
 }
 
 }  // namespace quvo3d

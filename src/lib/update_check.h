@@ -1,4 +1,4 @@
-// The start-up update check: once per process, a detached thread waits three seconds, asks the
+// The start-up update check: once per process, a thread of its own waits three seconds, asks the
 // shell's updater whether a newer release is offered and, if so, has it downloaded, verified and
 // installed, without asking the user and without showing progress. Once the installer has started,
 // the program ends, so that the new version it starts is the only instance (a program still running
@@ -8,12 +8,17 @@
 //
 // The thread holds only what `UpdaterSource` and `EndProgram` capture (for the program: the updater
 // settings, the running version and the single-instance guard, see shell::updater::make_updater),
-// so it takes no lock of the program's.
+// so it takes no lock of the program's. It must not outlive the program's end, since the process's
+// exit frees what a transfer under way uses (the TLS library's global state among it): the program
+// keeps its `UpdateCheck` until then, which stops the check (the wait ends at once, a transfer
+// within about a second) and waits for its thread.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
+#include <thread>
 
 #include "ravik/single_instance.hpp"
 #include "shell/updater/updater.h"
@@ -45,8 +50,22 @@ void check_for_update(const UpdaterSource& get_updater, const EndProgram& end_pr
 void run_update_check_thread(UpdaterSource get_updater, EndProgram end_program,
                              Sleep sleep = sleep_on_this_thread) noexcept;
 
-// Starts `run_update_check_thread` on a new detached thread. Throws std::system_error when no thread
-// can be started.
-void start_update_check_thread(UpdaterSource get_updater, EndProgram end_program, Sleep sleep = sleep_on_this_thread);
+// The running check of the program.
+class UpdateCheck {
+ public:
+  // Starts `run_update_check_thread` on a new thread, with a wait that ends early once the check is
+  // stopped and no updater asked for after that. `make_updater` gets the stop token for its
+  // transfers. Throws std::system_error when no thread can be started.
+  using StoppableUpdaterSource = std::function<std::shared_ptr<shell::updater::Updater>(std::stop_token)>;
+  UpdateCheck(StoppableUpdaterSource make_updater, EndProgram end_program);
+  // Stops the check and waits until its thread has ended.
+  ~UpdateCheck();
+  UpdateCheck(const UpdateCheck&) = delete;
+  UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+ private:
+  std::stop_source stop_;
+  std::thread thread_;
+};
 
 }  // namespace quvo3d

@@ -2,11 +2,17 @@
 // the minisign tool: only a newer, correctly signed package starts the installer, exactly once, and
 // then the program ends and its instance lock is free for the new version; every other outcome ends
 // the check quietly, with nothing on standard error and the program running on. The thread itself
-// is checked with an updater of the test's own.
+// is checked with an updater of the test's own, and so is its end with the program's.
 #include "update_check.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <future>
 
@@ -263,17 +269,52 @@ TEST(UpdateCheckThread, EndsQuietlyWhereverItStops) {
   }
 }
 
-TEST(UpdateCheckThread, RunsDetached) {
-  std::promise<std::thread::id> checked_on;
-  std::future<std::thread::id> checked = checked_on.get_future();
-  start_update_check_thread(
-      [&]() -> std::shared_ptr<Updater> {
-        checked_on.set_value(std::this_thread::get_id());
-        return nullptr;
-      },
-      [] {}, [](auto) {});
-  ASSERT_EQ(checked.wait_for(10s), std::future_status::ready);
-  EXPECT_NE(checked.get(), std::this_thread::get_id());
+TEST(UpdateCheckThread, RunsOnAThreadOfItsOwnWhichTheProgramsEndStops) {
+  // Started and ended at once: the three seconds' wait ends early and no updater is asked for.
+  std::atomic<bool> asked = false;
+  {
+    UpdateCheck check([&](std::stop_token) -> std::shared_ptr<Updater> {
+      asked = true;
+      return nullptr;
+    }, [] {});
+  }
+  EXPECT_FALSE(asked);
+
+  // Ended while its transfer waits for a server that never answers: the transfer fails, quietly,
+  // and the thread ends.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silent = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/feed.json";
+  std::promise<std::thread::id> checking_on;
+  std::future<std::thread::id> checking = checking_on.get_future();
+  std::vector<std::string> events;
+  std::chrono::steady_clock::time_point stopping;
+  ::testing::internal::CaptureStderr();
+  {
+    UpdateCheck check([&](std::stop_token stop) -> std::shared_ptr<Updater> {
+      checking_on.set_value(std::this_thread::get_id());
+      auto client = std::make_shared<CurlHttpClient>(CurlHttpClient::Options{.stop = stop});
+      return std::make_shared<FeedUpdater>(parse_updater_settings(fixtures::settings_json(silent, Testbed::shared().trusted_key)), Version::parse("1.0.0"),
+                                           client, std::make_shared<LinuxInstaller>(), std::filesystem::temp_directory_path());
+    }, ScriptedUpdater::recorded_end(events));
+    ASSERT_EQ(checking.wait_for(10s), std::future_status::ready);
+    EXPECT_NE(checking.get(), std::this_thread::get_id());
+    stopping = std::chrono::steady_clock::now() + 200ms;
+    // Long enough for the transfer to have connected.
+    std::this_thread::sleep_for(200ms);
+  }
+  // Stopped, not given up by the client's own time limits (30 s to connect, 60 s without data).
+  const auto ended = std::chrono::steady_clock::now();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_LT(ended - stopping, 20s);
+  EXPECT_EQ(events, std::vector<std::string>{});
+  ::close(listener);
 }
 
 }  // namespace

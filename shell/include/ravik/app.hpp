@@ -72,6 +72,8 @@ struct Plugin {
 class App {
  public:
   App(Host& host, ShellSettings settings, Hooks hooks);
+  // Ends the blocking pool, then the runtime (see the members), before anything they reach goes.
+  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -116,8 +118,11 @@ class App {
   ManagedState states_;
   FileAccess files_;
   CommandTable builtins_;
-  // Declared before the pool: the pool shuts down first and its cancelled tasks still reach a live
-  // executor.
+  // Each spawns work on the other: a finished or cancelled task answers from the runtime, a command
+  // future starts its task on the pool. So both stay alive until both have ended, the pool first
+  // (its last tasks hand their answers to the runtime; a future that starts a task later gets it
+  // cancelled at once), then the runtime, which runs every answer still queued. The managed state
+  // and the file-access rules, which tasks use, are declared before them and outlive them.
   Executor runtime_;
   BlockingPool blocking_;
 };

@@ -28,12 +28,16 @@ namespace ravik {
 class Executor {
  public:
   explicit Executor(std::size_t threads);
-  // Runs what is still queued, then joins its threads.
+  // Calls `shutdown`.
   ~Executor();
   Executor(const Executor&) = delete;
   Executor& operator=(const Executor&) = delete;
 
+  // Jobs spawned before `shutdown` has returned still run, also those that running jobs spawn.
   void spawn(std::function<void()> job);
+  // Runs what is still queued, then joins the threads; later calls do nothing. Called from a thread
+  // that is not one of the executor's.
+  void shutdown();
 
  private:
   void work();
@@ -49,7 +53,7 @@ class BlockingPool {
  public:
   // Threads are started when work waits and no thread is idle, up to `max_threads`.
   explicit BlockingPool(std::size_t max_threads);
-  // Asks running bodies to stop (see `stop_token`), cancels queued tasks and joins every thread.
+  // Calls `shutdown`.
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
@@ -69,6 +73,10 @@ class BlockingPool {
 
   // Requested when the pool shuts down; long bodies watch it to end early.
   std::stop_token stop_token() const { return stop_.get_token(); }
+
+  // Asks running bodies to stop (see `stop_token`), cancels queued tasks and joins every thread;
+  // later calls do nothing. A task spawned afterwards is cancelled at once, in `spawn`.
+  void shutdown();
 
  private:
   struct Task {

@@ -91,9 +91,8 @@ struct LaunchForwarded {};
 // The lock and the socket are named by the application identifier and lie in `user_runtime_dir()`.
 struct SingleInstanceOptions {
   Launch launch;
-  // Runs a function on the main thread; called from the guard's thread.
-  std::function<void(std::function<void()>)> post_to_main;
-  // The program's callback for a later launch, run on the main thread.
+  // The program's callback for a later launch, run on the main thread through the host's
+  // `post_to_main` (which drops it once the host's loop has ended).
   std::function<void(App&, const Launch&)> on_second_instance;
 };
 
