@@ -3,7 +3,7 @@
 // outlines of a flat object come from the engine; a worker that cannot start is dropped and the page
 // builds the views itself; an engine that cannot load leaves the page's own generation in place
 // with an alert; the first views wait neither for the page's engine copy nor for a text's outline,
-// and are asked of the worker while it still loads its engine.
+// and are asked of the worker while it still loads its engine; start-up waits for the worker to run.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -289,9 +289,48 @@ test('the first views are asked of the worker before the layout is built, while 
   await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
   await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 60000 });
   const log = await page.evaluate(() => engineLog.filter((entry) => entry !== 'post build'));
-  assert.deepEqual(log, ['post init', ...new Array(visible).fill('answer build'), 'answer ready', 'page copy']);
+  assert.deepEqual(log.filter((entry) => entry !== 'answer ready'), ['post init', ...new Array(visible).fill('answer build'), 'page copy']);
+  assert.ok(log.indexOf('answer ready') > log.lastIndexOf('answer build'), '"ready" follows the answers to the builds it held');
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+// Notes in `startOrder` when the engine worker first answers and when start-up opens the document
+// (it marks the mount element); `swallowInit` keeps the worker from ever being told to start.
+function noteStartOrder(swallowInit) {
+  window.startOrder = [];
+  // Heard before the addon hears it, which may run start-up at once.
+  window.Worker = class extends window.Worker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', (event) => { if (event.data && event.data.op === 'started') startOrder.push('worker runs'); });
+    }
+  };
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (swallowInit && message && message.op === 'init') return undefined;
+    return post.call(this, message, ...rest);
+  };
+  new MutationObserver(() => {
+    const mount = document.getElementById('app');
+    if (mount && mount.hasAttribute('data-quvo3d-tab') && !startOrder.includes('start-up')) startOrder.push('start-up');
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
+}
+
+test('start-up waits until the engine worker runs, so that the worker loads its engine meanwhile; a worker that never runs holds it only briefly', async () => {
+  for (const swallowInit of [false, true]) {
+    const page = await session.newPage();
+    await page.addInitScript(noteStartOrder, swallowInit);
+    await page.goto(session.url + 'index.html');
+    await waitForStart(page);
+    assert.deepEqual(await page.evaluate(() => startOrder), swallowInit ? ['start-up'] : ['worker runs', 'start-up']);
+    if (!swallowInit) {
+      const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+      await page.waitForFunction((count) => QUVO3D.threem.getObjectMap().size === count, visible, { timeout: 120000 });
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
 });
 
 test('without Web Workers the page\'s engine copy builds the first views once start-up has built the 3D view', async () => {

@@ -171,6 +171,8 @@ test('the locale address loader', async (t) => {
   for (const c of cases) {
     await t.test(c.name, () => withSwitch({ files: c.files, stored: 'de-de' }, async ({ window, record, fetched, fragment }) => {
       stubMenuModule(window);
+      // What the start chain asked for ahead is not the loader's.
+      fetched.length = 0;
       await window.QUVO3D.ui.loadLocaleFromUrl(c.text);
       assert.equal(window.alerts.length, c.alerts.length);
       c.alerts.forEach((expected, i) => (expected instanceof RegExp ? assert.match(window.alerts[i], expected) : assert.equal(window.alerts[i], expected)));

@@ -142,3 +142,17 @@ test('faults inside the chain still call start-up back exactly once', async (t) 
     });
   }
 });
+
+test('the first file is asked for as the switch hooks in; start-up takes that answer, a later choice fetches afresh', async () => {
+  const { window, fetched, record } = await openSwitch({ languages: ['de'], files: files('de-de', 'en-en') });
+  try {
+    assert.deepEqual(fetched, [tagFile('de-de')], 'asked for before start-up loads the profile');
+    assert.equal(await runLoad(window), 1);
+    assert.deepEqual(fetched, [tagFile('de-de')], 'start-up asks no second time');
+    assert.equal(record.activeTag, 'de-de');
+    await record.select('de-de');
+    assert.deepEqual(fetched, [tagFile('de-de'), tagFile('de-de')]);
+  } finally {
+    window.close();
+  }
+});

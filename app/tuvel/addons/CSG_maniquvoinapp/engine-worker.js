@@ -5,7 +5,9 @@
 //
 // Messages in: {op "init", urlJs, urlWasm} once, then {op "build", id, jsonStr, outlines, vid,
 // resolution, wantColors}, `outlines` the flat rings that the text names (see preprocess.js).
-// Messages out: {op "ready"} after a successful start; {op "init-error", error}; per build
+// Messages out: {op "started"} as soon as the worker runs and has taken "init" (a worker started
+// while the page is parsed begins only when the page's thread gives it a turn, which the page
+// waits for, see init.js); {op "ready"} after a successful start; {op "init-error", error}; per build
 // {op "build", id, vid} with `empty` true (and `failure`, the bound that ended it, when one did),
 // with `meshGL` {numTri, numProp, vertProperties, triVerts, flipWinding, view} (`view` the view
 // geometry's arrays of `viewArrays` in engine-results.js, made here so that the page does not spend
@@ -33,15 +35,20 @@ var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
 // Loads one copy of the engine module: its loader by import() (classic scripts reach ES modules only
 // that way) and its wasm by `fetchBytes`, so the page and the worker start the engine alike. It is
-// also part of the worker's script, so it uses nothing from around it.
+// also part of the worker's script, so it uses nothing from around it. The wasm is fetched while
+// the loader is imported, which saves a round trip; a failed import is still the error reported,
+// as when the fetch came after it.
 function loadEngineModuleFrom(urlJs, urlWasm, fetchBytes) {
+  var bytes = Promise.resolve().then(function () { return fetchBytes(urlWasm); }).then(function (response) {
+    if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
+    return response.arrayBuffer();
+  });
+  // Read below once the import has succeeded; a failed import leaves this failure unread.
+  bytes.catch(function () {});
   return import(urlJs).then(function (loader) {
-    return fetchBytes(urlWasm).then(function (response) {
-      if (!response.ok) throw new Error('HTTP ' + response.status + ' fuer ' + urlWasm);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
+    return bytes.then(function (wasmBinary) {
       return loader.default({
-        wasmBinary: bytes,
+        wasmBinary: wasmBinary,
         locateFile: function (name) { return name.indexOf('.wasm') !== -1 ? urlWasm : name; },
       });
     });
@@ -184,15 +191,32 @@ function engineWorkerProgram(scope) {
     scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: initFailed });
   }
 
+  // The builds held during the start are worked off one per task: the page receives a worker's
+  // messages only once the task that posted them has ended, so a reply posted in one long loop
+  // would wait for the last build. Builds that come meanwhile join the end of the held ones, so
+  // replies still leave in the order of the requests, and "ready" follows the last of them.
+  function workOffHeldBuilds() {
+    var turns = new scope.MessageChannel();
+    turns.port1.onmessage = function () {
+      if (pendingBuilds.length > 0) processBuild(pendingBuilds.shift());
+      if (pendingBuilds.length > 0) {
+        turns.port2.postMessage(null);
+        return;
+      }
+      turns.port1.close();
+      initialized = true;
+      scope.postMessage({ op: 'ready' });
+    };
+    turns.port2.postMessage(null);
+  }
+
   function start(message) {
     return loadEngineModuleFrom(message.urlJs, message.urlWasm, function (address) {
       return scope.fetch(address);
     }).then(function (loaded) {
       Module = loaded;
       if (typeof Module.setup === 'function') Module.setup();
-      initialized = true;
-      while (pendingBuilds.length > 0) processBuild(pendingBuilds.shift());
-      scope.postMessage({ op: 'ready' });
+      workOffHeldBuilds();
     }).catch(function (error) {
       initFailed = messageOf(error);
       scope.postMessage({ op: 'init-error', error: initFailed });
@@ -203,6 +227,7 @@ function engineWorkerProgram(scope) {
   scope.addEventListener('message', function (event) {
     var message = event.data || {};
     if (message.op === 'init') {
+      scope.postMessage({ op: 'started' });
       start(message);
     } else if (message.op === 'build' || message.op === 'outline') {
       if (initFailed !== null) answerWithStartError(message);

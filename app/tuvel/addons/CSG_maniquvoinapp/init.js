@@ -8,9 +8,10 @@
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
 //   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
 //   the worker keeps the builds it is given while its copy loads, so the first views are asked for
-//   as soon as the document is open and built the moment the engine is there. The page loads its
-//   own copy once the worker has taken the first views; without a worker the addon is ready when
-//   that copy is.
+//   as soon as the document is open and built the moment the engine is there. In a plain browser
+//   the page's start-up waits briefly until the worker runs, so that it loads its engine while
+//   start-up builds the page. The page loads its own copy once the worker has taken the first
+//   views; without a worker the addon is ready when that copy is.
 //
 // It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
 // parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
@@ -49,6 +50,11 @@ var workerHasEngine = false;
 // Settles once the views of the open document have first been asked for.
 var askedFirstViews = null;
 var firstViewsAsked = new Promise(function (resolve) { askedFirstViews = resolve; });
+// Settles once the engine worker runs, or once there is no worker to wait for.
+var workerRunning = null;
+var workerRuns = new Promise(function (resolve) { workerRunning = resolve; });
+// How long the page's start-up waits at most for the engine worker to run.
+var START_HOLD_MS = 500;
 
 function messageOf(error) {
   return window.QUVO3D.engineResults.messageOf(error);
@@ -287,10 +293,12 @@ function startWorker(onReady, onDropped) {
     var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     var worker = new Worker(address);
     worker.addEventListener('error', function (event) {
+      workerRunning();
       dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event, onDropped);
     });
     worker.addEventListener('message', function (event) {
       var message = event.data || {};
+      workerRunning();
       if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
       else if (message.op === 'ready') {
         workerHasEngine = true;
@@ -301,8 +309,33 @@ function startWorker(onReady, onDropped) {
     worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
     record.worker = worker;
   } catch (error) {
+    workerRunning();
     console.warn(LOG_PREFIX + ' Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', error);
   }
+}
+
+// Start-up holds the page's thread for most of a second, and a worker made while the page is
+// parsed begins only once that thread gives it a turn: begun after start-up, the worker would load
+// its engine only then, and the first views would wait for it. So start-up waits until the engine
+// worker runs, at most START_HOLD_MS; the locale profile it loads first is fetched during the parse
+// already (LANG_switch). With the desktop shell there is nothing to wait for.
+function holdStartUntilWorkerRuns() {
+  var core = window.QUVO3D;
+  if (!core || !core.addonHost || typeof core.addonHost.wrap !== 'function') return;
+  core.addonHost.wrap(core, 'init', 'maniquvoinapp', function (kept) {
+    return function () {
+      var self = this;
+      var args = arguments;
+      var begun = false;
+      function begin() {
+        if (begun) return;
+        begun = true;
+        kept.apply(self, args);
+      }
+      workerRuns.then(begin);
+      setTimeout(begin, START_HOLD_MS);
+    };
+  });
 }
 
 // The page's own functions come back, and the calls held meanwhile go to them.
@@ -317,6 +350,7 @@ function restoreKeptFunctions() {
 }
 
 function failStart(error) {
+  workerRunning();
   // Both engine copies may report the same failed start.
   if (record.status === 'failed') return;
   record.status = 'failed';
@@ -404,6 +438,8 @@ function start() {
   // Ready by the time the open document's texts are asked for.
   if (window.QUVO3D.engineOutlineWorker) window.QUVO3D.engineOutlineWorker.start();
   var invoke = shellInvoke();
+  if (invoke) workerRunning();
+  else holdStartUntilWorkerRuns();
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {
     if (nativeInvoke) {

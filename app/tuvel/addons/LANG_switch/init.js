@@ -401,6 +401,54 @@ function relabelPageSafely() {
 
 // ---- the operations ----
 
+// The start chain's steps after the fragment's address: each offers a tag or null.
+var START_STEPS = [readStoredTag, browserTag, function () { return isSupported('en-en') ? 'en-en' : null; }];
+
+// A step that fails counts as offering nothing, so the chain always reaches its end; `quiet` keeps
+// the warning for the chain itself.
+function offeredBy(step, quiet) {
+  try {
+    return step();
+  } catch (error) {
+    if (!quiet) console.warn(LOG_PREFIX + 'language lookup failed: ' + errorMessage(error));
+    return null;
+  }
+}
+
+// The start chain's fetches by address, while it has not ended. Its first file is asked for as
+// soon as the switch hooks in (`fetchFirstAhead`), while the rest of the page is still being
+// parsed, so that start-up, which asks for it only once the whole page has loaded, usually finds it
+// there; the chain takes that answer instead of fetching again. A language chosen later is
+// fetched afresh.
+var startFetches = {};
+
+function startFetch(address) {
+  if (!startFetches) return fetchProfile(address);
+  if (!hasOwn(startFetches, address)) {
+    var fetched = fetchProfile(address);
+    // An answer fetched ahead that the chain does not take is no failure anybody waits for.
+    fetched.catch(function () {});
+    startFetches[address] = fetched;
+  }
+  return startFetches[address];
+}
+
+// The address the start chain asks for first, or null when it asks for none.
+function firstStartAddress() {
+  var address = offeredBy(fragmentLocaleAddress, true);
+  if (address) return address;
+  for (var step = 0; step < START_STEPS.length; step++) {
+    var tag = offeredBy(START_STEPS[step], true);
+    if (tag) return tagAddress(tag);
+  }
+  return null;
+}
+
+function fetchFirstAhead() {
+  var address = firstStartAddress();
+  if (address && startFetches) startFetch(address);
+}
+
 // The start chain: the fragment's address alone, else the stored tag, the browser tag, English and
 // the embedded profile, each tag fetched at most once. The callback runs exactly once.
 function startLoader(callback) {
@@ -409,6 +457,7 @@ function startLoader(callback) {
   function finish() {
     if (finished) return;
     finished = true;
+    startFetches = null;
     if (typeof callback === 'function') callback();
   }
   // Start-up waits for this callback, so a fault while taking the profile over must not keep it.
@@ -427,36 +476,25 @@ function startLoader(callback) {
     else finish();
   }
 
-  // A step that fails counts as offering no tag, so the chain always reaches its end.
-  function tagOf(step) {
-    try {
-      return step();
-    } catch (error) {
-      console.warn(LOG_PREFIX + 'language lookup failed: ' + errorMessage(error));
-      return null;
-    }
-  }
-
-  var address = tagOf(fragmentLocaleAddress);
+  var address = offeredBy(fragmentLocaleAddress);
   if (address) {
-    fetchProfile(address).then(profileSafeForMarkup).then(function (profile) { adopt(profile, null); }, lastResort);
+    startFetch(address).then(profileSafeForMarkup).then(function (profile) { adopt(profile, null); }, lastResort);
     return;
   }
 
-  var steps = [readStoredTag, browserTag, function () { return isSupported('en-en') ? 'en-en' : null; }];
   var tried = [];
   (function tryFrom(step) {
     var tag = null;
-    for (; step < steps.length; step++) {
-      tag = tagOf(steps[step]);
+    for (; step < START_STEPS.length; step++) {
+      tag = offeredBy(START_STEPS[step]);
       if (tag && tried.indexOf(tag) === -1) break;
     }
-    if (step >= steps.length) {
+    if (step >= START_STEPS.length) {
       lastResort();
       return;
     }
     tried.push(tag);
-    fetchProfile(tagAddress(tag)).then(function (profile) { adopt(profile, tag); }, function () { tryFrom(step + 1); });
+    startFetch(tagAddress(tag)).then(function (profile) { adopt(profile, tag); }, function () { tryFrom(step + 1); });
   })(0);
 }
 
@@ -532,6 +570,7 @@ function install() {
   var namespace = core();
   if (!namespace || !namespace.locale) return;
   namespace.locale.load = startLoader;
+  fetchFirstAhead();
   var ui = (namespace.ui = namespace.ui || {});
   ui.refreshLocaleLabels = refreshLocaleLabels;
   ui.loadLocaleFromUrl = loadLocaleFromUrl;

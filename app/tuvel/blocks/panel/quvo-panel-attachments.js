@@ -117,14 +117,16 @@ attachments.render = function (ctx) {
   var documentValue = tabDocument(ctx);
   if (!list || !documentValue) return;
   var entries = Array.isArray(documentValue.attachments) ? documentValue.attachments : [];
-  var scrollTop = list.scrollTop;
+  // Reading the scroll position lays the page out, which costs start-up a good tenth of a second
+  // right after it has built the object list; a list without content has no position to keep.
+  var scrollTop = list.firstChild ? list.scrollTop : null;
   var items = [];
   entries.forEach(function (attachment, index) {
     if (isRecord(attachment)) items.push(itemMarkup(attachment, index));
   });
   list.innerHTML = items.length > 0 ? items.join('') : EMPTY_MARKER;
   armDeletes(list);
-  list.scrollTop = scrollTop;
+  if (scrollTop !== null) list.scrollTop = scrollTop;
 };
 
 // Appends the item of one new attachment, taking the empty marker away.
