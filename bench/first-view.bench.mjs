@@ -26,11 +26,16 @@ function recordViews() {
     const view = window.QUVO3D && window.QUVO3D.threem;
     if (!view || typeof view.addCSGObject !== 'function') return;
     clearInterval(watch);
+    const note = (vid) => {
+      if (!(vid in benchViews)) benchViews[vid] = performance.now();
+    };
     const add = view.addCSGObject;
     view.addCSGObject = function (vid) {
-      if (!(vid in benchViews)) benchViews[vid] = performance.now();
+      note(vid);
       return add.apply(this, arguments);
     };
+    // Views delivered before this poll had a turn count from now, when the page could first show them.
+    if (view._view && view._view.meshes) view._view.meshes.forEach((mesh, vid) => note(vid));
   }, 5);
 }
 

@@ -143,18 +143,25 @@
     report.engineReady = performance.now();
     save();
   }, 5);
+  function noteView(vid) {
+    if (vid in report.views) return;
+    report.views[vid] = performance.now();
+    save();
+  }
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;
     if (!view || typeof view.addCSGObject !== 'function') return;
     clearInterval(watchView);
     var add = view.addCSGObject;
     view.addCSGObject = function (vid) {
-      if (!(vid in report.views)) {
-        report.views[vid] = performance.now();
-        save();
-      }
+      noteView(vid);
       return add.apply(this, arguments);
     };
+    // Views that reached the 3D view before this poll had a turn (the page's thread may deliver many
+    // in a row right after its start-up) are in its registry already: they count from now, the
+    // first moment the page could show them.
+    var registry = view._view && view._view.meshes;
+    if (registry) registry.forEach(function (mesh, vid) { noteView(vid); });
   }, 5);
 
   window.addEventListener('error', function (event) {
