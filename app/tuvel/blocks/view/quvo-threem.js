@@ -153,6 +153,20 @@ function frame() {
   view.renderer.render(view.scene, view.camera);
 }
 
+// The loop's first frame compiles the scene's shaders and, with software rendering, holds the page
+// for half a second or more; the browser runs it as soon as start-up ends, ahead of the messages
+// that came meanwhile. So the loop is started from a message of its own, which queues behind them:
+// outlines and views that the workers finished during start-up reach the page before that frame
+// rather than after it. A message is not a timer, so a test's installed clock does not hold it.
+function startLoopAfterWaitingMessages() {
+  var turn = new MessageChannel();
+  turn.port1.onmessage = function () {
+    turn.port1.close();
+    window.requestAnimationFrame(frame);
+  };
+  turn.port2.postMessage(null);
+}
+
 // Once per page; a second call would build a second scene and is refused.
 threem.initialize = function (container) {
   if (view.container || !container) return;
@@ -175,7 +189,7 @@ threem.initialize = function (container) {
   threem._optional('_picking', 'install');
   threem._optional('_dragMove', 'install');
   window.addEventListener('resize', threem.handleResize);
-  window.requestAnimationFrame(frame);
+  startLoopAfterWaitingMessages();
 };
 
 // A container without size (hidden behind the 2D editor) is left alone; the next real resize
