@@ -163,16 +163,18 @@ test('outline operations', () => {
   }
 });
 
+// The library's list of rings, each a list of [x, y] points.
+function polygons(...rings) {
+  const list = new m.Vector3_double();
+  for (const ring of rings) {
+    const points = pointList(ring);
+    list.push_back(points);
+    points.delete();
+  }
+  return list;
+}
+
 test('text and drawing outlines take polygons of three points or more', () => {
-  const polygons = (...rings) => {
-    const list = new m.Vector3_double();
-    for (const ring of rings) {
-      const points = pointList(ring);
-      list.push_back(points);
-      points.delete();
-    }
-    return list;
-  };
   const square = [[0, 0], [2, 0], [2, 2], [0, 2]];
   assert.equal(outlineFacts(m._quvoTextToCrossSection(polygons(square, [[5, 5], [6, 6]]))).area, 4);
   assert.equal(outlineFacts(m._quvoTextToCrossSection(polygons([[5, 5], [6, 6]]))).empty, true);
@@ -188,6 +190,11 @@ test('sweeps, slices and lofts', () => {
     ['lathe', () => m._quvoLathe(outlineList(ring()), outlineList(), 16), { volume: revolvedVolume(16, 100, 20), bounds: [[-25, -25, -5], [25, 25, 5]] }],
     ['lathe minus a cut', () => m._quvoLathe(outlineList(ring()), outlineList(m._quvoTranslate2D(m._quvoRectangle(10, 4, 0, 0), 20, 0)), 16), { ratio: 0.6 }],
     ['lathe without outlines', () => m._quvoLathe(outlineList(), outlineList(ring()), 16), { empty: true }],
+    ['lathe of overlapping outlines is their union', () => m._quvoLathe(outlineList(ring(), m._quvoTranslate2D(ring(), 5, 0)), outlineList(), 16), { volume: revolvedVolume(16, 150, 22.5), bounds: [[-30, -30, -5], [30, 30, 5]] }],
+    ['lathe of an outline with a hole', () => m._quvoLathe(outlineList(m._quvoTextToCrossSection(polygons([[15, -5], [25, -5], [25, 5], [15, 5]], [[18, -2], [18, 2], [22, 2], [22, -2]]))), outlineList(), 16), { volume: revolvedVolume(16, 84, 20) }],
+    ['lathe of an outline across the axis keeps its side x >= 0', () => m._quvoLathe(outlineList(square()), outlineList(), 16), { volume: revolvedVolume(16, 50, 2.5), bounds: [[-5, -5, -5], [5, 5, 5]] }],
+    ['lathe of an outline beyond the axis is empty', () => m._quvoLathe(outlineList(m._quvoTranslate2D(square(), -20, 0)), outlineList(), 16), { empty: true }],
+    ['lathe whose cut takes everything', () => m._quvoLathe(outlineList(ring()), outlineList(m._quvoRectangle(100, 100, 0, 0)), 16), { empty: true }],
     ['twisted extrusion', () => m._quvoExtrudeTwist(square(), 10, 90, 5, 0), { bounds: [[-7.071068, -7.071068, 0], [7.071068, 7.071068, 10]], numVert: 4 * 6 + 4 }],
     ['twisted extrusion of no height', () => m._quvoExtrudeTwist(square(), 0, 90, 5, 0), { empty: true }],
     ['loft between equal squares is a box', () => m._quvoLoft(square(), square(), 10, 0, 0, 0, 0), { volume: 1000, bounds: [[-5, -5, 0], [5, 5, 10]], numVert: 8 }],
