@@ -6,7 +6,7 @@
 // caller's.
 
 import { scoped } from '../memory/scope.js';
-import { roundOffset } from '../outline/outlines.js';
+import { differenceOutlines, roundOffset } from '../outline/outlines.js';
 import { emptySolid } from '../solid/solidFromMesh.js';
 import { extrudeOutline, simplifiedOrKept } from '../solid/solids.js';
 import { apexShiftFor, chamferBand } from './chamfer.js';
@@ -26,6 +26,15 @@ function pocket(wasm, scope, outline, depth, thickness, chamfer, segments) {
   return scope.add(lowered.add(scope.add(band._Translate({ x: 0, y: 0, z: thickness - c }))));
 }
 
+// A cut through the whole plate without a chamfer of its own takes the same away at every height:
+// such cuts are taken from the outline before it is extruded, a boolean in the plane in place of
+// one between solids per cut. Taking them first changes nothing, since cuts may be taken in any
+// order.
+function goesStraightThrough(cut, thickness, topInnerChamfer) {
+  const depth = cut.depth <= 0 ? thickness : Math.min(cut.depth, thickness);
+  return depth >= thickness && !(Math.min(depth, topInnerChamfer) > 0);
+}
+
 export function plate(wasm, params, count) {
   const segments = offsetSegments(Math.max(8, count));
   const thickness = params.thickness;
@@ -36,14 +45,18 @@ export function plate(wasm, params, count) {
       shape = scope.add(roundOffset(shape, params.offset, segments));
       if (shape.isEmpty()) return emptySolid(wasm);
     }
-    let result = scope.add(extrudeOutline(wasm, shape, thickness));
+    const straight = params.cuts.filter((cut) => !cut.outline.isEmpty() && goesStraightThrough(cut, thickness, params.topInnerChamfer));
+    const body = straight.length === 0 ? shape : scope.add(differenceOutlines(wasm, shape, straight.map((cut) => cut.outline)));
+    if (body.isEmpty()) return emptySolid(wasm);
+    let result = scope.add(extrudeOutline(wasm, body, thickness));
     const c = Math.min(thickness, params.topOuterChamfer);
     if (c > 0) {
       const band = scope.add(chamferBand(wasm, shape, c, segments, true, apexShiftFor(c)));
       result = scope.add(result.subtract(scope.add(band._Translate({ x: 0, y: 0, z: thickness - c }))));
     }
+    if (straight.length > 0) result = scope.add(simplifiedOrKept(result, SIMPLIFY_TOLERANCE));
     for (const cut of params.cuts) {
-      if (cut.outline.isEmpty()) continue;
+      if (cut.outline.isEmpty() || straight.includes(cut)) continue;
       const depth = cut.depth <= 0 ? thickness : Math.min(cut.depth, thickness);
       if (!(depth > 0)) continue;
       const hollow = pocket(wasm, scope, cut.outline, depth, thickness, params.topInnerChamfer, segments);

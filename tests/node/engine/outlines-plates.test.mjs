@@ -163,6 +163,7 @@ const plateDocument = (plate, ...more) => doc(
   { vid: 'p', type: 'plate', outershell: 'r', ...plate },
   rect('r', 20, 20),
   { vid: 'h', type: 'circle', size: { diameter: 4, segments: 8 }, move: { x: 10, y: 10 } },
+  { vid: 'h2', type: 'circle', size: { diameter: 4, segments: 8 }, move: { x: 5, y: 5 } },
   { vid: 'm5', type: 'thread', size: { standard: 'M5' }, move: { x: 10, y: 10 } },
   ...more,
 );
@@ -175,6 +176,8 @@ test('flat plates have pockets, chamfers and threaded holes from the top', () =>
     ['through hole', { innercuts: [{ vid: 'h', depth: 0 }] }, { volume: 1200 - 3 * hole }],
     ['pocket', { innercuts: [{ vid: 'h', depth: 1 }] }, { volume: 1200 - hole }],
     ['pocket deeper than the plate goes through', { innercuts: [{ vid: 'h', depth: 10 }] }, { volume: 1200 - 3 * hole }],
+    ['pocket beside a through hole', { innercuts: [{ vid: 'h2', depth: 1 }, { vid: 'h', depth: 0 }] }, { volume: 1200 - 4 * hole }],
+    ['through cut that takes the whole plate', { innercuts: [{ vid: 'r', depth: 0 }] }, { empty: true }],
     // A 45-degree chamfer of 1 along the outer top edge takes away 4 × 20 × 1/2 less the corners.
     ['outer chamfer', { size: { faseTopOuter: 1 } }, { bounds: [[0, 0, 0], [20, 20, 3]] }],
     ['plate on nothing', { outershell: 'missing' }, { empty: true }],
@@ -183,6 +186,8 @@ test('flat plates have pockets, chamfers and threaded holes from the top', () =>
   for (const [name, plate, expected] of cases) check(name, build(plateDocument(plate), 'p'), expected);
   const chamfered = build(plateDocument({ size: { faseTopOuter: 1 } }), 'p');
   assert.ok(chamfered.volume < 1200 - 35 && chamfered.volume > 1200 - 45, `chamfered volume ${chamfered.volume}`);
+  const holedAndChamfered = build(plateDocument({ innercuts: [{ vid: 'h', depth: 0 }], size: { faseTopOuter: 1 } }), 'p');
+  assertClose(assert, holedAndChamfered.volume, chamfered.volume - 3 * hole, 1e-6 * 1200, 'through hole in a plate with an outer chamfer');
   const pocket = build(plateDocument({ innercuts: [{ vid: 'h', depth: 1 }], size: { faseTopInner: 0.5 } }), 'p');
   assert.ok(pocket.volume < 1200 - hole, 'the pocket chamfer takes more away');
   // A thread of depth 0 goes through the whole plate, countersunk by the inner chamfer.
