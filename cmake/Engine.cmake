@@ -15,7 +15,7 @@ add_custom_command(
           --library ${ENGINE_LIBRARY}
           --out ${ENGINE_PAGE_DIR}
           --classic ${ENGINE_CLASSIC}
-  DEPENDS ${ENGINE_GENERATOR} ${ENGINE_SOURCES} ${CMAKE_SOURCE_DIR}/package-lock.json
+  DEPENDS ${ENGINE_GENERATOR} ${CMAKE_SOURCE_DIR}/tools/escaped-source.mjs ${ENGINE_SOURCES} ${CMAKE_SOURCE_DIR}/package-lock.json
   COMMENT "Joining the geometry engine module"
   VERBATIM)
 add_custom_target(engine ALL DEPENDS ${ENGINE_PAGE_DIR}/maniquvo.js ${ENGINE_PAGE_DIR}/maniquvo.wasm ${ENGINE_CLASSIC})

@@ -12,7 +12,7 @@ add_custom_command(
           --out ${PAGE_DIR}
           --generated ${PAGE_GENERATED_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_STAMP}
-  DEPENDS ${PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/tools/assemble-page.mjs ${CMAKE_SOURCE_DIR}/package-lock.json
+  DEPENDS ${PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/tools/assemble-page.mjs ${CMAKE_SOURCE_DIR}/tools/escaped-source.mjs ${CMAKE_SOURCE_DIR}/package-lock.json
           ${PAGE_GENERATED_BLOCKS}
   COMMENT "Assembling the page"
   VERBATIM)

@@ -36,7 +36,8 @@
 // different folders are a fault. The build fails with a message naming the fault when an id or a
 // marker is missing or doubled, a referenced file is missing, a block file is not used, an addon or addon file stands outside the
 // markers or names a path outside its addon's folder, or an inlined text would end its element early
-// ("</script" or "</style").
+// ("</script" or "</style"). Inlined scripts keep Latin-1 and write every other character as its
+// \u escape.
 //
 // Usage: node tools/assemble-page.mjs --src app/tuvel --modules node_modules --out build/app/tuvel
 //        [--generated build/generated/blocks]
@@ -44,6 +45,13 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { escapedAbove } from './escaped-source.mjs';
+
+// Scripts are written with every character beyond Latin-1 as its \u escape: a source with one such
+// character is kept as 16-bit text by the browser's script engine, and read slower (see
+// escaped-source.mjs).
+const LATIN_1_END = 0xff;
 
 export const ADDON_START = '<!--addon-start-->';
 export const ADDON_END = '<!--addon-end-->';
@@ -197,7 +205,7 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       body += wrapBlock(readRequired(blockPath(part), `part "${part}" of "${id}"`));
     }
     checkClosing(body, 'script', `script "${id || attributes['data-addon']}"`);
-    return open + '\n' + body + close;
+    return open + '\n' + escapedAbove(body, LATIN_1_END) + close;
   });
 
   for (const [file, relative] of blockFiles) {

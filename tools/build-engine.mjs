@@ -32,6 +32,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { escapedAbove } from './escaped-source.mjs';
+
 export class EngineBuildError extends Error {}
 
 const ENTRY = 'interface/install.js';
@@ -132,9 +134,8 @@ export function moduleText(engineDir, libraryDir) {
   return `${HEADER}${libraryText(libraryDir)}\nconst [quvoEngine] = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`;
 }
 
-// Every UTF-16 code unit beyond ASCII as a \u escape (a pair of them for a character beyond the
-// first plane, which is how such an escape is written).
-export const asciiOnly = (text) => text.replace(/[^\x00-\x7f]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
+// Every UTF-16 code unit beyond ASCII as a \u escape.
+export const asciiOnly = (text) => escapedAbove(text, 0x7f);
 
 // The classic script: no `import.meta`, so the loader's own address falls back to the current
 // script's (or a placeholder, for hosts that hand over the WebAssembly themselves).

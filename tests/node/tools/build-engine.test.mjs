@@ -50,6 +50,8 @@ test('the ASCII-only form means what the source means', () => {
     'return `≤ ${1 + 1} ≠`;',
     'return [/[−×]/.test("×"), /😀+/u.test("😀😀"), /^.$/u.test("😀"), "😀".length];',
     'const größe = 3; return größe; // √ and ² in a comment',
+    // A character escaped by a backslash stands for itself; an escaped backslash before one does not.
+    'return ["\\→", /\\→/.test("→"), `\\→`, "\\\\→", "\\\\\\→"];',
   ];
   for (const source of sources) {
     const ascii = asciiOnly(source);
