@@ -85,11 +85,18 @@ function sizeOf(container) {
   return { width: container.clientWidth, height: container.clientHeight };
 }
 
-// Without WebGL the page goes on without a 3D view rather than stopping its start-up.
+// Without WebGL the page goes on without a 3D view rather than stopping its start-up. The canvas
+// has its final size before its context exists, so the antialiased drawing buffer is made once:
+// made at the default size and then resized, it is made twice, which costs a tenth of a second
+// where the drawing runs in software.
 function createRenderer(size) {
   try {
-    var renderer = new THREE.WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'high-performance' });
-    renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO));
+    var pixelRatio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+    var canvas = document.createElement('canvas');
+    canvas.width = Math.floor(size.width * pixelRatio);
+    canvas.height = Math.floor(size.height * pixelRatio);
+    var renderer = new THREE.WebGLRenderer({ canvas: canvas, antialias: true, alpha: true, powerPreference: 'high-performance' });
+    renderer.setPixelRatio(pixelRatio);
     renderer.setSize(size.width, size.height);
     renderer.toneMapping = THREE.NoToneMapping;
     renderer.toneMappingExposure = 0.5;
