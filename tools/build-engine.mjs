@@ -13,7 +13,7 @@
 //
 // Two forms are written:
 //   --out DIR       DIR/maniquvo.js, the ES module the page and the engine worker import, and
-//                   DIR/maniquvo.wasm
+//                   DIR/maniquvo.wasm; the module is written in ASCII alone too, as below
 //   --classic FILE  the same as a classic script that defines the global `Maniquvo`, for hosts
 //                   without a module loader (JavaScriptCore); such a host instantiates the
 //                   WebAssembly itself through `instantiateWasm` and offers a `console` (the
@@ -131,7 +131,7 @@ const HEADER = '// The geometry engine module, made by tools/build-engine.mjs fr
   '// Manifold library (npm manifold-3d, Apache License 2.0). Do not edit.\n';
 
 export function moduleText(engineDir, libraryDir) {
-  return `${HEADER}${libraryText(libraryDir)}\nconst [quvoEngine] = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`;
+  return asciiOnly(`${HEADER}${libraryText(libraryDir)}\nconst [quvoEngine] = ${joinEngine(engineDir)};\n\nexport default ${FACTORY}\n`);
 }
 
 // Every UTF-16 code unit beyond ASCII as a \u escape.
