@@ -176,8 +176,14 @@ export function xInput(display) {
     async newWindow(known, what, timeout = 60000) {
       return waitFor(async () => (await this.windows()).find((id) => !known.includes(id)), { timeout, what });
     },
+    // Gives the window the keyboard and waits, as a user does, until it has it and a moment more:
+    // keys sent to a dialog that has only just been mapped can lose their modifiers (ctrl+a came
+    // as a plain "a" on a loaded machine).
     async focus(id) {
       await xdotool('windowfocus', id);
+      const focused = async () => (await xdotool('getwindowfocus').catch(() => '')).trim() === id;
+      await waitFor(focused, { timeout: 5000, what: `the focus on window ${id}` }).catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, 300));
     },
     // Keys to the window under the pointer: with no window manager to hand the keyboard to a clicked
     // window, the focus goes to the root window, from where X gives keys to the window below the
