@@ -10,10 +10,19 @@
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
 //              module at the view's 96 segments, each with its mesh
 //
+// Beside them, what each side spends before the page's own work can count: in Chromium the page's
+// parse (navigation to domInteractive) and the same builds in a fresh worker of an empty page (the
+// engine module loaded as the engine worker loads it, each object built once: a new worker compiles
+// and optimises the engine's WebAssembly anew, so these are the engine worker's first views); on
+// the desktop a bare WebKitGTK window's launch to its navigation (test-tools/bare-webview).
+//
 // Each is the median of three runs. The last lines give each side's time over the engine's and the
 // budget of 1.5 times the engine's time plus 1 s.
 import { openBrowser } from '../tests/support/browser.mjs';
-import { DesktopUser, PROBE_PROGRAM, startDisplay, waitFor } from '../tests/support/desktop.mjs';
+import { execFile } from 'node:child_process';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { BUILD_DIR, DesktopUser, PROBE_PROGRAM, startDisplay, waitFor } from '../tests/support/desktop.mjs';
 import { medianOf, reportTimes } from './timing.mjs';
 
 const RUNS = 3;
@@ -82,8 +91,84 @@ function engineTime({ vids, segments }) {
   return time;
 }
 
+// What a fresh worker needs to build the objects as the engine worker does: the addresses the page
+// loaded its engine module from, the loader both share, and the document as the engine reads it.
+function freshWorkerInputs({ vids, segments }) {
+  const loaded = performance.getEntriesByType('resource').map((entry) => entry.name);
+  const address = (file) => loaded.find((name) => new URL(name).pathname.endsWith('/' + file));
+  return {
+    urlJs: address('maniquvo.js'),
+    urlWasm: address('maniquvo.wasm'),
+    loader: QUVO3D.engineWorker.loadEngineModuleFrom.toString(),
+    json: JSON.stringify(QUVO3D.enginePreprocess.preprocessDocument(QUVO3D.tabs.tab1.file)),
+    vids,
+    segments,
+  };
+}
+
+// Runs in an empty page: a worker loads the engine module and builds each object once; gives the
+// load's and the builds' times.
+function freshWorkerTimes(inputs) {
+  const program = (scope) => {
+    scope.onmessage = (event) => {
+      const { urlJs, urlWasm, json, vids, segments } = event.data;
+      const begun = performance.now();
+      // The loader is placed before this program in the worker's script.
+      loadEngineModuleFrom(urlJs, urlWasm, (address) => fetch(address)).then((engine) => {
+        if (typeof engine.setup === 'function') engine.setup();
+        const loaded = performance.now();
+        const pipeline = new engine.QuvoPipeline();
+        pipeline.setDefaultCircularSegments(segments);
+        for (const vid of vids) {
+          const solid = pipeline.build(json, vid);
+          solid.getMesh();
+          solid.delete();
+        }
+        pipeline.delete();
+        scope.postMessage({ load: loaded - begun, build: performance.now() - loaded });
+      }, (error) => scope.postMessage({ error: String(error) }));
+    };
+  };
+  const source = '"use strict";\n' + inputs.loader + '\n(' + program + ')(self);\n';
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'application/javascript' })));
+  return new Promise((resolve, reject) => {
+    worker.onmessage = (event) => {
+      worker.terminate();
+      if (event.data.error) reject(new Error(event.data.error));
+      else resolve(event.data);
+    };
+    worker.postMessage(inputs);
+  });
+}
+
+async function freshWorkerRun(session, inputs) {
+  const page = await session.newPage();
+  try {
+    await page.route(/\/fresh-worker\.html$/, (route) => route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>fresh worker</title>' }));
+    await page.goto(session.url + 'fresh-worker.html');
+    return await page.evaluate(freshWorkerTimes, inputs);
+  } finally {
+    await page.close();
+  }
+}
+
+// Launch of a bare WebKitGTK window to its page's navigation, on the bench's display.
+async function bareWindowTime(display) {
+  const user = new DesktopUser();
+  try {
+    const launchedAt = Date.now();
+    const { stdout } = await promisify(execFile)(path.join(BUILD_DIR, 'test-tools', 'bare-webview'), [], { env: user.env(display), cwd: user.root, timeout: 60000 });
+    return Number(stdout.trim()) - launchedAt;
+  } finally {
+    user.remove();
+  }
+}
+
 const chromium = [];
 const engine = [];
+const parse = [];
+const freshLoad = [];
+const freshBuild = [];
 let vids = [];
 const session = await openBrowser();
 try {
@@ -91,10 +176,15 @@ try {
     const result = await chromiumRun(session);
     chromium.push(result.last);
     vids = result.vids;
+    parse.push(await result.page.evaluate(() => performance.getEntriesByType('navigation')[0].domInteractive));
     // Once warm, as a build in a running page would be.
     await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS });
     engine.push(await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS }));
+    const inputs = await result.page.evaluate(freshWorkerInputs, { vids, segments: VIEW_SEGMENTS });
     await result.page.close();
+    const fresh = await freshWorkerRun(session, inputs);
+    freshLoad.push(fresh.load);
+    freshBuild.push(fresh.build);
   }
 } finally {
   await session.close();
@@ -103,8 +193,10 @@ try {
 const desktop = [];
 // The parts of the desktop's time, each a list over the runs.
 const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the engine ready': [] };
+const bareWindow = [];
 const display = await startDisplay();
 try {
+  for (let run = 0; run < RUNS; run++) bareWindow.push(await bareWindowTime(display.display));
   for (let run = 0; run < RUNS; run++) {
     const user = new DesktopUser();
     const launchedAt = Date.now();
@@ -129,6 +221,10 @@ reportTimes('engine: the objects built one after another at 96 segments', engine
 reportTimes('Chromium: navigation to the last view', chromium);
 reportTimes('desktop: launch to the last view', desktop);
 for (const [part, times] of Object.entries(desktopParts)) reportTimes(`desktop: ${part}`, times);
+reportTimes('Chromium: navigation to the end of the page\'s parse', parse);
+reportTimes('Chromium: a fresh worker loading the engine module', freshLoad);
+reportTimes('Chromium: a fresh worker\'s first builds of the objects', freshBuild);
+reportTimes('desktop: a bare WebKitGTK window, launch to navigation', bareWindow);
 const engineMedian = medianOf(engine);
 const budget = 1.5 * engineMedian + 1000;
 for (const [side, times] of [['Chromium', chromium], ['desktop', desktop]]) {
