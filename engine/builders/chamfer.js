@@ -11,10 +11,16 @@
 // away from the wall, on the side where nothing is left (outside the material for a > 0 when the
 // material lies inside the outline, inside a pocket for a < 0), and |a| beyond the band's narrow
 // end in height.
+//
+// Such a band is one hollow loft (see loft.js), meshed directly instead of by the library's
+// Boolean of the two lofts, which costs several times more: the loft on the side where nothing is
+// left starts from the outline offset a little further that way, so the band gets a narrow bottom
+// ring there and both lofts keep their own walls. Only the slope facing the material shapes the
+// result, and it stays as it was.
 
 import { scoped } from '../memory/scope.js';
 import { roundOffset } from '../outline/outlines.js';
-import { loft } from './loft.js';
+import { hollowLoft, loft } from './loft.js';
 
 function band(wasm, outline, c, segments, widensUpwards) {
   return scoped((scope) => {
@@ -27,13 +33,31 @@ function band(wasm, outline, c, segments, widensUpwards) {
   });
 }
 
+// The band of width c along `outline` whose loft on the free side (outwards for `freeSide` 1,
+// inwards for -1) starts from the outline offset by `looseness` that way.
+function bandWithLooseSide(wasm, outline, c, segments, widensUpwards, freeSide, looseness) {
+  return scoped((scope) => {
+    const loose = scope.add(roundOffset(outline, freeSide * looseness, segments));
+    const grown = scope.add(roundOffset(outline, c, segments));
+    const shrunk = scope.add(roundOffset(outline, -c, segments));
+    // Only outlines that stay one polygon at both ends are meshed directly; between outlines of
+    // different shape (an inset fallen apart, or gone where the outline is narrower than the band)
+    // the free loft's walls may reach across the edge, so there the band keeps its definition.
+    if (![outline, loose, grown, shrunk].every((shape) => shape.numContour() === 1)) return band(wasm, outline, c, segments, widensUpwards);
+    // The slope facing the material is the loft the hollow keeps, the free one its offset loft.
+    const [keptRim, keptWide, freeRim, freeWide] = freeSide > 0 ? [outline, shrunk, loose, grown] : [outline, grown, loose, shrunk];
+    const [bottom, top, offsetBottom, offsetTop] = widensUpwards ? [keptRim, keptWide, freeRim, freeWide] : [keptWide, keptRim, freeWide, freeRim];
+    return hollowLoft(wasm, bottom, top, offsetBottom, offsetTop, c, 0, 0, 0, freeSide > 0);
+  });
+}
+
 export function chamferBand(wasm, outline, c, segments, widensUpwards, apexShift = 0) {
   const shift = Math.abs(apexShift);
   if (!(shift > 0)) return band(wasm, outline, c, segments, widensUpwards);
   return scoped((scope) => {
     const shifted = scope.add(roundOffset(outline, apexShift, segments));
     if (shifted.isEmpty()) return band(wasm, outline, c, segments, widensUpwards);
-    const wider = scope.add(band(wasm, shifted, c + shift, segments, widensUpwards));
+    const wider = scope.add(bandWithLooseSide(wasm, shifted, c + shift, segments, widensUpwards, Math.sign(apexShift), shift / 2));
     return widensUpwards ? wider._Translate({ x: 0, y: 0, z: -shift }) : scope.keep(wider);
   });
 }

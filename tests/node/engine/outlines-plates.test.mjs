@@ -200,6 +200,19 @@ test('flat plates have pockets, chamfers and threaded holes from the top', () =>
   assert.ok(blind.volume > threaded.volume, 'a blind threaded hole takes less');
 });
 
+test('an outer chamfer bevels the plate at 45 degrees, on the top face and on the bottom face', () => {
+  // Along a square of side s a bevel of width c takes away the integral of s² - (s - 2t)² over t
+  // from 0 to c. The slope starts from the outline rounded by its small apex shift, which the
+  // tolerance allows for; a slope moved by a fraction of the chamfer, or none, does not fit it.
+  const bevel = (s, c) => s * s * c - (s ** 3 - (s - 2 * c) ** 3) / 6;
+  const base = { vid: 'base', type: 'plate', outershell: 'r', size: { depth: 5 } };
+  const cases = [
+    ['top face', plateDocument({ size: { faseTopOuter: 1 } }), 1200 - bevel(20, 1)],
+    ['bottom face of a plate on a plate', plateDocument({ outershell: 'base', size: { faseTopOuter: 1 } }, base), 2000 - bevel(20, 1)],
+  ];
+  for (const [name, document, volume] of cases) assertClose(assert, build(document, 'p').volume, volume, 0.1, name);
+});
+
 test('plates on plates and on lathe parts', () => {
   const base = { vid: 'base', type: 'plate', outershell: 'r', size: { depth: 5 } };
   const onPlate = (plate) => build(plateDocument({ outershell: 'base', ...plate }, base), 'p');
