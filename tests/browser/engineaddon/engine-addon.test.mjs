@@ -333,6 +333,54 @@ test('start-up waits until the engine worker runs, so that the worker loads its 
   }
 });
 
+// A stand-in desktop shell: its tool's probe answers ok after `probeDelay` ms (never when null),
+// and each view build it is asked for notes its vid and whether the 3D view existed by then. `startOrder`
+// gets the probe's answer and start-up's opening of the document.
+function standInShell(probeDelay) {
+  window.startOrder = [];
+  window.toolBuilds = [];
+  window.__RAVIK__ = {
+    core: {
+      invoke(command, args) {
+        if (command === 'maniquvo_probe') {
+          if (probeDelay === null) return new Promise(() => {});
+          return new Promise((resolve) => setTimeout(() => {
+            startOrder.push('probe answered');
+            resolve('{"ok":true}');
+          }, probeDelay));
+        }
+        if (command !== 'maniquvo_run') return Promise.reject('kein solcher Befehl');
+        if (args.op === 'build') toolBuilds.push([JSON.parse(args.payloadJson).vid, !!QUVO3D.threem.getRenderer()]);
+        return Promise.resolve('{"empty":true}');
+      },
+    },
+  };
+  new MutationObserver(() => {
+    const mount = document.getElementById('app');
+    if (mount && mount.hasAttribute('data-quvo3d-tab') && !startOrder.includes('start-up')) startOrder.push('start-up');
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
+}
+
+test('with the desktop shell start-up waits for the probe, and the first views reach the tool while start-up still runs; a probe that never answers holds it only briefly', async () => {
+  for (const probeDelay of [300, null]) {
+    const page = await session.newPage();
+    await page.addInitScript(standInShell, probeDelay);
+    await page.goto(session.url + 'index.html');
+    await waitForStart(page);
+    if (probeDelay === null) {
+      assert.deepEqual(await page.evaluate(() => [startOrder, toolBuilds.length, QUVO3Daddons.CSG_maniquvoinapp.status]), [['start-up'], 0, 'loading']);
+    } else {
+      const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+      await page.waitForFunction((count) => toolBuilds.length >= count, visible, { timeout: 60000 });
+      assert.deepEqual(await page.evaluate(() => startOrder), ['probe answered', 'start-up']);
+      // A text's or a drawing's view waits for its outline, which its worker makes meanwhile.
+      const late = await page.evaluate(() => toolBuilds.filter(([, viewBuilt]) => viewBuilt).map(([vid]) => QUVO3D.tabs.tab1.file.objects.find((object) => object.vid === vid).type));
+      assert.deepEqual(late.filter((type) => type !== 'text' && type !== 'svg'), [], 'the views were asked for before start-up built the 3D view');
+    }
+    await page.context().close();
+  }
+});
+
 test('without Web Workers the page\'s engine copy builds the first views once start-up has built the 3D view', async () => {
   const page = await session.newPage();
   await page.addInitScript(() => { delete window.Worker; });

@@ -18,10 +18,17 @@ function create(invoke) {
   var results = QUVO3D.engineResults;
   var requests = QUVO3D.engineRequests;
 
+  // The tool is asked at once rather than in a later microtask: views asked for during start-up then
+  // reach it while start-up still runs, and it builds them meanwhile. A call that throws gives a
+  // rejected answer all the same.
   function runEngineOp(op, payload) {
-    return Promise.resolve()
-      .then(function () { return invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }); })
-      .then(function (text) { return JSON.parse(text); });
+    var answer;
+    try {
+      answer = Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
+    } catch (error) {
+      answer = Promise.reject(error);
+    }
+    return answer.then(function (text) { return JSON.parse(text); });
   }
 
   // The decoded build answer; an empty one that a bound of the engine ended tells the user which.

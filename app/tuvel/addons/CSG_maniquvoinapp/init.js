@@ -314,12 +314,15 @@ function startWorker(onReady, onDropped) {
   }
 }
 
-// Start-up holds the page's thread for most of a second, and a worker made while the page is
-// parsed begins only once that thread gives it a turn: begun after start-up, the worker would load
-// its engine only then, and the first views would wait for it. So start-up waits until the engine
-// worker runs, at most START_HOLD_MS; the locale profile it loads first is fetched during the parse
-// already (LANG_switch). With the desktop shell there is nothing to wait for.
-function holdStartUntilWorkerRuns() {
+// Start-up holds the page's thread for most of a second, and what answers while it runs is heard
+// only after it: a worker made while the page is parsed begins only once that thread gives it a
+// turn, and the tool's answer to the probe is read only then. Begun after start-up, the worker
+// would load its engine only then, and the tool would be asked for the first views only then, and
+// the views would wait for either. So start-up waits until `ready` settles (the engine worker runs,
+// or the mode is fixed after the probe), at most START_HOLD_MS; with the mode fixed before it, the
+// views are asked for during start-up and built while it runs (see whenDocumentOpen). The locale
+// profile start-up loads first is fetched during the parse already (LANG_switch).
+function holdStartUntil(ready) {
   var core = window.QUVO3D;
   if (!core || !core.addonHost || typeof core.addonHost.wrap !== 'function') return;
   core.addonHost.wrap(core, 'init', 'maniquvoinapp', function (kept) {
@@ -332,7 +335,7 @@ function holdStartUntilWorkerRuns() {
         begun = true;
         kept.apply(self, args);
       }
-      workerRuns.then(begin);
+      ready.then(begin);
       setTimeout(begin, START_HOLD_MS);
     };
   });
@@ -438,16 +441,24 @@ function start() {
   // Ready by the time the open document's texts are asked for.
   if (window.QUVO3D.engineOutlineWorker) window.QUVO3D.engineOutlineWorker.start();
   var invoke = shellInvoke();
+  var modeFixed = null;
+  var fixed = new Promise(function (resolve) { modeFixed = resolve; });
   if (invoke) workerRunning();
-  else holdStartUntilWorkerRuns();
+  holdStartUntil(invoke ? fixed : workerRuns);
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {
     if (nativeInvoke) {
       installNative(nativeInvoke);
+      modeFixed();
       return undefined;
     }
-    return startWasm();
-  }).catch(failStart);
+    var starting = startWasm();
+    modeFixed();
+    return starting;
+  }).catch(function (error) {
+    modeFixed();
+    failStart(error);
+  });
 }
 
 start();
