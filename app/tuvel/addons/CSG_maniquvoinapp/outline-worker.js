@@ -37,14 +37,12 @@ var underWay = new Map();
 // keys the worker failed on, left to the page
 var leftToPage = new Set();
 
-// Runs inside the worker; `libraries` is the address of the joined scripts. They are read in a task
-// of their own, after the worker's script has ended: the page forwards its messages to a worker only
-// once its thread has seen that end, and while start-up holds that thread, a worker that read a
-// megabyte of scripts first would wait there for seconds. Jobs that come meanwhile are held.
-function outlineWorkerMain(libraries) {
+// Runs inside the worker. Its first message is the joined scripts, evaluated as the worker's global
+// code; the jobs follow it in order. The scripts come as text rather than from a blob address: a
+// worker reads such an address through loads the page's thread takes part in, and while start-up
+// holds that thread, the worker would wait there for a second and more.
+function outlineWorkerMain() {
   'use strict';
-  var loaded = false;
-  var held = [];
   function answer(data) {
     var reply = { id: data.id, rings: null, error: null };
     try {
@@ -55,14 +53,12 @@ function outlineWorkerMain(libraries) {
     self.postMessage(reply, reply.rings ? [reply.rings.coords.buffer, reply.rings.offsets.buffer] : []);
   }
   self.onmessage = function (event) {
-    if (loaded) answer(event.data);
-    else held.push(event.data);
+    // Indirect, so the scripts run as global code, as the page runs them.
+    (0, self.eval)(event.data.libraries);
+    self.onmessage = function (next) {
+      answer(next.data);
+    };
   };
-  setTimeout(function () {
-    importScripts(libraries);
-    loaded = true;
-    held.splice(0).forEach(answer);
-  }, 0);
 }
 
 function scriptAddress(text) {
@@ -101,8 +97,8 @@ function started() {
       if (!element) throw new Error('Skript "' + id + '" fehlt');
       return element.textContent;
     });
-    var libraries = scriptAddress(texts.join('\n'));
-    worker = new Worker(scriptAddress('(' + outlineWorkerMain.toString() + ')(' + JSON.stringify(libraries) + ');'));
+    worker = new Worker(scriptAddress('(' + outlineWorkerMain.toString() + ')();'));
+    worker.postMessage({ libraries: texts.join('\n') });
   } catch (error) {
     giveUp('nicht verfuegbar', error);
     return null;
