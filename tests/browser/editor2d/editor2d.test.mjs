@@ -6,11 +6,19 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
-import { openProject, objectOf, projectOf, row, field, storedObject, recordTraffic } from '../panel/panel-page.mjs';
+import { openProject as openProjectPage, objectOf, projectOf, row, field, storedObject, recordTraffic } from '../panel/panel-page.mjs';
 import { state, openInEditor, waitForOutlines, toScreen, toWorld, pixelWhere, pixelAt, canvasVisible } from './editor-page.mjs';
 
 const session = await openBrowser();
 after(() => session.close());
+
+// The project, in the light theme: the start theme follows the hour, and the dark one darkens the
+// fills the probes read.
+async function openProject(...args) {
+  const page = await openProjectPage(...args);
+  await page.evaluate(() => QUVO3D.ui.applyTheme('light'));
+  return page;
+}
 
 const RED = [255, 85, 85, 255];
 const ACTIVE_GUIDE = [200, 0, 200, 255];
