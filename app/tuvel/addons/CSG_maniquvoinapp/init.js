@@ -2,7 +2,9 @@
 // evaluator to the mesh-boolean engine. At start it asks the desktop shell whether the external
 // geometry tool answers ("maniquvo_probe"); then it fixes one mode for the page's life:
 //
-// - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js);
+// - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js); the
+//   page's start-up waits briefly for the probe's answer, so that the first views are asked for
+//   as soon as the document is open and the tool builds them while start-up builds the page;
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
@@ -53,7 +55,8 @@ var firstViewsAsked = new Promise(function (resolve) { askedFirstViews = resolve
 // Settles once the engine worker runs, or once there is no worker to wait for.
 var workerRunning = null;
 var workerRuns = new Promise(function (resolve) { workerRunning = resolve; });
-// How long the page's start-up waits at most for the engine worker to run.
+// How long the page's start-up waits at most for the engine worker to run, or with the desktop
+// shell for the tool's probe to fix the mode.
 var START_HOLD_MS = 500;
 
 function messageOf(error) {
