@@ -22,14 +22,21 @@ import { scoped } from '../memory/scope.js';
 import { roundOffset } from '../outline/outlines.js';
 import { hollowLoft, loft } from './loft.js';
 
-function band(wasm, outline, c, segments, widensUpwards) {
+// The band as the Boolean of its two lofts, from the outline to its offsets `grown` and `shrunk`.
+function booleanBand(wasm, outline, grown, shrunk, c, widensUpwards) {
   return scoped((scope) => {
-    const grown = scope.add(roundOffset(outline, c, segments));
-    const shrunk = scope.add(roundOffset(outline, -c, segments));
     const between = (wide) => (widensUpwards ? loft(wasm, outline, wide, c, 0, 0, 0) : loft(wasm, wide, outline, c, 0, 0, 0));
     const outer = scope.add(between(grown));
     const inner = scope.add(between(shrunk));
     return outer.subtract(inner);
+  });
+}
+
+function band(wasm, outline, c, segments, widensUpwards) {
+  return scoped((scope) => {
+    const grown = scope.add(roundOffset(outline, c, segments));
+    const shrunk = scope.add(roundOffset(outline, -c, segments));
+    return booleanBand(wasm, outline, grown, shrunk, c, widensUpwards);
   });
 }
 
@@ -43,7 +50,7 @@ function bandWithLooseSide(wasm, outline, c, segments, widensUpwards, freeSide, 
     // Only outlines that stay one polygon at both ends are meshed directly; between outlines of
     // different shape (an inset fallen apart, or gone where the outline is narrower than the band)
     // the free loft's walls may reach across the edge, so there the band keeps its definition.
-    if (![outline, loose, grown, shrunk].every((shape) => shape.numContour() === 1)) return band(wasm, outline, c, segments, widensUpwards);
+    if (![outline, loose, grown, shrunk].every((shape) => shape.numContour() === 1)) return booleanBand(wasm, outline, grown, shrunk, c, widensUpwards);
     // The slope facing the material is the loft the hollow keeps, the free one its offset loft.
     const [keptRim, keptWide, freeRim, freeWide] = freeSide > 0 ? [outline, shrunk, loose, grown] : [outline, grown, loose, shrunk];
     const [bottom, top, offsetBottom, offsetTop] = widensUpwards ? [keptRim, keptWide, freeRim, freeWide] : [keptWide, keptRim, freeWide, freeRim];
