@@ -46,6 +46,20 @@ test('slices of other solids', async (t) => {
     assertClose(outline.area(), 100 - regularPolygonArea(8, 2), 1e-6);
     assert.equal(rings(outline).length, 2);
   });
+  await t.test('a block in a hole of a cube keeps both, whichever faces the solid lists first', () => {
+    const box = (a, b) => CSG.cube({ corner1: [a, a, 0], corner2: [b, b, 10] });
+    const nested = cube.subtract(box(2, 8)).union(box(4, 6));
+    const fromMiddle = (polygon) => Math.max(...polygon.vertices.map((v) => Math.max(Math.abs(v.pos.x - 5), Math.abs(v.pos.y - 5))));
+    const orders = {
+      'innermost first': [...nested.polygons].sort((a, b) => fromMiddle(a) - fromMiddle(b)),
+      'outermost first': [...nested.polygons].sort((a, b) => fromMiddle(b) - fromMiddle(a)),
+    };
+    for (const [name, polygons] of Object.entries(orders)) {
+      const outline = engrave.sliceToCAG(CSG.fromPolygons(polygons), 5);
+      assertClose(outline.area(), 100 - 36 + 4, 1e-6, name);
+      assert.equal(rings(outline).length, 3, name);
+    }
+  });
   await t.test('two cubes apart give two squares', () => {
     const pair = cube.union(cube.translate([20, 0, 0]));
     const outline = engrave.sliceToCAG(pair, 3);

@@ -187,6 +187,28 @@ test('the frame and its scaling', async (t) => {
   }
 });
 
+test('a shape inside another is its hole whichever the file lists first', async (t) => {
+  const box = (x, y, w, h, clockwise = false) => {
+    const corners = [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
+    return 'M' + (clockwise ? corners.reverse() : corners).map((p) => p.join(' ')).join(' L') + ' Z';
+  };
+  const cases = [
+    { name: 'a path listing the hole before its outline', shapes: `<path d="${box(2, 2, 6, 6, true)} ${box(0, 0, 10, 10)}"/>`, area: 100 - 36 },
+    { name: 'a hole drawn the same way round as its outline', shapes: `<path d="${box(2, 2, 6, 6)} ${box(0, 0, 10, 10)}"/>`, area: 100 - 36 },
+    { name: 'a hole of its own element before the outline', shapes: '<rect x="2" y="2" width="6" height="6"/><rect width="10" height="10"/>', area: 100 - 36 },
+    { name: 'an island in a hole in a ring, innermost first', shapes: `<path d="${box(4, 4, 2, 2)} ${box(2, 2, 6, 6)} ${box(0, 0, 10, 10)}"/>`, area: 100 - 36 + 4 },
+    { name: 'a hole whose first corner lies on the outline', shapes: '<polygon points="0,5 5,2 5,8"/><rect width="10" height="10"/>', area: 100 - 15 },
+    { name: 'shapes that overlap are united', shapes: '<rect width="6" height="6"/><rect x="4" y="4" width="6" height="6"/>', area: 36 + 36 - 4 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const markup = `<svg viewBox="0 0 10 10">${c.shapes}</svg>`;
+      assertClose(svgOutline(markup, { x: 10, y: 10 }).area(), c.area, 1e-9);
+      assertClose(volume(csgOps(svgDoc(base64(markup), { size: { x: 10, y: 10, z: 2 } }), 's', 32)), 2 * c.area, 1e-9);
+    });
+  }
+});
+
 test('the svg branch', async (t) => {
   const square = base64('<svg viewBox="0 0 10 10"><rect width="10" height="10"/></svg>');
   await t.test('a solid from z = 0 to its height, placed and coloured', () => {

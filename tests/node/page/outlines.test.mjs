@@ -250,31 +250,54 @@ test('the bridge to polygon-clipping', async (t) => {
   });
 });
 
-test('rings nest as each first point\'s count of holding rings says, also among many shapes', () => {
+test('rings nest by containment whatever their order, also among many shapes', async (t) => {
   const box = (x, y, w, h) => [[x, y], [x + w, y], [x + w, y + h], [x, y + h]];
-  // Every ring that holds the first point of a ring, by the full test against every other ring.
+  const area = (ring) => Math.abs(globalThis.CAG.ringArea2(ring)) / 2;
+  const filled = (multipolygon) => multipolygon.reduce((sum, polygon) => sum + polygon.reduce((inner, ring, k) => inner + (k === 0 ? 1 : -1) * area(ring), 0), 0);
+  const boxes = new Map();
+  const boxOf = (ring) => {
+    if (!boxes.has(ring)) boxes.set(ring, [0, 1].map((axis) => [Math.min(...ring.map((p) => p[axis])), Math.max(...ring.map((p) => p[axis]))]));
+    return boxes.get(ring);
+  };
+  const boxesMeet = (a, b) => [0, 1].every((axis) => boxOf(a)[axis][0] <= boxOf(b)[axis][1] && boxOf(b)[axis][0] <= boxOf(a)[axis][1]);
+  // A ring contains another when it is larger and their common part is the other whole, as
+  // polygon-clipping measures it.
+  const contains = (outer, inner) => outer !== inner && area(outer) > area(inner) && boxesMeet(outer, inner) &&
+    Math.abs(filled(globalThis.polygonClipping.intersection([outer], [inner])) - area(inner)) <= 1e-9 * area(inner);
+  // Depth by containment; a hole joins the smallest container of one depth less. Polygons in the
+  // order of their outer rings, holes in ring order, as ring indices.
   const reference = (list) => {
-    const polygons = [];
-    list.forEach((ring) => {
-      const holds = (other) => QUVO3D._nestRings([other, ring]).length === 1 && other !== ring;
-      const depth = list.filter(holds).length;
-      const owners = depth % 2 === 1 ? polygons.filter((polygon) => holds(polygon[0])) : [];
-      const area = (r) => Math.abs(globalThis.CAG.ringArea2(r));
-      const owner = owners.reduce((best, polygon) => (!best || area(polygon[0]) < area(best[0]) ? polygon : best), null);
-      if (owner) owner.push(ring);
-      else polygons.push([ring]);
+    const holders = list.map((ring) => list.filter((other) => contains(other, ring)));
+    const depth = (ring) => holders[list.indexOf(ring)].length;
+    const parent = list.map((ring, i) => {
+      if (holders[i].length % 2 === 0) return null;
+      const candidates = holders[i].filter((other) => depth(other) === holders[i].length - 1);
+      return candidates.reduce((best, other) => (!best || area(other) < area(best) ? other : best), null);
     });
-    return polygons;
+    const polygons = list.filter((ring, i) => !parent[i]).map((ring) => [ring]);
+    list.forEach((ring, i) => { if (parent[i]) polygons.find((polygon) => polygon[0] === parent[i]).push(ring); });
+    return polygons.map((polygon) => polygon.map((ring) => list.indexOf(ring)));
   };
   const cases = {
     'a frame with two holes, an island in one, and a shape beside it': [box(0, 0, 10, 10), box(1, 1, 3, 3), box(5, 5, 4, 4), box(6, 6, 1, 1), box(20, 0, 2, 2)],
     'a hole listed before its polygon': [box(1, 1, 2, 2), box(0, 0, 5, 5)],
+    'an island in a hole in a ring, listed from the inside out': [box(4, 4, 2, 2), box(2, 2, 6, 6), box(0, 0, 10, 10)],
     'rings inside rings, three deep, beside each other': [box(0, 0, 9, 9), box(1, 1, 7, 7), box(2, 2, 5, 5), box(3, 3, 1, 1), box(5, 5, 1, 1), box(12, 0, 9, 9), box(13, 1, 7, 7)],
-    'a grid of 400 separate squares with holes': Array.from({ length: 400 }, (_, i) => [box((i % 20) * 3, Math.floor(i / 20) * 3, 2, 2), box((i % 20) * 3 + 0.5, Math.floor(i / 20) * 3 + 0.5, 1, 1)]).flat(),
+    'a hole whose first point lies on its outline': [[[0, 5], [5, 2], [5, 8]], box(0, 0, 10, 10)],
+    'rings that cross are both filled': [box(0, 0, 4, 4), box(2, 2, 4, 4)],
+    'a grid of 400 separate squares with holes, the holes first': Array.from({ length: 400 }, (_, i) => [box((i % 20) * 3 + 0.5, Math.floor(i / 20) * 3 + 0.5, 1, 1), box((i % 20) * 3, Math.floor(i / 20) * 3, 2, 2)]).flat(),
   };
   for (const [name, list] of Object.entries(cases)) {
-    const nested = QUVO3D._nestRings(list);
-    assert.deepEqual(nested.map((polygon) => polygon.map((ring) => list.indexOf(ring))), reference(list).map((polygon) => polygon.map((ring) => list.indexOf(ring))), name);
+    await t.test(name, () => {
+      const nested = QUVO3D._nestRings(list);
+      assert.deepEqual(nested.map((polygon) => polygon.map((ring) => list.indexOf(ring))), reference(list));
+      // Every order of the rings covers the same area: reversed, and from the middle on.
+      const covered = (rings) => filled(globalThis.polygonClipping.union(...QUVO3D._nestRings(rings)));
+      const expected = covered(list);
+      for (const order of [[...list].reverse(), list.map((ring, i) => list[(i + Math.floor(list.length / 2)) % list.length])]) {
+        assertClose(covered(order), expected, 1e-9 * expected);
+      }
+    });
   }
 });
 

@@ -5,7 +5,9 @@
 // The reader is deliberately small: a scanner of elements and attributes (no entities, no text
 // content), the transform lists, the path data with every command and elliptical arcs, and the
 // rect, circle, ellipse and polygon elements. Fills, strokes and styles are not read: every closed
-// shape counts as filled, and overlaps are settled by the even-odd nesting of `_ringsToCAG`.
+// shape counts as filled, a shape that lies inside another is its hole (an island in a hole is
+// filled again) whichever of them the file lists first, and other overlaps are united
+// (`_ringsToCAG`).
 //
 // Drawings come from files, so nothing here throws on odd input: the scanner and the walk over the
 // elements use stacks of their own instead of recursion, unknown or incomplete items are skipped,

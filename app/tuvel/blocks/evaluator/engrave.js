@@ -3,7 +3,8 @@
 // into their horizontal cross-sections. The parts of this element each add one of these; this file
 // holds what they share: base64 decoding, the flattening of Bezier curves (glyph outlines and SVG
 // paths) and `_ringsToCAG`, which cleans loose rings of points, nests them into polygons with holes
-// by the even-odd rule and unites them into one outline.
+// by containment (`QUVO3D._nestRings`, whatever order the rings come in) and unites them into one
+// outline.
 //
 // Curves are flattened by their own length, not by the evaluation resolution: one step per 1.5 units
 // of chord, between 4 and 48 steps.

@@ -5,7 +5,8 @@
 // touch at a corner.
 //
 // Part of the "quvo-csg" element; runs in the page and in the geometry worker. The ring helpers
-// come from the library's additions, whose element loads before this one in both.
+// come from the library's additions, whose element loads before this one in both; outline paths
+// become polygons through the ring nesting of quvo-csg-nesting.js, the part before this one.
 
 var globalScope = typeof window !== 'undefined' ? window : self;
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
@@ -25,109 +26,11 @@ function hasPC() {
   return !!pc && typeof pc.union === 'function' && typeof pc.difference === 'function' && typeof pc.intersection === 'function';
 }
 
-function pointInRing(x, y, ring) {
-  var inside = false;
-  for (var i = 0, j = ring.length - 1; i < ring.length; j = i++) {
-    var xi = ring[i][0];
-    var yi = ring[i][1];
-    var xj = ring[j][0];
-    var yj = ring[j][1];
-    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
-
 function outlineRings(outline) {
   return outline.canonicalized().getOutlinePaths()
     .filter(function (path) { return path.closed; })
     .map(CAG.ringOfPath)
     .filter(function (ring) { return ring.length >= 3 && Math.abs(ringArea2(ring)) > MIN_RING_AREA; });
-}
-
-function boxOf(ring) {
-  var box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-  ring.forEach(function (point) {
-    box.minX = Math.min(box.minX, point[0]);
-    box.maxX = Math.max(box.maxX, point[0]);
-    box.minY = Math.min(box.minY, point[1]);
-    box.maxY = Math.max(box.maxY, point[1]);
-  });
-  return box;
-}
-
-function boxHolds(box, x, y) {
-  return x >= box.minX && x <= box.maxX && y >= box.minY && y <= box.maxY;
-}
-
-// A grid over the boxes of the rings, about one cell per ring: `holders(x, y)` are the indices of
-// the rings that hold the point, in ring order. A ring can hold only points inside its box, so only
-// the rings registered in the point's cell need the full test; a text or a drawing of thousands of
-// separate shapes then costs a few tests per point instead of one per ring.
-function ringLocator(rings) {
-  var boxes = rings.map(boxOf);
-  var all = boxes.reduce(function (sum, box) {
-    return { minX: Math.min(sum.minX, box.minX), minY: Math.min(sum.minY, box.minY), maxX: Math.max(sum.maxX, box.maxX), maxY: Math.max(sum.maxY, box.maxY) };
-  }, { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
-  var side = Math.max(1, Math.ceil(Math.sqrt(rings.length)));
-  var cellW = (all.maxX - all.minX) / side || 1;
-  var cellH = (all.maxY - all.minY) / side || 1;
-  var column = function (x) { return Math.min(side - 1, Math.max(0, Math.floor((x - all.minX) / cellW))); };
-  var row = function (y) { return Math.min(side - 1, Math.max(0, Math.floor((y - all.minY) / cellH))); };
-  var cells = new Map();
-  boxes.forEach(function (box, index) {
-    for (var c = column(box.minX); c <= column(box.maxX); c++) {
-      for (var r = row(box.minY); r <= row(box.maxY); r++) {
-        var key = c * side + r;
-        if (!cells.has(key)) cells.set(key, []);
-        cells.get(key).push(index);
-      }
-    }
-  });
-  return {
-    holders: function (x, y) {
-      var found = [];
-      if (!boxHolds(all, x, y)) return found;
-      (cells.get(column(x) * side + row(y)) || []).forEach(function (index) {
-        if (boxHolds(boxes[index], x, y) && pointInRing(x, y, rings[index])) found.push(index);
-      });
-      return found;
-    },
-  };
-}
-
-// Rings nest by how many other rings hold their first point: an even count starts a polygon, an
-// odd one is a hole of the smallest polygon formed so far that holds it (the first such when two
-// are as small).
-function nestRings(rings) {
-  var locator = ringLocator(rings);
-  var polygons = [];
-  // ring index -> index of the polygon it is the outer ring of
-  var polygonOf = new Map();
-  var areas = new Map();
-  var areaOf = function (index) {
-    if (!areas.has(index)) areas.set(index, Math.abs(ringArea2(rings[index])));
-    return areas.get(index);
-  };
-  rings.forEach(function (ring, index) {
-    var holders = locator.holders(ring[0][0], ring[0][1]).filter(function (other) { return rings[other] !== ring; });
-    var owner = -1;
-    if (holders.length % 2 === 1) {
-      holders.forEach(function (other) {
-        var polygon = polygonOf.get(other);
-        if (polygon === undefined) return;
-        var better = owner === -1 || areaOf(other) < areaOf(polygons[owner].outer) ||
-          (areaOf(other) === areaOf(polygons[owner].outer) && polygon < owner);
-        if (better) owner = polygon;
-      });
-    }
-    if (owner !== -1) {
-      polygons[owner].rings.push(ring);
-    } else {
-      polygonOf.set(index, polygons.length);
-      polygons.push({ outer: index, rings: [ring] });
-    }
-  });
-  return polygons.map(function (polygon) { return polygon.rings; });
 }
 
 // The union of many polygons of which most lie apart (the glyphs of a text, the shapes of a
@@ -136,7 +39,7 @@ function nestRings(rings) {
 // the union's sweep then runs over a few polygons at a time instead of all of them at once.
 function unionInGroups(polygons) {
   var pc = clipper();
-  var boxes = polygons.map(function (polygon) { return boxOf(polygon[0]); });
+  var boxes = polygons.map(function (polygon) { return QUVO3D._ringBox(polygon[0]); });
   var order = polygons.map(function (polygon, index) { return index; });
   order.sort(function (a, b) { return boxes[a].minX - boxes[b].minX || a - b; });
   var parent = polygons.map(function (polygon, index) { return index; });
@@ -168,7 +71,7 @@ function unionInGroups(polygons) {
 }
 
 function toMultiPolygon(outline) {
-  return nestRings(outlineRings(outline));
+  return QUVO3D._nestRings(outlineRings(outline));
 }
 
 function near(a, b) {
@@ -299,8 +202,6 @@ function offsetCAG(outline, delta, resolution) {
 
 QUVO3D._hasPC = hasPC;
 QUVO3D._ringArea2 = ringArea2;
-QUVO3D._pointInRing = pointInRing;
-QUVO3D._nestRings = nestRings;
 QUVO3D._unionInGroups = unionInGroups;
 QUVO3D._toMultiPolygon = toMultiPolygon;
 QUVO3D._fromMultiPolygon = fromMultiPolygon;
