@@ -2,12 +2,17 @@
 // second one, however much later, with the objects that used the deleted one built again; copy with
 // its naming rule, shown as the top row and selected; and the per-object exports from their
 // resolution menus, downloaded and read back: SVG by the browser's XML parser, STL by the page's own
-// reader, 3MF by lib3mf in strict mode (the test tool read3mf).
+// reader, 3MF by lib3mf in strict mode (the test tool read3mf); a text's STL and SVG hold what its
+// font fills (admesh's volume and the SVG's even-odd area against fontTools' areas).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import polygonClipping from 'polygon-clipping';
 import { openBrowser } from '../../support/browser.mjs';
+import { fontAreas } from '../../support/font-areas.mjs';
 import { strict3mf } from '../../support/meshfiles.mjs';
+import { FONT_FILE } from '../../../tools/make-default-font.mjs';
 import { objectOf, projectOf, openProject, row, storedObject, recordTraffic } from './panel-page.mjs';
 
 let session;
@@ -242,6 +247,36 @@ test('SVG of a flat object in millimetres, parsed by the browser; a solid only w
   assert.equal(points.length, 65, 'a circle of 64 segments, closed on its first point');
   assert.deepEqual(points[0], points[64]);
   assert.ok(points.every(([x, y]) => Math.abs(Math.hypot(x - 3, y + 4) - 5) < 1e-4), 'centred on (3, -4) in SVG coordinates');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Even-odd area of SVG path data of straight lines, the way the file's fill rule reads it: the
+// exclusive or of all its loops, by polygon-clipping.
+function evenOddArea(d) {
+  const loops = d.split('Z').map((loop) => [...loop.matchAll(/[ML] ([-\d.]+) ([-\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])])).filter((loop) => loop.length >= 3);
+  const ringArea = (ring) => Math.abs(ring.reduce((sum, [x, y], i) => sum + x * ring[(i + 1) % ring.length][1] - ring[(i + 1) % ring.length][0] * y, 0)) / 2;
+  return polygonClipping.xor(...loops.map((loop) => [loop]))
+    .reduce((sum, polygon) => sum + polygon.reduce((inner, ring, k) => inner + (k === 0 ? 1 : -1) * ringArea(ring), 0), 0);
+}
+
+test('a text\'s STL and SVG hold its letters with their holes, as the font draws them', async () => {
+  const content = 'oaDÖ';
+  const fontSize = 10;
+  const height = 2;
+  const { total } = fontAreas(fs.readFileSync(FONT_FILE), content, fontSize);
+  const project = projectOf([objectOf('text', 'vidT', { name: 'Schrift', text: { content, fontSize, lineHeight: 1.2, letterSpacing: 0, align: 'left' }, size: { z: height, offset: 0 } })]);
+  const page = await openProject(session, project);
+  await openActions(page, 'vidT');
+
+  const stl = await exportThrough(page, 'vidT', 'export-stl-btn', 2);
+  const admeshVolume = Number(/Volume\s*:\s*([\d.]+)/.exec(execFileSync('admesh', [stl.path], { encoding: 'utf8' }))[1]);
+  assert.ok(Math.abs(admeshVolume - total * height) <= 0.01 * total * height, `admesh reads ${admeshVolume} mm³, the font fills ${total * height}`);
+
+  const svgFile = await exportThrough(page, 'vidT', 'export-svg-btn', 2);
+  const d = /<path[^>]* d="([^"]*)"/.exec(fs.readFileSync(svgFile.path, 'utf8'))[1];
+  const area = evenOddArea(d);
+  assert.ok(Math.abs(area - total) <= 0.01 * total, `the SVG fills ${area} mm², the font ${total}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
