@@ -1,6 +1,7 @@
 // Medians of the engraving module's heavy paths: a paragraph of text set in the default font and
-// engraved, an SVG drawing of many shapes, relief plates and cylinders at the largest grid, and the
-// cross-section of a solid with many faces.
+// engraved, the nesting of a long text's rings into letters with holes, an SVG drawing of many
+// shapes, relief plates and cylinders at the largest grid, and the cross-section of a solid with many
+// faces.
 import { loadBlocksHere } from '../tests/support/page.mjs';
 import { report } from './timing.mjs';
 
@@ -10,6 +11,15 @@ const { csgOps } = QUVO3D;
 const paragraph = 'Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich.\n'.repeat(4).trim();
 const textDoc = { objects: [{ vid: 't', type: 'text', text: { content: paragraph, fontSize: 8, align: 'center' }, size: { z: 2 } }] };
 report('text of 4 lines, 256 characters, engraved', 5, () => csgOps(textDoc, 't', 32));
+
+// The rings that a text of 1024 characters hands to the nesting, caught on their way.
+const longDoc = { objects: [{ vid: 't', type: 'text', text: { content: (paragraph + '\n').repeat(4).trim(), fontSize: 8 } }] };
+const nestRings = QUVO3D._nestRings;
+let longRings = [];
+QUVO3D._nestRings = (rings) => nestRings((longRings = rings));
+csgOps(longDoc, 't', 32, '2d');
+QUVO3D._nestRings = nestRings;
+report(`nesting the ${longRings.length} rings of a text of 1024 characters`, 5, () => nestRings(longRings));
 
 const shapes = [];
 for (let i = 0; i < 20; i++) {
