@@ -14,8 +14,8 @@ export const ENGINE_DIR = path.join(PAGE_DIR, 'addons/CSG_maniquvoinapp/js');
 // modules, so the file is imported from a private .mjs copy.
 export async function engineFactory() {
   const copy = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'maniquvo-')), 'maniquvo.mjs');
-  fs.copyFileSync(path.join(ENGINE_DIR, 'maniquvo.js'), copy);
   try {
+    fs.copyFileSync(path.join(ENGINE_DIR, 'maniquvo.js'), copy);
     return (await import(pathToFileURL(copy).href)).default;
   } finally {
     fs.rmSync(path.dirname(copy), { recursive: true, force: true });
