@@ -50,7 +50,7 @@ test('New replaces the project by an empty one with a fresh vid and the time of 
   assert.equal(await page.textContent('#appBrand'), 'Neues Projekt');
   assert.equal(await page.getAttribute('#appBrand', 'data-vid'), documentValue.vid);
   assert.equal(await page.locator('#elementList .item').count(), 0);
-  assert.equal(await page.innerHTML('#attachments-list'), '<div class="attachment-empty">.</div>');
+  assert.equal(await page.innerHTML('#attachments-list'), '<div class="attachment-empty"></div>');
   assert.equal(await page.locator('#mainmenu').isVisible(), false);
   assert.deepEqual(page.errors, []);
   await page.close();

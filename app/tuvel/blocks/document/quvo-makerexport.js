@@ -99,6 +99,12 @@ function showAnswer(host, content) {
   closeAnswer();
   var overlay = document.createElement('div');
   overlay.id = 'maker-answer';
+  overlay.setAttribute('role', 'dialog');
+  overlay.setAttribute('aria-modal', 'true');
+  overlay.setAttribute('aria-label', 'Antwort von ' + host);
+  overlay.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') closeAnswer();
+  });
   overlay.style.cssText = 'position:fixed;inset:0;z-index:10000;display:flex;flex-direction:column;background:rgba(0,0,0,0.6);padding:24px;';
   var bar = document.createElement('div');
   bar.style.cssText = 'display:flex;justify-content:space-between;align-items:center;gap:12px;padding:6px 10px;background:#fff;color:#000;';
@@ -120,6 +126,7 @@ function showAnswer(host, content) {
   overlay.appendChild(bar);
   overlay.appendChild(frame);
   document.body.appendChild(overlay);
+  close.focus();
 }
 
 function uploadToRemote(documentValue, button) {

@@ -502,9 +502,10 @@ function onTouchCancel() {
 
 // ---- keys ----
 
-function isTextTarget(target) {
-  if (!target || !target.tagName) return false;
-  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable === true;
+// Form controls, editable text and the items of arrow groups keep the arrows for themselves.
+function keepsKey(event) {
+  var keyboard = QUVO3D.keyboard;
+  return Boolean(keyboard && typeof keyboard.keepsKeys === 'function' && keyboard.keepsKeys(event.target, event.key));
 }
 
 function nudge(item, arrow, shift) {
@@ -547,7 +548,7 @@ function onKeyDown(event) {
     return;
   }
   var arrow = Object.prototype.hasOwnProperty.call(ARROWS, event.key) ? ARROWS[event.key] : null;
-  if (arrow && state.open && !state.drag && !isTextTarget(event.target)) onArrow(event, arrow);
+  if (arrow && state.open && !state.drag && !keepsKey(event)) onArrow(event, arrow);
 }
 
 function onKeyUp(event) {

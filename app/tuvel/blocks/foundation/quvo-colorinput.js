@@ -81,8 +81,11 @@ function greyBackground(color) {
 
 var HUE_BACKGROUND = 'linear-gradient(90deg, transparent, red, yellow, lime, cyan, blue, magenta, red, transparent)';
 
+// The sliders' names, for the keyboard and screen readers (the widget shows no text of its own).
+var SLIDER_NAMES = { light: 'Helligkeit', hue: 'Farbton', alpha: 'Deckkraft', grey: 'Grau' };
+
 function slider(id, max, value, background) {
-  return '<input type="range" id="' + id + '" min="0" max="' + max + '" value="' + value + '" style="background: ' +
+  return '<input type="range" id="' + id + '" aria-label="' + SLIDER_NAMES[id] + '" min="0" max="' + max + '" value="' + value + '" style="background: ' +
     background + ';" oninput="QUVO3D.colorinput(this);">';
 }
 

@@ -297,6 +297,7 @@ function openFloatingMenu(menu, anchor, options) {
     doc.removeEventListener('click', onClick, true);
     scrollParents.forEach(function (parent) { parent.removeEventListener('scroll', schedule); });
     menu.style.display = 'none';
+    callIfFunction('QUVO3D.keyboard.menuClosed', menu);
     if (typeof options.onClose === 'function') {
       try {
         options.onClose();
@@ -314,7 +315,10 @@ function openFloatingMenu(menu, anchor, options) {
   }, 0);
   scrollParents.forEach(function (parent) { parent.addEventListener('scroll', schedule); });
   schedule();
-  return { close: close, reposition: schedule };
+  var handle = { close: close, reposition: schedule };
+  // The keyboard road moves the focus into a menu opened by a key and back out when it closes.
+  callIfFunction('QUVO3D.keyboard.menuOpened', menu, anchor, handle);
+  return handle;
 }
 
 // The menus keep the handle of `openFloatingMenu` on their element while they are open, so that a

@@ -50,7 +50,7 @@ menu.newFile = function (item) {
   var ctx = QUVO3D.get(item);
   QUVO3D.project.open(documentValue, { sanitize: false, panel: false, tabnode: ctx ? ctx.tabnode : undefined });
   var attachments = document.getElementById('attachments-list');
-  if (attachments) attachments.innerHTML = '<div class="attachment-empty">.</div>';
+  if (attachments) attachments.innerHTML = QUVO3D.panel.attachments.EMPTY_MARKER;
   hideMainMenu();
 };
 

@@ -65,8 +65,11 @@ menu.init = function (ctx) {
   categories.forEach(function (category) {
     if (!category || typeof category !== 'object') return;
     var key = esc(category.key);
+    // The keyboard shows a category as the pointer does: when it reaches it, or acts on it.
     categoryItems += '<li class="addmenu-cat" data-category="' + key + '" ' +
-      'onpointerenter="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));">' +
+      'onpointerenter="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));" ' +
+      'onfocus="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));" ' +
+      'onclick="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));">' +
       (category.label === undefined || category.label === null ? '' : category.label) + '</li>';
     var listed = Array.isArray(types[category.key]) ? types[category.key] : [];
     var items = '';

@@ -27,7 +27,8 @@ var ACTIONS = [
 object.actionButtons = function () {
   return ACTIONS.map(function (action) {
     // The label is the anchor's last text node: the language switch relabels it there.
-    var anchor = '<a class="x-action-btn ' + action.className + '" role="button" tabindex="0" onclick="' + action.statement + '">' +
+    var anchor = '<a class="x-action-btn ' + action.className + '" role="button" tabindex="0"' +
+      (action.menu ? ' aria-haspopup="menu"' : '') + ' onclick="' + action.statement + '">' +
       QUVO3D.icon(action.icon) + QUVO3D.utils.escHtml(object.getParamLabel(action.labelKey, action.fallback)) + '</a>';
     return action.menu ? anchor + object.exportMenu(action.menu) : anchor;
   }).join('');

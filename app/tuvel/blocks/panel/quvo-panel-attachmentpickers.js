@@ -67,23 +67,25 @@ function itemsMarkup(documentValue, key, value) {
     var name = typeof attachment.filename === 'string' && attachment.filename !== '' ? attachment.filename : 'Unnamed';
     var selected = typeof attachment.vid === 'string' && chosen.indexOf(attachment.vid) !== -1;
     var enter = key === 'attachmentVid'
-      ? '<span class="attachment-enter" title="Zarni öffnen" onclick="event.stopPropagation(); ' +
+      ? '<span class="attachment-enter" role="button" tabindex="0" title="Zarni öffnen" aria-label="Zarni öffnen" onclick="event.stopPropagation(); ' +
         'QUVO3D.docnav.enter(this, this.parentNode.getAttribute(\'data-vid\'))">' + QUVO3D.icon('preview') + '</span>'
       : '';
     return '<div class="attachment-multi-item' + (selected ? ' selected' : '') + '" data-vid="' + esc(attachment.vid) +
       '" onclick="QUVO3D.panel.object.' + toggle + '(this, this.parentNode.getAttribute(\'data-owner\'), this.parentNode.getAttribute(\'data-param\'))">' +
-      '<span class="attachment-multi-name">' + esc(name) + '</span>' + enter + '</div>';
+      '<span class="attachment-multi-name" role="button" tabindex="0" aria-pressed="' + selected + '">' + esc(name) + '</span>' + enter + '</div>';
   }).join('');
 }
 
 function pickerMarkup(key, value, vid, documentValue, uploadHandler) {
   var listKey = key === 'attachmentVids' || key === 'attachments' ? 'attachmentVids' : key;
   return '<div class="subpanel param" data-sub="' + esc(key) + '" style="display:none;flex-direction:column;align-items:stretch;">' +
-    '<div class="attachment-multi-container" data-owner="' + esc(vid) + '" data-param="' + esc(listKey) + '">' +
+    '<div class="attachment-multi-container" role="group" aria-label="' + esc(listKey) + '" data-arrows data-owner="' + esc(vid) +
+      '" data-param="' + esc(listKey) + '">' +
       itemsMarkup(documentValue, listKey, value) + '</div>' +
     '<div class="attachment-multi-bar" style="display:flex;gap:8px;margin-top:-14px;">' +
-      '<div class="attachment-multi-upload icon-large" data-param="' + esc(listKey) + '" onclick="' + uploadHandler + '">' + QUVO3D.icon('add') + '</div>' +
-      '<div class="attachment-multi-refresh" onclick="QUVO3D.panel.object.refreshAllAttachments(this)">↻ Refresh</div>' +
+      '<div class="attachment-multi-upload icon-large" role="button" tabindex="0" aria-label="Hochladen" data-param="' + esc(listKey) +
+        '" onclick="' + uploadHandler + '">' + QUVO3D.icon('add') + '</div>' +
+      '<div class="attachment-multi-refresh" role="button" tabindex="0" onclick="QUVO3D.panel.object.refreshAllAttachments(this)">↻ Refresh</div>' +
     '</div></div>';
 }
 
@@ -127,10 +129,16 @@ object.refreshAllAttachments = function (target) {
   });
 };
 
+function markSelected(item, selected) {
+  item.classList.toggle('selected', selected);
+  var name = item.querySelector('.attachment-multi-name');
+  if (name) name.setAttribute('aria-pressed', String(selected));
+}
+
 function unselectAll(item) {
   var container = item.closest('.attachment-multi-container');
   Array.prototype.forEach.call(container ? container.querySelectorAll('.attachment-multi-item') : [], function (entry) {
-    entry.classList.remove('selected');
+    markSelected(entry, false);
   });
 }
 
@@ -145,10 +153,10 @@ object.toggleAttachmentMulti = function (item, ownerVid) {
   var position = list.indexOf(vid);
   if (position === -1) {
     list.push(vid);
-    item.classList.add('selected');
+    markSelected(item, true);
   } else {
     list.splice(position, 1);
-    item.classList.remove('selected');
+    markSelected(item, false);
   }
   QUVO3D.tabfile.updateobject(scope.ctx, owner.vid, 'attachmentVids', list);
   sendChange(scope.ctx, owner.vid, 'attachmentVids', list);
@@ -161,7 +169,7 @@ object.toggleAttachmentTyped = function (item, ownerVid, key) {
   var owner = scope.item;
   unselectAll(item);
   var value = owner[key] === vid ? '' : vid;
-  if (value !== '') item.classList.add('selected');
+  if (value !== '') markSelected(item, true);
   QUVO3D.tabfile.updateobject(scope.ctx, owner.vid, key, value);
   sendChange(scope.ctx, owner.vid, key, value);
   call('QUVO3D.panel.refresh', scope.ctx);
@@ -188,7 +196,7 @@ object.toggleAttachmentPicker = function (item, ownerVid) {
   var owner = scope.item;
   unselectAll(item);
   var value = owner.attachmentVid === vid ? null : vid;
-  if (value !== null) item.classList.add('selected');
+  if (value !== null) markSelected(item, true);
   owner.attachmentVid = value;
   realignPartvalues(scope.documentValue, owner);
   QUVO3D.tabfile.updateobject(scope.ctx, owner.vid, 'attachmentVid', value);

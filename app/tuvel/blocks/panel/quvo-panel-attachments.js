@@ -25,7 +25,9 @@ var FLASH_MS = 1000;
 var CLICKS_TO_DELETE = 3;
 var PROJECT_EXTENSIONS = ['.zarni', '.quvo'];
 var STL_EXTENSIONS = ['.stl', '.sla'];
-var EMPTY_MARKER = '<div class="attachment-empty">.</div>';
+// The marker of an empty list holds no text of its own: it only stands for the empty list.
+var EMPTY_MARKER = '<div class="attachment-empty"></div>';
+attachments.EMPTY_MARKER = EMPTY_MARKER;
 
 function esc(value) {
   return QUVO3D.utils.escHtml(value);
@@ -97,14 +99,14 @@ function readText(file) {
 function itemMarkup(attachment, index) {
   var name = typeof attachment.filename === 'string' && attachment.filename !== '' ? attachment.filename : 'Unnamed';
   var nameSpan = attachment.filetype === 'quvo'
-    ? '<span class="attachment-name is-quvo" title="Bearbeiten" data-vid="' + esc(attachment.vid) +
+    ? '<span class="attachment-name is-quvo" role="button" tabindex="0" title="Bearbeiten" data-vid="' + esc(attachment.vid) +
       '" onclick="QUVO3D.docnav.enter(this, this.getAttribute(\'data-vid\'))">'
     : '<span class="attachment-name">';
   return '<div class="attachment-item" data-index="' + index + '">' +
-    '<span class="attachment-download" onclick="QUVO3D.panel.attachments.download(this, this.parentNode.getAttribute(\'data-index\'))">' +
+    '<span class="attachment-download" role="button" tabindex="0" aria-label="Herunterladen: ' + esc(name) + '" onclick="QUVO3D.panel.attachments.download(this, this.parentNode.getAttribute(\'data-index\'))">' +
       QUVO3D.icon('download') + '</span>' +
     nameSpan + esc(name) + '</span>' +
-    '<span class="attachment-delete" data-index="' + index + '">×</span>' +
+    '<span class="attachment-delete" role="button" tabindex="0" aria-label="Löschen: ' + esc(name) + '" data-index="' + index + '">×</span>' +
     '</div>';
 }
 
@@ -239,6 +241,11 @@ attachments.protectDelete = function (element) {
   element.addEventListener('touchstart', press, { passive: false });
   element.addEventListener('mouseup', release);
   element.addEventListener('touchend', release);
+  // An Enter or Space on the focused mark counts as one click; the pointer's clicks are counted by
+  // their releases.
+  element.addEventListener('click', function (event) {
+    if (event.detail === 0) release(event);
+  });
   element.addEventListener('mouseleave', cancelHold);
   element.addEventListener('touchcancel', cancelHold);
 };

@@ -14,6 +14,8 @@ function removeOpenMenus() {
 
 function entry(content) {
   var element = document.createElement('div');
+  element.setAttribute('role', 'menuitem');
+  element.setAttribute('tabindex', '-1');
   if (content) element.textContent = content;
   return element;
 }
@@ -30,12 +32,15 @@ object.openContextMenu = function (chip, input, excludedVid) {
   var line = chip.closest('.expression-edit-div');
   var menu = document.createElement('div');
   menu.className = 'expression-context-menu';
+  menu.setAttribute('role', 'menu');
+  menu.setAttribute('data-arrows', '');
   menu.style.display = 'flex';
   menu.setAttribute('data-vid', chip.getAttribute('data-vid') || '');
 
   var close = entry('');
   // The icon comes from the page's own icon set.
   close.innerHTML = QUVO3D.icon('close');
+  close.setAttribute('aria-label', 'Schließen');
   close.style.textAlign = 'center';
   close.style.marginBottom = '4px';
   close.addEventListener('click', function () { object.closeContextMenu(menu); });

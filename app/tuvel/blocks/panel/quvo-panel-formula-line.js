@@ -34,6 +34,10 @@ object.expressionLineDocument = documentOfLine;
 object.makeExpressionChip = function (parameter) {
   var chip = document.createElement('span');
   chip.className = CHIP_CLASS;
+  // A chip opens its menu of the other parameters, from the keyboard too.
+  chip.setAttribute('role', 'button');
+  chip.setAttribute('tabindex', '0');
+  chip.setAttribute('aria-haspopup', 'menu');
   chip.setAttribute('data-vid', String(parameter.vid));
   chip.setAttribute('data-name', nameOf(parameter));
   chip.textContent = nameOf(parameter);

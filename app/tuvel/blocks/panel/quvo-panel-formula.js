@@ -8,6 +8,10 @@
 // holds the line it serves (`_expressionLine`), so rebinding it to another edit line of its object
 // after a list rebuild is a matter of changing that reference. The handlers of a line live on the line
 // (`_expressionHandlers`) and are replaced, never stacked, when the editor opens on it again.
+//
+// From the keyboard the edit line is a stop of the Tab order: Enter or Space open the keypad below
+// it, whose keys are buttons of one arrow group (the next stop after the line); Escape in the keypad
+// closes it and gives the focus back to the line.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var object = QUVO3D.panel.object;
@@ -79,6 +83,12 @@ function bindLine(line, input) {
       QUVO3D.panel.oninput(line);
     },
     keydown: function (event) {
+      var editing = line.getAttribute('contenteditable') === 'true';
+      if (!editing && event.target === line && (event.key === 'Enter' || event.key === ' ')) {
+        event.preventDefault();
+        if (!event.repeat) line.click();
+        return;
+      }
       if (event.key !== 'Enter') return;
       event.preventDefault();
       line.blur();
@@ -118,8 +128,18 @@ function openOrCloseChipMenu(line, input, event) {
 function keyElement(tag, text, onPress) {
   var key = document.createElement(tag);
   key.textContent = text;
+  key.setAttribute('role', 'button');
+  key.setAttribute('tabindex', '0');
   key.addEventListener('click', onPress);
   return key;
+}
+
+// Escape closes the keypad; the focus goes back to the line it served.
+function closeKeypadByKey(keypad, event) {
+  if (event.key !== 'Escape') return;
+  var line = keypad._expressionLine;
+  keypad.remove();
+  if (line && line.isConnected) line.focus();
 }
 
 function pressBack(keypad) {
@@ -152,20 +172,27 @@ function pressParameter(keypad, entry) {
 function buildKeypad(line, input) {
   var keypad = document.createElement('div');
   keypad.className = 'expression-keypad';
+  keypad.setAttribute('role', 'group');
+  keypad.setAttribute('aria-label', 'Formel');
+  keypad.setAttribute('data-arrows', '');
+  keypad.addEventListener('keydown', function (event) { closeKeypadByKey(keypad, event); });
   var numbers = document.createElement('div');
   numbers.className = 'keypad-numbers';
   NUMBER_ROWS.forEach(function (texts) {
     var row = document.createElement('div');
     row.className = 'keypad-row';
     texts.forEach(function (text) {
-      row.appendChild(keyElement('div', text, function () {
+      var key = keyElement('div', text, function () {
         if (text === '←') {
           pressBack(keypad);
           return;
         }
         object.insertAtEnd(keypad._expressionLine, text);
         object.updateKeypadMode(keypad, keypad._expressionLine);
-      }));
+      });
+      if (text === '←') key.setAttribute('aria-label', 'Zurück');
+      key.setAttribute('data-keypad-key', text);
+      row.appendChild(key);
     });
     numbers.appendChild(row);
   });
@@ -174,10 +201,12 @@ function buildKeypad(line, input) {
   var operators = document.createElement('div');
   operators.className = 'keypad-operators';
   OPERATORS.forEach(function (operator) {
-    operators.appendChild(keyElement('div', operator, function () {
+    var key = keyElement('div', operator, function () {
       object.insertOperatorAtEnd(keypad._expressionLine, operator);
       object.updateKeypadMode(keypad, keypad._expressionLine);
-    }));
+    });
+    key.setAttribute('data-keypad-key', operator);
+    operators.appendChild(key);
   });
   var parameters = document.createElement('div');
   parameters.className = 'keypad-params';

@@ -32,6 +32,7 @@ object.toggledisplay = function (target, vid) {
   var found = object.elementObject(icon, rowVid);
   var visible = found ? found.item.visible !== false : !shown;
   icon.setAttribute('data-visible', String(visible));
+  icon.setAttribute('aria-pressed', String(visible));
   var svg = icon.querySelector('svg');
   var markup = eyeMarkup(visible);
   if (svg) {

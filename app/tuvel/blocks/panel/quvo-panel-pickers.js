@@ -41,7 +41,8 @@ function ownerType(ctx, vid) {
 
 function referenceContainer(key, vid, ctx, single) {
   var prefix = single ? 'objpick_' : 'objlist_';
-  return '<div class="objlist-container" id="' + esc(prefix + key + '_' + vid) + '" data-param="' + esc(key) + '" data-vid="' + esc(vid) +
+  return '<div class="objlist-container" role="group" aria-label="' + esc(object.getParamLabel(key)) + '" data-arrows id="' +
+    esc(prefix + key + '_' + vid) + '" data-param="' + esc(key) + '" data-vid="' + esc(vid) +
     '" data-filter="' + esc(object.referenceFilter(key, ownerType(ctx, vid))) + '"' + (single ? ' data-single="true"' : '') +
     ' data-loaded="false" style="' + CONTAINER_STYLE + '"></div>';
 }
@@ -55,7 +56,8 @@ object.generate.objectpick = function (key, value, label, vid, ctx) {
 };
 
 object.generate.innercutslist = function (key, value, label, vid) {
-  return subpanelMarkup(key, '<div class="innercuts-container" id="' + esc('innercuts_' + key + '_' + vid) + '" data-param="' + esc(key) +
+  return subpanelMarkup(key, '<div class="innercuts-container" role="group" aria-label="' + esc(object.getParamLabel(key)) +
+    '" data-arrows id="' + esc('innercuts_' + key + '_' + vid) + '" data-param="' + esc(key) +
     '" data-vid="' + esc(vid) + '" data-loaded="false" style="' + CONTAINER_STYLE + '"></div>');
 };
 
@@ -83,7 +85,8 @@ ui.chosenload = function (container, key, ownerVid) {
   if (!scope) return;
   var candidates = object.referenceCandidates(scope.documentValue, ownerVid, container.getAttribute('data-filter') || '');
   container.innerHTML = object.barOrder(candidates, chosenVids(container, scope.owner)).map(function (entry) {
-    return '<div class="objbar' + (entry.chosen ? ' selected' : '') + '" data-setparameter="' + esc(key) + '" data-chosenuid="' + esc(entry.item.vid) +
+    return '<div class="objbar' + (entry.chosen ? ' selected' : '') + '" role="button" tabindex="0" aria-pressed="' + entry.chosen +
+      '" data-setparameter="' + esc(key) + '" data-chosenuid="' + esc(entry.item.vid) +
       '" data-chosen="' + entry.chosen + '" onclick="QUVO3D.ui.chosenset(this)">' + barInner(entry.item) + '</div>';
   }).join('');
 };
@@ -106,6 +109,7 @@ function setVisibility(scope, vid, visible) {
   var eye = row ? row.querySelector('.head .visibility-icon') : null;
   if (!eye) return;
   eye.setAttribute('data-visible', String(visible));
+  eye.setAttribute('aria-pressed', String(visible));
   var svg = eye.querySelector('svg');
   if (svg) svg.outerHTML = object.toggledisplay(visible);
   var checkbox = eye.querySelector('input[type="checkbox"]');
@@ -171,21 +175,14 @@ function cutEntry(plate, vid) {
   return null;
 }
 
-function stepperButton(step) {
-  return '<span data-step="' + step + '" onmousedown="QUVO3D.panel.object.stepperPress(this, event)" onmouseup="QUVO3D.panel.object.stepperRelease(this)"' +
-    ' onmouseleave="QUVO3D.panel.object.stepperRelease(this)">' + (step > 0 ? '+' : '') + step + '</span>';
-}
-
+// A chosen cut's depth field; its steppers are one group of the Tab order, as a number field's are.
 function depthField(cut) {
   var depth = cut.depth === undefined || cut.depth === null ? '' : String(cut.depth);
-  return '<div class="param label-left" style="margin-left:18px;"><label>Depth</label>' +
-    '<div class="obj-input-buttons-left">' + stepperButton(0.1) + stepperButton(-0.1) + '</div>' +
-    '<input type="number" class="input param-input obj-input" value="' + esc(depth) + '" data-cutvid="' + esc(cut.vid) +
+  return '<div class="param label-left" style="margin-left:18px;" data-arrows><label>Depth</label>' +
+    '<div class="obj-input-buttons-left">' + object.stepperMarkup('+0.1', 0.1) + object.stepperMarkup('-0.1', -0.1) + '</div>' +
+    '<input type="number" class="input param-input obj-input" aria-label="Depth" value="' + esc(depth) + '" data-cutvid="' + esc(cut.vid) +
       '" oninput="QUVO3D.panel.object.innercutparam(this)">' +
-    '<div class="obj-input-buttons"><span data-step="1" onmousedown="QUVO3D.panel.object.stepperPress(this, event)"' +
-      ' onmouseup="QUVO3D.panel.object.stepperRelease(this)" onmouseleave="QUVO3D.panel.object.stepperRelease(this)">+</span>' +
-      '<span data-step="-1" onmousedown="QUVO3D.panel.object.stepperPress(this, event)" onmouseup="QUVO3D.panel.object.stepperRelease(this)"' +
-      ' onmouseleave="QUVO3D.panel.object.stepperRelease(this)">-</span></div></div>';
+    '<div class="obj-input-buttons">' + object.stepperMarkup('+', 1) + object.stepperMarkup('-', -1) + '</div></div>';
 }
 
 object.innercutsload = function (container, plateVid) {
@@ -195,7 +192,8 @@ object.innercutsload = function (container, plateVid) {
   var chosen = cutEntries(scope.owner).filter(function (entry) { return entry && typeof entry === 'object'; })
     .map(function (entry) { return entry.vid; });
   container.innerHTML = object.barOrder(candidates, chosen).map(function (entry) {
-    var bar = '<div class="objbar' + (entry.chosen ? ' selected' : '') + '" data-cutuid="' + esc(entry.item.vid) + '" data-chosen="' + entry.chosen +
+    var bar = '<div class="objbar' + (entry.chosen ? ' selected' : '') + '" role="button" tabindex="0" aria-pressed="' + entry.chosen +
+      '" data-cutuid="' + esc(entry.item.vid) + '" data-chosen="' + entry.chosen +
       '" onclick="QUVO3D.panel.object.innercutsset(this)">' + barInner(entry.item) + '</div>';
     return entry.chosen ? bar + depthField(cutEntry(scope.owner, entry.item.vid)) : bar;
   }).join('');

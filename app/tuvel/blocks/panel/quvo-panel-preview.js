@@ -67,9 +67,11 @@ function updateNeighbours() {
 
 // ---- markup ----
 
-// A stepper of the number field: `data-step` is what one press adds.
+// A stepper of the number field: `data-step` is what one press adds; from the keyboard, one Enter
+// or Space is one step, as on the panel's steppers.
 function stepper(text, step) {
-  return '<span' + attribute('data-step', step) + ' onmousedown="QUVO3D.panel.preview.stepperPress(this, event);"' +
+  return '<span role="button" tabindex="0"' + attribute('data-step', step) +
+    ' onclick="QUVO3D.panel.object.stepperClick(this, event);" onmousedown="QUVO3D.panel.preview.stepperPress(this, event);"' +
     ' onmouseup="QUVO3D.panel.preview.stepperRelease(this);" onmouseleave="QUVO3D.panel.preview.stepperRelease(this);">' +
     esc(text) + '</span>';
 }
@@ -78,23 +80,28 @@ function valueText(record) {
   return record && record.value !== undefined && record.value !== null ? String(record.value) : '0';
 }
 
+function nameOf(item) {
+  return item.name === undefined || item.name === null ? '' : String(item.name);
+}
+
 function sliderInput(item) {
   var range = rules.sliderRange(item.value);
-  return '<input type="range"' + attribute('min', range.min) + attribute('max', range.max) + ' step="0.1"' +
+  return '<input type="range"' + attribute('aria-label', nameOf(item)) + attribute('min', range.min) + attribute('max', range.max) + ' step="0.1"' +
     attribute('value', range.value) + attribute('data-vid', item.vid) + ' oninput="' + INPUT_HANDLER + '">';
 }
 
 function textInput(item) {
-  return '<div class="param label-left"><input type="text" class="input param-input"' + attribute('value', valueText(item.value)) +
+  return '<div class="param label-left"><input type="text" class="input param-input"' + attribute('aria-label', nameOf(item)) +
+    attribute('value', valueText(item.value)) +
     attribute('data-vid', item.vid) + ' oninput="' + INPUT_HANDLER + '"></div>';
 }
 
 function numberInput(item) {
   var editable = call('QUVO3D.ui.isdestop') === true;
-  return '<div class="param label-left" style="padding: 0;">' +
+  return '<div class="param label-left" style="padding: 0;" data-arrows>' +
     '<div class="obj-input-buttons-left">' + stepper('+0.1', 0.1) + stepper('-0.1', -0.1) + '</div>' +
     '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') +
-      attribute('value', valueText(item.value)) + attribute('data-vid', item.vid) + ' oninput="' + INPUT_HANDLER + '"' +
+      attribute('aria-label', nameOf(item)) + attribute('value', valueText(item.value)) + attribute('data-vid', item.vid) + ' oninput="' + INPUT_HANDLER + '"' +
       ' ontouchend="QUVO3D.numpad.handleTouchEnd(this, event);" ondblclick="QUVO3D.panel.object.enableInputEdit(this);">' +
     '<div class="obj-input-buttons">' + stepper('+', 1) + stepper('-', -1) + '</div>' +
   '</div>';
@@ -107,7 +114,7 @@ preview.generateItem = function (item) {
   var icon = info.icon && typeof QUVO3D.icon === 'function' ? QUVO3D.icon(info.icon) : '';
   return '<div class="preview-item"' + attribute('data-vid', item.vid) + '>' +
     '<div class="preview-header"><span class="preview-icon">' + icon + '</span>' +
-      '<span class="preview-name">' + esc(item.name === undefined || item.name === null ? '' : item.name) + '</span></div>' +
+      '<span class="preview-name">' + esc(nameOf(item)) + '</span></div>' +
     '<div class="preview-input">' + input + '</div>' +
   '</div>';
 };
@@ -118,7 +125,7 @@ preview.generate = function (ctx) {
   return rules.importantParameters(documentValue).map(preview.generateItem).join('');
 };
 
-var DOWNLOAD_BUTTON = '<div style="padding: 8px;"><button class="preview-download-btn"' +
+var DOWNLOAD_BUTTON = '<div style="padding: 8px;"><button type="button" class="preview-download-btn"' +
   ' onclick="QUVO3D.panel.preview.downloadPreviewFile();">Download low STL</button></div>';
 
 // ---- steppers: ±1 repeats every 100 ms, ±0.1 every 250 ms, both from 500 ms after the press ----

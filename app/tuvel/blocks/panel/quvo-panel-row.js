@@ -242,15 +242,20 @@ function head(item) {
   var name = item.name === undefined || item.name === null ? '' : String(item.name);
   var chip = chipColour(item);
   var background = COLOUR_TEXT.test(chip.value) ? chip.value : 'transparent';
-  return '<div class="head" role="button" tabindex="0" onclick="QUVO3D.panel.object.toggle(this)">' +
-    '<div class="visibility-icon" data-visible="' + visible + '" onclick="event.stopPropagation(); QUVO3D.panel.object.toggledisplay(this)">' +
+  // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
+  // (the name selects the row), since a button may hold no other control.
+  return '<div class="head" onclick="QUVO3D.panel.object.toggle(this)">' +
+    '<div class="visibility-icon" role="button" tabindex="0" aria-label="Sichtbar" aria-pressed="' + visible + '" data-visible="' + visible +
+      '" onclick="event.stopPropagation(); QUVO3D.panel.object.toggledisplay(this)">' +
       object.toggledisplay(visible) +
       '<input type="checkbox" id="togg" style="display:none;" data-key="visible" data-vid="' + esc(item.vid) + '"' +
       ' data-value="' + visible + '"' + (visible ? ' checked' : '') + '></div>' +
-    '<div class="type-icon" onclick="event.stopPropagation(); QUVO3D.panel.object.typeIconClick(this)">' + QUVO3D.icon(item.type) + '</div>' +
-    '<div class="title" title="' + esc(name) + '">' + esc(name) + '</div>' +
-    '<div class="edit-icon" onclick="event.stopPropagation(); QUVO3D.panel.object.toggleNameEdit(this)">✎</div>' +
-    '<div class="color-icon" data-color="' + chip.member + '" style="background:' + background + ';"' +
+    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type)) + ': Sichtbar"' +
+      ' onclick="event.stopPropagation(); QUVO3D.panel.object.typeIconClick(this)">' + QUVO3D.icon(item.type) + '</div>' +
+    '<div class="title" role="button" tabindex="0" title="' + esc(name) + '">' + esc(name) + '</div>' +
+    '<div class="edit-icon" role="button" tabindex="0" aria-label="Umbenennen"' +
+      ' onclick="event.stopPropagation(); QUVO3D.panel.object.toggleNameEdit(this)">✎</div>' +
+    '<div class="color-icon" role="button" tabindex="0" aria-label="Farbe" data-color="' + chip.member + '" style="background:' + background + ';"' +
       ' onclick="event.stopPropagation(); QUVO3D.panel.object.colorChipClick(this)"></div>' +
     '</div>';
 }
@@ -265,7 +270,8 @@ function generate(item, ctx) {
     '<div class="body"><div class="body-inner">' +
       '<div class="main-params">' + plainFields(item, ctx, documentValue) + '</div>' +
       makerButtons(item) +
-      '<div class="icon-row">' + button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
+      '<div class="icon-row" role="toolbar" aria-label="Eigenschaften" data-arrows>' +
+        button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
         parts.map(function (part) { return part.button; }).join('') + '</div>' +
       '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;">' + object.actionButtons() + '</div>' +
       '<div class="sub-params">' + parts.map(function (part) { return part.sub; }).join('') + '</div>' +

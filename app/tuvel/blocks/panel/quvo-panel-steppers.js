@@ -2,7 +2,8 @@
 // held the step repeats, starting 500 ms after the press (every 100 ms for ±1, every 250 ms for ±10
 // and for the rotation field's ±45). Each step writes the sum into the field and runs the field's own
 // input handler, so it is committed and regenerated like a typed value. Formulas are never stepped.
-// The timers live on the pressed button; release and leaving the button stop them.
+// The timers live on the pressed button; release and leaving the button stop them. From the
+// keyboard a stepper is a button: each Enter or Space makes one step.
 //
 // Also here: `enableInputEdit`, the double click that makes a read-only number field (touch-sized
 // windows) take keyboard input.
@@ -89,6 +90,22 @@ object.stepperPress = function (button, event) {
 
 object.stepperRelease = function (button) {
   clearTimers(button);
+};
+
+// The click of a key (a click without a pointer press, `detail` 0) makes one step; a pointer's
+// click follows its press, which has stepped already.
+object.stepperClick = function (button, event) {
+  if (event && event.detail !== 0) return;
+  var input = fieldInput(button);
+  var step = Number(button.getAttribute('data-step'));
+  if (input && isFinite(step) && step !== 0) ui.incrementInput(input, step);
+};
+
+object.stepperMarkup = function (text, step) {
+  return '<span role="button" tabindex="0" data-step="' + QUVO3D.utils.escHtml(step) + '"' +
+    ' onmousedown="QUVO3D.panel.object.stepperPress(this, event)" onmouseup="QUVO3D.panel.object.stepperRelease(this)"' +
+    ' onmouseleave="QUVO3D.panel.object.stepperRelease(this)" onclick="QUVO3D.panel.object.stepperClick(this, event)">' +
+    QUVO3D.utils.escHtml(text) + '</span>';
 };
 
 function keypadInTouchMode() {

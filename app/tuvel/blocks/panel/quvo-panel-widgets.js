@@ -43,11 +43,15 @@ function gestureLabel(content, extra) {
   return '<label' + LABEL_GESTURES + (extra || '') + '>' + content + '</label>';
 }
 
-// A stepper button: one step at once on press, repeats while held (steppers.js).
+// A stepper button: one step at once on press, repeats while held (steppers.js); from the keyboard
+// each Enter or Space is one step. The steppers of a field are one group of the Tab order.
 function stepper(text, step) {
-  return '<span' + attribute('data-step', step) +
-    ' onmousedown="QUVO3D.panel.object.stepperPress(this, event)" onmouseup="QUVO3D.panel.object.stepperRelease(this)"' +
-    ' onmouseleave="QUVO3D.panel.object.stepperRelease(this)">' + esc(text) + '</span>';
+  return object.stepperMarkup(text, step);
+}
+
+// A field's label text, for the name of its control.
+function nameAttribute(label) {
+  return attribute('aria-label', insertSpacesBeforeCapitals(valueText(label)));
 }
 
 function stepperGroups(bigStep, hidden) {
@@ -68,23 +72,24 @@ function numberField(key, value, label, vid, bigStep) {
     // edit line shows it with parameter chips. The formula editor fills the line node by node from
     // its `data-value`, so the formula is never markup.
     steppers = stepperGroups(bigStep, true);
-    return '<div class="' + parts.className + '">' +
+    return '<div class="' + parts.className + '" data-arrows>' +
       gestureLabel(parts.content, ' onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
       steppers.left +
       '<input type="text" class="input param-input obj-input"' + fieldAttributes(key, vid) + attribute('data-value', text) +
         attribute('value', text) + attribute('placeholder', label) + ' style="display:none;" oninput="QUVO3D.panel.oninput(this)">' +
       steppers.right +
-      '<div class="expression-input-row"><div class="expression-edit-div" contenteditable="false"' + fieldAttributes(key, vid) +
+      '<div class="expression-input-row"><div class="expression-edit-div" contenteditable="false" role="textbox" tabindex="0"' +
+        nameAttribute(label) + fieldAttributes(key, vid) +
         attribute('data-value', text) + ' onclick="QUVO3D.panel.object.handleExpressionDivClick(this, event)"' +
         ' ondblclick="QUVO3D.panel.object.enableExpressionEdit(this)"></div></div>' +
       '</div>';
   }
   steppers = stepperGroups(bigStep, false);
   var editable = QUVO3D.ui.isdestop() === true;
-  return '<div class="' + parts.className + '">' +
+  return '<div class="' + parts.className + '" data-arrows>' +
     gestureLabel(parts.content) +
     steppers.left +
-    '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') +
+    '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') + nameAttribute(label) +
       fieldAttributes(key, vid) + attribute('data-value', text) + attribute('value', text) + attribute('placeholder', label) +
       ' oninput="QUVO3D.panel.oninput(this)" ontouchend="QUVO3D.numpad.handleTouchEnd(this, event)"' +
       ' ondblclick="QUVO3D.panel.object.enableInputEdit(this)">' +
@@ -107,10 +112,10 @@ generate.partvalueinput = function (index, value, label, vid, _documentValue, ic
   var text = valueText(value);
   var steppers = stepperGroups(10, false);
   var editable = QUVO3D.ui.isdestop() === true;
-  return '<div class="' + parts.className + '">' +
+  return '<div class="' + parts.className + '" data-arrows>' +
     gestureLabel(parts.content) +
     steppers.left +
-    '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') +
+    '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') + nameAttribute(label) +
       fieldAttributes(key, vid) + attribute('data-index', index) + attribute('data-paramvid', parameterVid) +
       attribute('data-value', text) + attribute('value', text) + attribute('placeholder', label) +
       ' oninput="QUVO3D.panel.object.updatePartvalue(this)" ontouchend="QUVO3D.numpad.handleTouchEnd(this, event)"' +
@@ -122,13 +127,13 @@ generate.partvalueinput = function (index, value, label, vid, _documentValue, ic
 generate.textareainput = function (key, value, label, vid) {
   var parts = labelParts(key, label);
   return '<div class="' + parts.className + '"><label>' + parts.content + '</label>' +
-    '<textarea rows="3" class="input param-input"' + fieldAttributes(key, vid) + ' data-value=""' + attribute('placeholder', label) +
+    '<textarea rows="3" class="input param-input"' + nameAttribute(label) + fieldAttributes(key, vid) + ' data-value=""' + attribute('placeholder', label) +
       ' oninput="QUVO3D.panel.oninput(this)">' + esc(valueText(value)) + '</textarea></div>';
 };
 
 generate.textinput = function (key, value, label, vid) {
   var parts = labelParts(key, label);
-  var input = '<input type="text" class="input param-input"' + fieldAttributes(key, vid) + attribute('data-value', valueText(value)) +
+  var input = '<input type="text" class="input param-input"' + nameAttribute(label) + fieldAttributes(key, vid) + attribute('data-value', valueText(value)) +
     ' value="' + esc(valueText(value)) + '"' + attribute('placeholder', label);
   if (key === 'name') {
     return '<div class="' + parts.className + ' name-edit-row" style="display:none;"><label>' + parts.content + '</label>' +
@@ -144,7 +149,8 @@ generate.boolinput = function (key, value, label, vid) {
   var id = 'toggle_' + key + '_' + vid;
   return '<div class="param label-left bool-input-container"><label class="bool-label-row"' + attribute('for', id) + '>' +
     '<span class="bool-label-text">' + text + '</span>' +
-    '<div class="toggle-switch-track"><input type="checkbox" class="toggle-input"' + attribute('id', id) + fieldAttributes(key, vid) +
+    '<div class="toggle-switch-track"><input type="checkbox" class="toggle-input" role="switch"' + attribute('id', id) +
+      nameAttribute(label) + fieldAttributes(key, vid) +
       (on ? ' checked' : '') + ' onchange="QUVO3D.panel.oninput(this)"><span class="toggle-switch-thumb"></span></div>' +
     '</label></div>';
 };
@@ -152,7 +158,7 @@ generate.boolinput = function (key, value, label, vid) {
 function selectField(key, label, vid, valueAttributeText, options) {
   var parts = labelParts(key, label);
   return '<div class="' + parts.className + '">' + gestureLabel(parts.content) +
-    '<select class="input param-input obj-input"' + fieldAttributes(key, vid) + attribute('data-value', valueAttributeText) +
+    '<select class="input param-input obj-input"' + nameAttribute(label) + fieldAttributes(key, vid) + attribute('data-value', valueAttributeText) +
       ' onchange="QUVO3D.panel.oninput(this)">' +
     options.map(function (option) {
       return '<option' + attribute('value', option.value) + (option.selected ? ' selected' : '') + '>' + esc(option.text) + '</option>';
@@ -179,7 +185,7 @@ generate.gcodeinput = function (key, lines, label, vid) {
   var parts = labelParts(key, label);
   return '<div class="' + parts.className + '" style="display:flex;flex-direction:column;align-items:stretch;">' +
     '<label>' + parts.content + '</label>' +
-    '<textarea class="input param-input obj-input"' + fieldAttributes(key, vid) + attribute('rows', rows) +
+    '<textarea class="input param-input obj-input"' + nameAttribute(label) + fieldAttributes(key, vid) + attribute('rows', rows) +
       ' spellcheck="false" wrap="off" style="font-family:monospace;white-space:pre;overflow-wrap:normal;text-align:left;' +
       'resize:vertical;border-radius:6px;padding:4px 6px;max-height:40vh;"' +
       ' oninput="QUVO3D.panel.object.gcodeinput(this)">' + esc(list.map(valueText).join('\n')) + '</textarea></div>';
@@ -189,9 +195,10 @@ generate.axisinput = function (key, value, label, vid) {
   var axis = value === undefined || value === null || value === '' ? 'x' : String(value).toLowerCase();
   var parts = labelParts(key, label);
   return '<div class="' + parts.className + '"><label style="display:none;"></label>' +
-    '<div class="axis-pill-group"' + fieldAttributes(key, vid) + '>' +
+    '<div class="axis-pill-group" role="radiogroup" data-arrows' + nameAttribute(label) + fieldAttributes(key, vid) + '>' +
     ['x', 'y', 'z'].map(function (letter) {
-      return '<span class="axis-pill-btn' + (letter === axis ? ' selected' : '') + '"' + attribute('data-axis', letter) +
+      return '<span class="axis-pill-btn' + (letter === axis ? ' selected' : '') + '" role="radio" tabindex="0"' +
+        attribute('aria-checked', letter === axis) + attribute('data-axis', letter) +
         ' onclick="QUVO3D.panel.object.selectAxis(this)">' + letter.toUpperCase() + '</span>';
     }).join('') +
     '<input type="hidden" class="obj-input"' + fieldAttributes(key, vid) + attribute('data-value', axis) + attribute('value', axis) + '>' +
@@ -203,7 +210,7 @@ generate.sliderinput = function (key, value, label, vid) {
   var number = parseFloat(value);
   var current = isFinite(number) ? number : 0;
   return '<div class="' + parts.className + '">' + gestureLabel(parts.content) +
-    '<input type="range" min="0" max="10" step="0.1" class="input param-input obj-input" style="flex:1 1 auto;width:100%;"' +
+    '<input type="range" min="0" max="10" step="0.1" class="input param-input obj-input" style="flex:1 1 auto;width:100%;"' + nameAttribute(label) +
       fieldAttributes(key, vid) + attribute('data-value', current) + attribute('value', current) +
       ' oninput="QUVO3D.panel.oninput(this)"></div>';
 };
@@ -221,7 +228,7 @@ function iconOptionStyle(selected) {
 generate.iconpicker = function (key, value, label, vid) {
   var current = valueText(value);
   return '<div class="param">' +
-    '<div class="icon-grid" data-filled="false" style="height:100px;overflow-y:auto;display:flex;flex-wrap:wrap;align-content:flex-start;"></div>' +
+    '<div class="icon-grid" role="radiogroup" data-arrows' + nameAttribute(label) + ' data-filled="false" style="height:100px;overflow-y:auto;display:flex;flex-wrap:wrap;align-content:flex-start;"></div>' +
     '<input type="hidden" class="obj-input"' + fieldAttributes(key, vid) + attribute('data-value', current) + attribute('value', current) + '>' +
     '</div>';
 };
@@ -234,7 +241,8 @@ object.fillIconGrid = function (grid) {
   var names = [''].concat(Object.keys(QUVO3D.icons || {}).filter(function (name) { return hidden.indexOf(name) === -1; }));
   grid.innerHTML = names.map(function (name) {
     var selected = name === current;
-    return '<span class="icon-option' + (selected ? ' selected' : '') + '"' + attribute('data-icon', name) +
+    return '<span class="icon-option' + (selected ? ' selected' : '') + '" role="radio" tabindex="0"' + attribute('aria-checked', selected) +
+      attribute('aria-label', name === '' ? '–' : name) + attribute('data-icon', name) +
       ' style="' + iconOptionStyle(selected) + '" onclick="QUVO3D.panel.object.selectIcon(this)">' + QUVO3D.icon(name) + '</span>';
   }).join('');
   grid.setAttribute('data-filled', 'true');
@@ -272,6 +280,7 @@ object.selectAxis = function (pill) {
   if (!group) return;
   Array.prototype.forEach.call(group.querySelectorAll('.axis-pill-btn'), function (other) {
     other.classList.toggle('selected', other === pill);
+    other.setAttribute('aria-checked', String(other === pill));
   });
   var hidden = group.querySelector('input.obj-input');
   if (!hidden) return;
@@ -286,9 +295,11 @@ object.selectIcon = function (option) {
   if (!field) return;
   Array.prototype.forEach.call(field.querySelectorAll('.icon-option'), function (other) {
     other.classList.remove('selected');
+    other.setAttribute('aria-checked', 'false');
     other.setAttribute('style', iconOptionStyle(false));
   });
   option.classList.add('selected');
+  option.setAttribute('aria-checked', 'true');
   option.setAttribute('style', iconOptionStyle(true));
   var hidden = field.querySelector('input.obj-input');
   if (!hidden) return;

@@ -94,10 +94,14 @@ function build() {
   backdrop.className = 'numpad-backdrop';
   var pad = document.createElement('div');
   pad.className = 'numpad';
+  pad.setAttribute('role', 'dialog');
+  pad.setAttribute('aria-modal', 'true');
+  pad.setAttribute('aria-label', 'Zahlen');
   var display = document.createElement('div');
   display.className = 'numpad-display';
   var grid = document.createElement('div');
   grid.className = 'numpad-grid';
+  grid.setAttribute('data-arrows', '');
   KEYS.forEach(function (entry) { grid.appendChild(makeKey(entry[0], entry[1])); });
   pad.appendChild(display);
   pad.appendChild(grid);
@@ -110,6 +114,10 @@ function build() {
   });
   backdrop.addEventListener('mousedown', function (event) {
     if (event.target === backdrop) numpad.close();
+  });
+  // Escape closes the pad as its close key does.
+  backdrop.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') numpad.close();
   });
   // Taps on the pad neither reach the page nor move the focus.
   ['touchend', 'mousedown'].forEach(function (type) {

@@ -99,38 +99,46 @@ function bottomBarIcon(key) {
 
 function mainMenuHtml() {
   var items = MAIN_MENU.map(function (entry) {
-    return '<li onclick="' + entry.statement + '"><span class="li-icon">' + (entry.icon ? icon(entry.icon) : entry.symbol) +
+    return '<li onclick="' + entry.statement + '"><span class="li-icon" aria-hidden="true">' + (entry.icon ? icon(entry.icon) : entry.symbol) +
       '</span><span class="li-text">' + text(entry.key, entry.fallback) + '</span></li>';
   });
   return '<nav id="mainmenu" class="dropdown"><ul>' + items.join('') + '</ul></nav>';
 }
 
-function optionControlHtml(control) {
+// `labelId` names the row's label, which gives the row's control its name.
+function labelledBy(labelId) {
+  return labelId ? ' aria-describedby="' + labelId + '"' : '';
+}
+
+function optionControlHtml(control, labelId) {
   if (control.kind === 'button') {
-    return '<div class="opt-menu-input"><button' + (control.id ? ' id="' + control.id + '"' : '') +
+    return '<div class="opt-menu-input"><button type="button"' + (control.id ? ' id="' + control.id + '"' : '') + labelledBy(labelId) +
       ' onclick="' + control.statement + '">' + optionText(control.text) + '</button></div>';
   }
   if (control.kind === 'address') {
     return '<input type="text" id="' + control.input + '" class="opt-menu-pill-input" placeholder="' +
-      attributeMarkup(optionText(control.placeholder)) + '" onkeydown="if (event.key === \'Enter\') ' + control.loader +
-      '(this.value);"><div class="opt-menu-input"><button onclick="' + control.loader + '(document.getElementById(\'' +
+      attributeMarkup(optionText(control.placeholder)) + '" aria-label="' + attributeMarkup(optionText(control.placeholder)) +
+      '" onkeydown="if (event.key === \'Enter\') ' + control.loader +
+      '(this.value);"><div class="opt-menu-input"><button type="button" onclick="' + control.loader + '(document.getElementById(\'' +
       control.input + '\').value);">' + optionText(control.text) + '</button></div>';
   }
   var options = control.options.map(function (option) {
     return '<option value="' + option[0] + '"' + (option[0] === control.selected ? ' selected' : '') + '>' +
       optionText([option[1], option[2]]) + '</option>';
   });
-  return '<div class="opt-menu-input"><select id="' + control.id + '" onchange="' + control.setter + '(this.value);">' +
+  return '<div class="opt-menu-input"><select id="' + control.id + '"' + (labelId ? ' aria-labelledby="' + labelId + '"' : '') +
+    ' onchange="' + control.setter + '(this.value);">' +
     options.join('') + '</select></div>';
 }
 
 function optionsMenuHtml() {
   var rows = OPTION_ROWS.map(function (row) {
     return '<div id="' + row.id + '" class="opt-menu-row"' + (row.hidden ? ' style="display:none;"' : '') + '>' +
-      (row.label ? '<span class="opt-menu-label">' + optionText(row.label) + '</span>' : '') +
-      optionControlHtml(row.control) + '</div>';
+      (row.label ? '<span class="opt-menu-label" id="' + row.id + '-label">' + optionText(row.label) + '</span>' : '') +
+      optionControlHtml(row.control, row.label ? row.id + '-label' : '') + '</div>';
   });
-  return '<nav id="opt-dropdown" class="dropdown opt-dropdown-menu" style="display:none; position:absolute; left:50%; ' +
+  return '<nav id="opt-dropdown" class="dropdown opt-dropdown-menu" role="dialog" aria-label="' +
+    attributeMarkup(text('optMenu.settings', 'Einstellungen')) + '" style="display:none; position:absolute; left:50%; ' +
     'transform:translateX(-50%); bottom:100%; margin-bottom:4px;">' + rows.join('') + '</nav>';
 }
 
@@ -151,12 +159,14 @@ function headerHtml(file) {
   return '<div class="menuback-wrap" style="position:sticky; top:0px;">' +
     '<div id="menuback">' + CAP_SVG_START + 'M0,0 L40,0 Q40,20 20,20 Q0,20 0,0 Z' + CAP_SVG_END + '</div>' +
     '<div id="menubar" class="topbar">' +
-      '<div style="position:relative;"><button class="icon-btn" title="Menü" ' +
+      '<div style="position:relative;"><button type="button" class="icon-btn" title="Menü" aria-label="Menü" aria-haspopup="menu" ' +
         'onclick="QUVO3D.menu.toggleDropdown(this, \'mainmenu\');">' + MENU_BUTTON_SVG + '</button>' + mainMenuHtml() + '</div>' +
       '<div id="appBrand" class="brand" contenteditable="false" data-key="name" data-vid="' + esc(file.vid) +
         '" spellcheck="false" autocomplete="off" autocorrect="off" ' +
-        'oninput="this.setAttribute(\'data-value\', this.textContent); QUVO3D.menu.oninput(this);">' + esc(shownTitle(file.name)) + '</div>' +
-      '<div style="position:relative; justify-self:end;"><button class="icon-btn" title="Element hinzufügen" ' +
+        'oninput="this.setAttribute(\'data-value\', this.textContent); QUVO3D.menu.oninput(this);" ' +
+        'onkeydown="QUVO3D.ui.renameKey(this, event);">' + esc(shownTitle(file.name)) + '</div>' +
+      '<div style="position:relative; justify-self:end;"><button type="button" class="icon-btn" title="Element hinzufügen" ' +
+        'aria-label="Element hinzufügen" aria-haspopup="menu" ' +
         'onclick="QUVO3D.menu.toggleDropdown(this, \'addmenu\');">' + ADD_BUTTON_SVG + '</button>' +
         '<nav id="addmenu" class="dropdown open" style="display:none; position: absolute; top:20px; right:0px;">' +
         '<div id="addmenu-items"></div></nav></div>' +
@@ -171,7 +181,7 @@ function panelsHtml() {
     '<div id="attachments-panel" class="attachments-panel"><div class="attachments-header">' +
       '<span style="display:none;">' + icon('project') + '</span>' +
       '<span id="attachments-count" onclick="QUVO3D.panel.attachments.add(QUVO3D.get(this));">' + icon('add') + '</span>' +
-      '</div><div id="attachments-list" style="height: 400px; overflow-y: auto;"></div></div>' +
+      '</div><div id="attachments-list" data-arrows style="height: 400px; overflow-y: auto;"></div></div>' +
     '<div id="preview-panel" class="attachments-panel"><div id="preview-list" style="display:none;"></div></div>' +
     '<div id="pagecolorsetter" class="attachments-panel" style="display:none;">' +
       '<div class="attachments-header">UI Color Setter</div><div id="pagecolorsetter-list"></div></div>';
@@ -179,15 +189,19 @@ function panelsHtml() {
 
 function footerHtml() {
   return '<div class="panel-links" style="padding:8px 4px 10px;font-size:11px;position:relative;z-index:0;text-align:center;">' +
-      '<a style="cursor:pointer;color:inherit;text-decoration:none;" onclick="QUVO3D.ui.panelLinkClick(event);" ' +
+      '<a role="link" tabindex="0" style="cursor:pointer;color:inherit;text-decoration:none;" onclick="QUVO3D.ui.panelLinkClick(event);" ' +
       'ondblclick="QUVO3D.ui.panelLinkDblClick(event);">ZENTROVALIS</a></div>' +
     '<div id="bottomspacer" style="min-height:50px">' +
       '<nav id="wydropdown" class="dropdown open active" style="display:none; position: absolute; top:50px; left: 50px;' +
       'border: 2px solid var(--ui-accent);" onclick="this.style.display=\'none\'"></nav></div>' +
     '<div id="bottombar"><div style="position:relative; display:; bottom:-20px;">' +
-      '<a onclick="QUVO3D.threem.toggleCameraAutoRotate();">' + bottomBarIcon('torus') + '</a>' +
-      '<a id="theme-toggle-btn" onclick="QUVO3D.ui.toggleTheme();">ZARNI3D</a>' +
-      '<div style="display:inline-block;"><a onclick="QUVO3D.ui.toggleOptMenu();">' + bottomBarIcon('settings') + '</a>' +
+      '<a role="button" tabindex="0" aria-label="' + attributeMarkup(optionText(['autoRotateLabel', 'Auto-Rotate:'])) +
+        '" onclick="QUVO3D.threem.toggleCameraAutoRotate();">' + bottomBarIcon('torus') + '</a>' +
+      '<a id="theme-toggle-btn" role="button" tabindex="0" aria-label="ZARNI3D ' + attributeMarkup(optionText(['designLabel', 'Design:'])) +
+        '" onclick="QUVO3D.ui.toggleTheme();">ZARNI3D</a>' +
+      '<div style="display:inline-block;"><a role="button" tabindex="0" aria-haspopup="dialog" aria-label="' +
+        attributeMarkup(text('optMenu.settings', 'Einstellungen')) + '" onclick="QUVO3D.ui.toggleOptMenu();">' +
+        bottomBarIcon('settings') + '</a>' +
       optionsMenuHtml() + '</div>' +
     '</div><div class="bottobar" style="height:20px">' + CAP_SVG_START + 'M0,20 L40,20 Q40,0 20,0 Q0,0 0,20 Z' + CAP_SVG_END +
     '</div></div>';

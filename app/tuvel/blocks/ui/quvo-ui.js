@@ -139,6 +139,16 @@ ui.toggleRename = function () {
   selection.addRange(range);
 };
 
+// Enter and Escape end the editing of the name instead of breaking the line; the focus goes back
+// to the main menu's button, from which the renaming started.
+ui.renameKey = function (field, event) {
+  if (!field || field.contentEditable !== 'true' || (event.key !== 'Enter' && event.key !== 'Escape')) return;
+  event.preventDefault();
+  ui.toggleRename();
+  var menuButton = document.querySelector('#menubar .icon-btn');
+  if (menuButton) menuButton.focus();
+};
+
 // ---- the footer link ----
 
 var pendingSingleClick = 0;
