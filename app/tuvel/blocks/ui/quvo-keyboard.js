@@ -143,6 +143,10 @@ function moveInGroup(event) {
   if (event.key === 'Home') next = items[0];
   else if (event.key === 'End') next = items[items.length - 1];
   else if (items.indexOf(target) !== -1) next = nearestItem(items, target, ARROWS[event.key]);
+  // A menu's list goes round: down from its last entry is its first.
+  if (!next && menuAnchors.has(group) && ARROWS[event.key] && ARROWS[event.key].dy !== 0) {
+    next = ARROWS[event.key].dy > 0 ? items[0] : items[items.length - 1];
+  }
   if (!next) return false;
   next.focus();
   return true;
