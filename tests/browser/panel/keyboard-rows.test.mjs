@@ -1,6 +1,7 @@
 // The object panel used with the keyboard alone in Chromium (no mouse after the page has loaded):
 // Tab reaches a row's name, Enter opens the row; every kind of field takes its keys (a number by
-// its steppers and by typing, a formula by the keypad, a Choice list, a toggle, a colour); the row
+// its steppers and by typing, a formula by the keypad, "=" making a number a formula, a formula's
+// result and its copy, a Choice list, a toggle, a colour); the row
 // actions act on Enter, delete only on its second one; the reference pickers and the attachment
 // marks and pickers move by the arrows and choose on Space; the focus stays visible and finds its
 // way back when a list is rebuilt under it.
@@ -83,8 +84,9 @@ test('a row opens from its name; number fields step and take typed digits; the f
   await page.close();
 });
 
-test('a formula is edited on its keypad: Enter opens it, the arrows walk its keys, Escape closes it', async () => {
-  const page = await openProject(session, PROJECT);
+test('a formula is edited on its keypad: Enter opens it, the arrows walk its keys, Escape closes it; "=" makes a number a formula', async () => {
+  // The page's clock stands still: the result popup stays while the keys reach it.
+  const page = await openProject(session, PROJECT, { clock: true });
   await openRow(page, 'vidF');
   await pressUntil(page, `${rowOf('vidF')} .expression-edit-div[data-key="size.x"]`);
   await page.keyboard.press('Enter');
@@ -103,6 +105,21 @@ test('a formula is edited on its keypad: Enter opens it, the arrows walk its key
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('.expression-keypad').count(), 0, 'Escape closes the keypad');
   await expectFocus(page, `${rowOf('vidF')} .expression-edit-div[data-key="size.x"]`, 'the formula line');
+
+  // "=" in a number field makes it a formula, with the focus on its line and the keypad open.
+  await pressUntil(page, `${rowOf('vidF')} input[data-key="size.y"]`);
+  await page.keyboard.press('=');
+  await expectFocus(page, `${rowOf('vidF')} .expression-edit-div[data-key="size.y"]`, 'the new formula line');
+  await pressUntil(page, '.expression-keypad [data-keypad-key="7"]');
+  await page.keyboard.press('Enter');
+  assert.equal((await storedObject(page, 'vidF')).size.y, '= 37');
+  // The formula's label shows the result, which copies the formula on Enter.
+  await pressUntil(page, `${rowOf('vidF')} .param:has([data-key="size.y"]) label[role="button"]`, { key: 'Shift+Tab', limit: 30 });
+  await page.keyboard.press('Enter');
+  await expectFocus(page, '.expression-result-menu .expression-result-value', 'the shown result');
+  assert.equal(await page.textContent('.expression-result-value'), '37');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => QUVO3D.panel.object.expressionClipboard), '= 37');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -3,6 +3,9 @@
 // of the document ("-" when there is none). Clicking the result copies the field's formula; clicking
 // the result of a field that reads "= 0" pastes the copied formula there, commits it and shows its
 // result. Popup texts are set as text.
+//
+// From the keyboard the label is a button; the popup it opens takes the focus on its result, which
+// acts on Enter as on a click, and gives the focus back to the label when it closes.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var object = QUVO3D.panel.object;
@@ -48,8 +51,12 @@ function place(popup, label) {
 object.hideExpressionResult = function () {
   if (hideTimer) window.clearTimeout(hideTimer);
   hideTimer = 0;
-  if (object._exprResultMenu) object._exprResultMenu.remove();
+  var popup = object._exprResultMenu;
   object._exprResultMenu = null;
+  if (!popup) return;
+  var hadFocus = popup.contains(document.activeElement);
+  popup.remove();
+  if (hadFocus && popup._label && popup._label.isConnected) popup._label.focus();
 };
 
 object.showExpressionResult = function (label) {
@@ -64,12 +71,16 @@ object.showExpressionResult = function (label) {
   popup.appendChild(document.createTextNode(label.textContent.replace(/\s+/g, ' ').trim() + ' = '));
   var value = document.createElement('span');
   value.className = 'expression-result-value';
+  value.setAttribute('role', 'button');
+  value.setAttribute('tabindex', '0');
   value.textContent = shown;
   value.addEventListener('click', function () { object.handleExpressionResultClick(input, label); });
   popup.appendChild(value);
+  popup._label = label;
   document.body.appendChild(popup);
   place(popup, label);
   object._exprResultMenu = popup;
+  if (document.activeElement === label) value.focus();
   hideTimer = window.setTimeout(object.hideExpressionResult, SHOWN_MS);
 };
 

@@ -289,6 +289,9 @@ function newEditLine(input) {
   var line = document.createElement('div');
   line.className = 'expression-edit-div';
   line.setAttribute('contenteditable', 'false');
+  line.setAttribute('role', 'textbox');
+  line.setAttribute('tabindex', '0');
+  if (input.getAttribute('aria-label')) line.setAttribute('aria-label', input.getAttribute('aria-label'));
   line.setAttribute('data-key', input.getAttribute('data-key') || '');
   line.setAttribute('data-vid', input.getAttribute('data-vid') || '');
   var stored = input.getAttribute('data-value');
@@ -314,6 +317,8 @@ object.initExpressionMode = function (input, options) {
   var label = field.querySelector('label');
   if (label && !label.onclick && !label._showsExpressionResult) {
     label._showsExpressionResult = true;
+    label.setAttribute('role', 'button');
+    label.setAttribute('tabindex', '0');
     label.addEventListener('click', function () { object.showExpressionResult(label); });
   }
 

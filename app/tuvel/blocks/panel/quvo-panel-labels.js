@@ -3,6 +3,9 @@
 // field that already holds an Expression reopens the formula editor; a plain value becomes
 // "= " followed by the old text. Nothing is committed by the conversion itself: the stored value
 // changes with the first edit made in the formula editor.
+//
+// From the keyboard the same conversion is the key "=" in a number field, which a number cannot hold
+// anyway; the focus then goes to the formula's line.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var ui = (QUVO3D.ui = QUVO3D.ui || {});
@@ -65,6 +68,12 @@ ui.handleLabelLongPress = function (label, event) {
     document.removeEventListener('mouseup', release, true);
     convertToFormula(element);
   }, LONG_PRESS_MS);
+};
+
+ui.formulaKey = function (input, event) {
+  if (!input || !event || event.key !== '=' || event.ctrlKey || event.altKey || event.metaKey) return;
+  event.preventDefault();
+  convertToFormula(input);
 };
 
 ui.handleLabelDblClick = function (label, event) {

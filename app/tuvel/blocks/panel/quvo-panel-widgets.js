@@ -73,7 +73,7 @@ function numberField(key, value, label, vid, bigStep) {
     // its `data-value`, so the formula is never markup.
     steppers = stepperGroups(bigStep, true);
     return '<div class="' + parts.className + '" data-arrows>' +
-      gestureLabel(parts.content, ' onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
+      gestureLabel(parts.content, ' role="button" tabindex="0" onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
       steppers.left +
       '<input type="text" class="input param-input obj-input"' + fieldAttributes(key, vid) + attribute('data-value', text) +
         attribute('value', text) + attribute('placeholder', label) + ' style="display:none;" oninput="QUVO3D.panel.oninput(this)">' +
@@ -91,7 +91,7 @@ function numberField(key, value, label, vid, bigStep) {
     steppers.left +
     '<input type="number" inputmode="none" class="input param-input obj-input"' + (editable ? '' : ' readonly') + nameAttribute(label) +
       fieldAttributes(key, vid) + attribute('data-value', text) + attribute('value', text) + attribute('placeholder', label) +
-      ' oninput="QUVO3D.panel.oninput(this)" ontouchend="QUVO3D.numpad.handleTouchEnd(this, event)"' +
+      ' oninput="QUVO3D.panel.oninput(this)" onkeydown="QUVO3D.ui.formulaKey(this, event)" ontouchend="QUVO3D.numpad.handleTouchEnd(this, event)"' +
       ' ondblclick="QUVO3D.panel.object.enableInputEdit(this)">' +
     steppers.right +
     '</div>';

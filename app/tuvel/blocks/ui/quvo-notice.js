@@ -1,6 +1,6 @@
 // Messages to the user that must not stop the page: an object that could not be made, because it
 // asks for more than a bound allows or because its computation took too long. `QUVO3D.notice.show
-// (text)` adds a line to one box in the top right corner (role "alert", closed by a click); the
+// (text)` adds a line to one box in the top right corner (role "alert", closed by a click or a key); the
 // same text twice shows once, and a long run of failures shows its first lines and the count of the
 // others, so that a project of a thousand failing objects does not bury the page in boxes or stop
 // it with a thousand dialogs.
@@ -28,6 +28,13 @@ function box() {
   element.addEventListener('click', function () {
     element.remove();
     lines = [];
+  });
+  // From the keyboard the box is a stop of the Tab order that Enter, Space or Escape close.
+  element.tabIndex = 0;
+  element.addEventListener('keydown', function (event) {
+    if (event.key !== 'Enter' && event.key !== ' ' && event.key !== 'Escape') return;
+    event.preventDefault();
+    element.click();
   });
   document.body.appendChild(element);
   return element;
