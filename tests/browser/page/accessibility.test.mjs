@@ -38,28 +38,25 @@ const TEMPLATE_CUBE = 'vid1786983898876_wd26m68f3';
 const TEMPLATE_RECTANGLE = 'vid1786984298283_3016h3r7k';
 const rowOf = (vid) => `#elementList .item[data-vid="${vid}"]`;
 
+// The import or export menu, opened from its entry of the main menu.
+function subMenu(kind) {
+  return {
+    name: `the ${kind} menu`,
+    scope: ['#wydropdown'],
+    reach: async (page) => {
+      await page.click('#menubar button[title="Menü"]');
+      await page.click(`#mainmenu li[onclick*="${kind}Menu"]`);
+    },
+    leave: (page) => page.keyboard.press('Escape'),
+  };
+}
+
 // Each screen is reached from the one before it; `leave` undoes what only that screen needs.
 const SCREENS = [
   { name: 'a row open', reach: (page) => page.click(`${rowOf(TEMPLATE_CUBE)} .head .title`) },
   { name: 'the main menu', scope: ['#menubar'], reach: (page) => page.click('#menubar button[title="Menü"]'), leave: (page) => page.keyboard.press('Escape') },
-  {
-    name: 'the import menu',
-    scope: ['#wydropdown'],
-    reach: async (page) => {
-      await page.click('#menubar button[title="Menü"]');
-      await page.click('#mainmenu li[onclick*="importMenu"]');
-    },
-    leave: (page) => page.keyboard.press('Escape'),
-  },
-  {
-    name: 'the export menu',
-    scope: ['#wydropdown'],
-    reach: async (page) => {
-      await page.click('#menubar button[title="Menü"]');
-      await page.click('#mainmenu li[onclick*="exportMenu"]');
-    },
-    leave: (page) => page.keyboard.press('Escape'),
-  },
+  subMenu('import'),
+  subMenu('export'),
   { name: 'the add menu', scope: ['#addmenu'], reach: (page) => page.click('#menubar button[title="Element hinzufügen"]'), leave: (page) => page.keyboard.press('Escape') },
   { name: 'the options menu', scope: ['#bottombar'], reach: (page) => page.click('#bottombar a[onclick*="toggleOptMenu"]'), leave: (page) => page.keyboard.press('Escape') },
   {

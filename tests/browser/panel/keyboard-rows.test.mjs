@@ -53,12 +53,23 @@ async function openSubpanel(page, vid, key) {
   assert.equal(await page.locator(`${rowOf(vid)} .subpanel[data-sub="${key}"]`).isVisible(), true, `${key} is open`);
 }
 
-test('a row opens from its name; number fields step and take typed digits; the focus ring shows', async () => {
+test('a row opens from its name, the pencil renames it; number fields step and take typed digits; the focus ring shows', async () => {
   const page = await openProject(session, PROJECT);
   await openRow(page, 'vidA');
   assert.equal(await page.locator(`${rowOf('vidA')} .subpanel[data-sub="size"]`).isVisible(), true, 'the size opens first');
   const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
   assert.equal(ring, 'solid', 'the focused name shows its ring');
+
+  // The pencil opens the name field; Escape closes it again, with the typed name kept.
+  await page.keyboard.press('Tab');
+  await expectFocus(page, `${rowOf('vidA')} .head .edit-icon`, 'the pencil of the open row');
+  await page.keyboard.press('Enter');
+  await expectFocus(page, `${rowOf('vidA')} input[data-key="name"]`);
+  await page.keyboard.type(' 2');
+  await page.keyboard.press('Escape');
+  await expectFocus(page, `${rowOf('vidA')} .head .edit-icon`);
+  assert.equal((await storedObject(page, 'vidA')).name, 'Klotz 2');
+  assert.equal(await page.textContent(`${rowOf('vidA')} .head .title`), 'Klotz 2');
 
   // The steppers of a field are one stop: Tab lands on "+10", the arrows reach "+".
   await pressUntil(page, `${rowOf('vidA')} [data-step]`);

@@ -58,7 +58,7 @@ test('delete is armed by the first click and done by the second; the union that 
 
   await action(page, 'vidA', 'delete-btn').click();
   assert.equal(await action(page, 'vidA', 'delete-btn').getAttribute('data-aktiv'), 'true');
-  assert.equal(await action(page, 'vidA', 'delete-btn').evaluate((a) => getComputedStyle(a).backgroundColor), 'rgb(255, 0, 0)');
+  assert.equal(await action(page, 'vidA', 'delete-btn').evaluate((a) => getComputedStyle(a).backgroundColor), 'rgb(198, 40, 40)');
   assert.deepEqual(await rowVids(page), ['vidC', 'vidU', 'vidB', 'vidA'], 'nothing is deleted yet');
   assert.deepEqual(await traffic.views(), []);
 

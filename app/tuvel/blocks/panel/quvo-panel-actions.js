@@ -14,7 +14,6 @@ var object = panel.object;
 
 var call = QUVO3D.utils.callIfFunction;
 var VIEW_RESOLUTION = 32;
-var ARMED_BACKGROUND = 'red';
 
 var ACTIONS = [
   { className: 'delete-btn', icon: 'delete', labelKey: 'actionDelete', fallback: 'DELETE', statement: 'QUVO3D.panel.ondelete(this)' },
@@ -56,8 +55,8 @@ panel.ondelete = function (anchor) {
   var scope = object.actionScope(anchor);
   if (!scope) return;
   if (anchor.getAttribute('data-aktiv') !== 'true') {
+    // The page styles draw an armed anchor red.
     anchor.setAttribute('data-aktiv', 'true');
-    anchor.style.background = ARMED_BACKGROUND;
     return;
   }
   var connect = scope.app.prozessconnect || {};

@@ -75,6 +75,9 @@ object.showExpressionResult = function (label) {
   value.setAttribute('tabindex', '0');
   value.textContent = shown;
   value.addEventListener('click', function () { object.handleExpressionResultClick(input, label); });
+  value.addEventListener('keydown', function (event) {
+    if (event.key === 'Escape') object.hideExpressionResult();
+  });
   popup.appendChild(value);
   popup._label = label;
   document.body.appendChild(popup);

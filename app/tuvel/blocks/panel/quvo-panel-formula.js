@@ -319,6 +319,7 @@ object.initExpressionMode = function (input, options) {
     label._showsExpressionResult = true;
     label.setAttribute('role', 'button');
     label.setAttribute('tabindex', '0');
+    if (input.getAttribute('aria-label')) label.setAttribute('aria-label', input.getAttribute('aria-label'));
     label.addEventListener('click', function () { object.showExpressionResult(label); });
   }
 

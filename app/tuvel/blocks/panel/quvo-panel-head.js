@@ -60,6 +60,18 @@ object.toggleNameEdit = function (pencil) {
   }
 };
 
+// Enter or Escape in the name field close it, as a second press of the pencil does, and give the
+// focus back to the pencil.
+object.nameEditKey = function (input, event) {
+  if (!input || !event || (event.key !== 'Enter' && event.key !== 'Escape')) return;
+  var row = input.closest('.item');
+  var pencil = row ? row.querySelector('.head .edit-icon') : null;
+  if (!pencil) return;
+  event.preventDefault();
+  object.toggleNameEdit(pencil);
+  pencil.focus();
+};
+
 object.handleNameEdit = function (input) {
   if (!input || input.getAttribute('data-key') !== 'name') return;
   var row = input.closest('.item');

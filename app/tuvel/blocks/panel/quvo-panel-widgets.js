@@ -73,7 +73,8 @@ function numberField(key, value, label, vid, bigStep) {
     // its `data-value`, so the formula is never markup.
     steppers = stepperGroups(bigStep, true);
     return '<div class="' + parts.className + '" data-arrows>' +
-      gestureLabel(parts.content, ' role="button" tabindex="0" onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
+      gestureLabel(parts.content, ' role="button" tabindex="0"' + nameAttribute(label) +
+        ' onclick="QUVO3D.panel.object.showExpressionResult(this)"') +
       steppers.left +
       '<input type="text" class="input param-input obj-input"' + fieldAttributes(key, vid) + attribute('data-value', text) +
         attribute('value', text) + attribute('placeholder', label) + ' style="display:none;" oninput="QUVO3D.panel.oninput(this)">' +
@@ -137,7 +138,8 @@ generate.textinput = function (key, value, label, vid) {
     ' value="' + esc(valueText(value)) + '"' + attribute('placeholder', label);
   if (key === 'name') {
     return '<div class="' + parts.className + ' name-edit-row" style="display:none;"><label>' + parts.content + '</label>' +
-      input + ' oninput="QUVO3D.panel.object.handleNameEdit(this); QUVO3D.panel.oninput(this)"></div>';
+      input + ' oninput="QUVO3D.panel.object.handleNameEdit(this); QUVO3D.panel.oninput(this)"' +
+      ' onkeydown="QUVO3D.panel.object.nameEditKey(this, event)"></div>';
   }
   return '<div class="' + parts.className + '"><label>' + parts.content + '</label>' + input + ' oninput="QUVO3D.panel.oninput(this)"></div>';
 };

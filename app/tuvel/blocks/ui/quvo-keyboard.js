@@ -14,7 +14,7 @@
 //   it back to the control that opened it; focus that moves on elsewhere (Tab) closes the menu.
 // - `keepsKeys (target, key)` says whether the focused element keeps a key for itself: form controls
 //   and editable text keep every key, a group's items keep the arrows. Page-wide shortcuts (the 2D
-//   editor's nudge, the drag's axis keys) act only when it answers false.
+//   editor's nudge) act only when it answers false.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var keyboard = (QUVO3D.keyboard = QUVO3D.keyboard || {});
@@ -61,6 +61,8 @@ function isTextEntry(element) {
 
 function isActing(element) {
   if (!isElement(element) || NATIVE_CONTROLS.indexOf(element.tagName) !== -1 || element.isContentEditable) return false;
+  // A link with an address follows it on Enter by itself.
+  if (element.tagName === 'A' && element.hasAttribute('href')) return false;
   if (element.getAttribute('aria-disabled') === 'true') return false;
   return ACTING_ROLES.indexOf(roleOf(element)) !== -1;
 }
@@ -239,12 +241,12 @@ function shownMatch(selector) {
 // The element's new form; else, inside a menu, the control that opened it; else the nearest
 // ancestor that is still there.
 function refocus(identity, anchors) {
-  for (var length = identity.length; length > 0; length--) {
+  var same = shownMatch(identity.join(' '));
+  if ((same && focusFirstShown([same])) || focusFirstShown(anchors)) return;
+  for (var length = identity.length - 1; length > 0; length--) {
     var match = shownMatch(identity.slice(0, length).join(' '));
     if (match && focusFirstShown([match])) return;
-    if (length === identity.length && focusFirstShown(anchors)) return;
   }
-  focusFirstShown(anchors);
 }
 
 function act(element) {
