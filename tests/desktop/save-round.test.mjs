@@ -39,17 +39,24 @@ test('add, size, save, replace, export and open again', async (t) => {
   const lastObject = (v) => v.document.objects[v.document.objects.length - 1];
   const count = start.document.objects.length;
 
+  // Clicks the new cube's width field and types once the caret shows in it: on a loaded machine the
+  // page may take the click well after keys sent at once would have reached it.
+  const typeIntoSize = async (digits) => {
+    await x.click(origin, await place('newSizeX'));
+    await x.focusUnderPointer();
+    await view(1, 'the caret in the width field', (v) => v.focus && v.focus.key === 'size.x' &&
+      v.focus.vid === lastObject(v).vid);
+    await x.key('ctrl+a');
+    await x.type(digits);
+  };
+
   await x.click(origin, await place('addButton'));
   await x.click(origin, await place('addCube'));
   const added = await view(1, 'the added cube', (v) => v.document.objects.length === count + 1);
   assert.equal(lastObject(added).type, 'cube');
   await x.click(origin, await place('newRowTitle'));
   await settleInput();
-  await x.click(origin, await place('newSizeX'));
-  await x.focusUnderPointer();
-  await settleInput();
-  await x.key('ctrl+a');
-  await x.type('25');
+  await typeIntoSize('25');
   await x.key('Tab');
   await view(1, 'the typed size', (v) => lastObject(v).size.x === 25);
 
@@ -66,6 +73,9 @@ test('add, size, save, replace, export and open again', async (t) => {
     return [...known, chooser];
   };
   const savedDocument = () => JSON.parse(fs.readFileSync(saved, 'utf8'));
+  // A user goes on once the dialogs have gone: while the toolkit still shows one, it holds every
+  // click meant for the page (a loaded machine may write the file before the dialog is gone).
+  const dialogsGone = (what) => waitFor(async () => (await x.windows()).length === 1, { what });
 
   await saveAs(path.join(folder, 'box'));
   await waitFor(() => fs.existsSync(saved), { what: 'the saved file' });
@@ -79,13 +89,10 @@ test('add, size, save, replace, export and open again', async (t) => {
   assert.equal(firstSave.objects.length, count + 1);
   assert.equal(firstSave.objects[count].size.x, 25);
   assert.deepEqual(fs.readdirSync(folder), ['box.zarni'], 'written under the filter\'s extension, nothing beside it');
+  await dialogsGone('the save dialog to close');
 
   // Another size, then saving over the same name: the program asks first.
-  await x.click(origin, await place('newSizeX'));
-  await x.focusUnderPointer();
-  await settleInput();
-  await x.key('ctrl+a');
-  await x.type('40');
+  await typeIntoSize('40');
   await x.key('Tab');
   const changed = await view(1, 'the second size', (v) => lastObject(v).size.x === 40);
   const withChooser = await saveAs(path.join(folder, 'box'));
@@ -97,7 +104,7 @@ test('add, size, save, replace, export and open again', async (t) => {
   const chooserAgain = await x.newWindow([...withChooser, question], 'the save dialog again');
   await x.focus(chooserAgain);
   await x.key('Escape');
-  await waitFor(async () => (await x.windows()).length === 1, { what: 'the dialogs to close' });
+  await dialogsGone('the dialogs to close');
   assert.equal(savedDocument().objects[count].size.x, 25, 'the file was not replaced');
 
   const again = await saveAs(path.join(folder, 'box'));
@@ -113,6 +120,7 @@ test('add, size, save, replace, export and open again', async (t) => {
   }, { what: 'the replaced file' });
   assert.deepEqual(savedDocument(), changed.document);
   assert.deepEqual(fs.readdirSync(folder), ['box.zarni'], 'replaced in place, nothing left beside it');
+  await dialogsGone('the question and the save dialog to close');
 
   // Export 3MF through the export menu and the dialog.
   const known = await x.windows();

@@ -120,7 +120,11 @@
     var row = newest ? '#elementList .item[data-vid="' + String(newest.vid).replace(/["\\]/g, '') + '"] ' : null;
     places.newRowTitle = row ? firstPlace(document.querySelectorAll(row + '.head .title')) : null;
     places.newSizeX = row ? firstPlace(document.querySelectorAll(row + '[data-key="size.x"].obj-input, ' + row + '[data-key="size.x"].input')) : null;
-    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects() });
+    // The field that holds the caret, as a user sees it before typing.
+    var active = document.activeElement;
+    var focus = active && active.hasAttribute && active.hasAttribute('data-key') ?
+      { key: active.getAttribute('data-key'), vid: active.getAttribute('data-vid') } : null;
+    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus });
     if (view === lastView) return;
     lastView = view;
     report.view = JSON.parse(view);

@@ -314,6 +314,10 @@ function openFloatingMenu(menu, anchor, options) {
     if (!closed) doc.addEventListener('click', onClick, true);
   }, 0);
   scrollParents.forEach(function (parent) { parent.addEventListener('scroll', schedule); });
+  // Placed at once, not only on the next frame: a busy page may draw its next frame late, and until
+  // then the menu would stand where it stood last time, where a click meant for it lands elsewhere.
+  // The next frame places it again, after a caller's own last touches to its layout.
+  place();
   schedule();
   var handle = { close: close, reposition: schedule };
   // The keyboard road moves the focus into a menu opened by a key and back out when it closes.
