@@ -69,9 +69,10 @@ test('the normal start follows a fragment address, a broken stored value and a r
   const cases = [
     { what: 'no project key', stored: null, delivered: TEMPLATE, left: null },
     { what: 'a fragment address', stored: JSON.stringify(REMEMBERED), url: 'https://app.local/index.html#url=', delivered: TEMPLATE, left: JSON.stringify(REMEMBERED), address: true },
-    { what: 'no JSON', stored: '{kaputt', delivered: TEMPLATE, left: null },
-    { what: 'no object list', stored: '{"objects":{}}', delivered: TEMPLATE, left: null },
-    { what: 'a list', stored: '[]', delivered: TEMPLATE, left: null },
+    { what: 'no JSON', stored: '{kaputt', delivered: TEMPLATE, left: null, reason: 'die Datei ist abgeschnitten oder beschädigt' },
+    { what: 'a cut-off save', stored: JSON.stringify(REMEMBERED).slice(0, 40), delivered: TEMPLATE, left: null, reason: 'die Datei ist abgeschnitten oder beschädigt' },
+    { what: 'no object list', stored: '{"objects":{}}', delivered: TEMPLATE, left: null, reason: 'keine Projektdatei' },
+    { what: 'a list', stored: '[]', delivered: TEMPLATE, left: null, reason: 'keine Projektdatei' },
     { what: 'a storage that refuses', storage: refusing, delivered: TEMPLATE },
   ];
   for (const c of cases) {
@@ -80,6 +81,8 @@ test('the normal start follows a fragment address, a broken stored value and a r
     // An address whose fetch the test does not serve: the template's loader then falls back itself.
     const url = c.address ? 'https://app.local/index.html#url=projekt.zarni' : c.url;
     const { window } = await openPage({ storage, url });
+    const notices = [];
+    window.QUVO3D.notice = { show: (text) => notices.push(text) };
     if (c.address) {
       window.alert = () => {};
       window.fetch = () => Promise.resolve({ ok: true, text: () => Promise.resolve(JSON.stringify({ name: 'Adresse', objects: [] })) });
@@ -92,6 +95,7 @@ test('the normal start follows a fragment address, a broken stored value and a r
       assert.deepEqual(delivered, [c.delivered], c.what);
     }
     if (c.left !== undefined) assert.equal(storage.getItem(KEY), c.left, c.what);
+    assert.deepEqual(notices, c.reason ? [`Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden (${c.reason}).`] : [], c.what);
     window.close();
   }
 });
