@@ -2,7 +2,8 @@
 // pieces: a stored project is delivered in place of the template without views or sanitising; a
 // fragment that names a project, a stored value that is no project, and a storage that refuses all
 // give the normal start (the broken value removed); and a file handed over by the shell wins over the
-// remembered project, since the open-file addon wraps the start outside it.
+// remembered project, since the open-file addon wraps the start outside it. A stored value or a
+// history entry that is no project is named in a notice.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -114,4 +115,19 @@ test('a file handed over by the shell wins over the remembered project', async (
   await new Promise((resolve) => setTimeout(resolve, 20));
   assert.deepEqual(startUp(without.window), [REMEMBERED], 'without a valid file the remembered project follows');
   without.window.close();
+});
+
+test('a history entry that holds no project is refused with a notice, and the open project stays', async () => {
+  const storage = new QuotaStorage();
+  storage.setItem('quvo3d.rememberfile.history.tuvel', JSON.stringify([{ vid: 'vidH', name: 'Alt', saved: 1, file: { vid: 'vidH', name: 'Alt' } }]));
+  const { window } = await openPage({ storage });
+  startUp(window);
+  const notices = [];
+  window.QUVO3D.notice = { show: (text) => notices.push(text) };
+  window.QUVO3D.tabs = { tab1: { file: REMEMBERED } };
+  const before = window.QUVO3D.tabs.tab1;
+  window.QUVO3Daddons.UI_rememberfile.loadHistory('vidH');
+  assert.deepEqual(notices, ['„Alt“ konnte nicht geöffnet werden (keine Projektdatei).']);
+  assert.equal(window.QUVO3D.tabs.tab1, before);
+  window.close();
 });

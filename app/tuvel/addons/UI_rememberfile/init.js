@@ -231,9 +231,11 @@ function loadHistory(vid) {
   } catch (error) {
     return;
   }
-  if (!copy || typeof copy !== 'object' || !Array.isArray(copy.objects)) return;
   var opened = QUVO3D.project.open(copy, { requireObjectList: true });
-  if (!opened.ok) return;
+  if (!opened.ok) {
+    call('QUVO3D.notice.show', '„' + entryName(entry) + '“ konnte nicht geöffnet werden (' + opened.error.message + ').');
+    return;
+  }
   var mainMenu = document.getElementById('mainmenu');
   if (mainMenu) mainMenu.style.display = 'none';
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');
