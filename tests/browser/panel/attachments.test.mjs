@@ -139,6 +139,7 @@ test('a file that would bring nothing is refused with a notice that says why, an
     await page.click(`#wydropdown li:nth-child(${entry})`);
     await (await chooser).setFiles({ ...file, mimeType: 'application/octet-stream' });
     await waitFor(async () => (await noticeLines(page)).includes(line), file.name);
+    await page.click('#quvo-notice-box');
   }
   assert.equal(JSON.stringify(await openDocument(page)), before);
   assert.deepEqual(page.errors, []);
