@@ -6,7 +6,11 @@
 // with "vertex" is read with sscanf's "%lf %lf %lf" from its eighth character on; every three such
 // lines that give three numbers form a triangle, in file order, whatever else the file says.
 // Corners are welded by VertexWelder and the mesh goes to the library as a single-precision mesh
-// with a merge tolerance of 1e-5.
+// with a merge tolerance of 1e-5. The weld's keys are a grid, so two corners a hair apart can fall
+// into neighbouring cells and stay two, leaving the mesh open along their edges (files written with
+// rounded coordinates do this). Before a mesh is refused as not manifold, the library's own vertex
+// merge (`Mesh.merge`, which joins the corners of open edges that lie within the tolerance) gets
+// its chance, as slicers close such seams too.
 //
 // Each import reports one line, the same for the page's console and the external tool:
 //   "[Maniquvo STL] REJECTED: ...", "[Maniquvo STL] FAILED ...: Manifold status=...", or
@@ -20,6 +24,7 @@ const PREFIX = '[Maniquvo STL] ';
 const HEADER_SIZE = 84;
 const TRIANGLE_SIZE = 50;
 const MERGE_TOLERANCE = Math.fround(1e-5);
+const NOT_MANIFOLD = 2;
 
 const startsWithAscii = (bytes, at, word) => [...word].every((letter, i) => bytes[at + i] === letter.charCodeAt(0));
 
@@ -80,6 +85,22 @@ function readText(bytes) {
   return { welder, triVerts: Uint32Array.from(corners.slice(0, 3 * count)), count };
 }
 
+// { solid, status } of the welded mesh; a mesh the library finds not manifold is tried once more
+// with the library's merge of the corners along its open edges.
+function solidOfWelded(wasm, record) {
+  const first = solidFromMesh(wasm, record);
+  if (first.status !== NOT_MANIFOLD) return first;
+  const mesh = new wasm.Mesh(record);
+  if (!mesh.merge() || mesh.mergeFromVert.length === 0) return first;
+  const merged = solidFromMesh(wasm, { ...record, mergeFromVert: mesh.mergeFromVert, mergeToVert: mesh.mergeToVert });
+  if (merged.status !== 0) {
+    merged.solid.delete();
+    return first;
+  }
+  first.solid.delete();
+  return merged;
+}
+
 // { solid, line }: the solid of an STL file (Uint8Array or ArrayBuffer) and its report line.
 export function importStl(wasm, data) {
   const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
@@ -92,7 +113,7 @@ export function importStl(wasm, data) {
   if (read.rejection) return { solid: emptySolid(wasm), line: PREFIX + read.rejection };
 
   const { welder, triVerts, count } = read;
-  const { solid, status } = solidFromMesh(wasm, {
+  const { solid, status } = solidOfWelded(wasm, {
     numProp: 3, vertProperties: welder.vertProperties(), triVerts, tolerance: MERGE_TOLERANCE,
   });
   const vertices = welder.count;

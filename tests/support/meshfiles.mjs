@@ -88,6 +88,12 @@ export function admeshRepairs(file) {
   };
 }
 
+// The volume admesh finds in an STL file, after the mends it makes by default.
+export function admeshVolume(file) {
+  const report = execFileSync('admesh', [file], { encoding: 'utf8' });
+  return Number(/Volume\s*:\s*([-0-9.eE+]+)/.exec(report)[1]);
+}
+
 // lib3mf's reading of a 3MF file in strict mode.
 export function strict3mf(file) {
   return JSON.parse(execFileSync(READ3MF, [file, '--strict'], { encoding: 'utf8', maxBuffer: 1 << 28 }));

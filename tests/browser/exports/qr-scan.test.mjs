@@ -61,17 +61,18 @@ test('a camera held to the largest code opens its project', async () => {
 });
 
 test('a scanned text that is no project is refused and the open project stays', async (t) => {
-  for (const [name, text, message] of [
-    ['a web address', 'https://example.org/teil', /^Der gescannte QR-Code enthaelt kein gueltiges Projekt \(JSON-Fehler: .+\)\.$/],
-    ['a record without objects', '{"name":"Fremd"}', /^Der gescannte QR-Code enthaelt kein gueltiges Projekt \(Das Projekt hat keine Objektliste\.\)\.$/],
-    ['a list', '[{"objects":[]}]', /^Der gescannte QR-Code enthaelt kein gueltiges Projekt \(Das Projekt ist kein JSON-Objekt\.\)\.$/],
+  for (const [name, text, reason] of [
+    ['a web address', 'https://example.org/teil', 'keine Projektdatei'],
+    ['a record without objects', '{"name":"Fremd"}', 'keine Projektdatei'],
+    ['a list', '[{"objects":[]}]', 'keine Projektdatei'],
+    ['a project cut short', '{"name":"Teil","objects":[{"vid":', 'die Datei ist abgeschnitten oder beschädigt'],
   ]) {
     await t.test(name, async () => {
       const symbol = qrEncoder.encode(new TextEncoder().encode(text));
       const { page, alerts } = await scanWith(symbolPixels(symbol, 6));
       const before = await rootText(page);
       await waitFor(async () => alerts.length > 0, 'the alert');
-      assert.match(alerts[0], message);
+      assert.equal(alerts[0], `Der gescannte QR-Code enthaelt kein gueltiges Projekt (${reason}).`);
       assert.equal(await page.locator(SCAN_VIEW).count(), 0);
       assert.equal(await rootText(page), before);
       assert.equal(await page.textContent('#appBrand'), 'Klein');

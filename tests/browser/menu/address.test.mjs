@@ -33,6 +33,7 @@ test('a project at an address of the page opens and its address is kept; other a
     ['leer.zarni', { status: 200, body: '{}' }],
     ['zahl.zarni', { status: 200, body: '5' }],
     ['kaputt.zarni', { status: 200, body: '{"vid": ' }],
+    ['nichts.zarni', { status: 200, body: '' }],
     ['fehlt.zarni', { status: 404, body: 'nicht da' }],
   ]);
   const requested = [];
@@ -54,10 +55,11 @@ test('a project at an address of the page opens and its address is kept; other a
   const cases = [
     ['another origin', 'http://127.0.0.2:9/fremd.zarni', 'URL nicht erlaubt (nur eigene Domain / lokale Dateien): http://127.0.0.2:9/fremd.zarni'],
     ['a script address', 'javascript:alert(1)', 'URL nicht erlaubt (nur eigene Domain / lokale Dateien): javascript:alert(1)'],
-    ['a list', 'liste.zarni', /^Fehler beim Laden: ./],
-    ['a record without objects', 'leer.zarni', /^Fehler beim Laden: ./],
-    ['a number', 'zahl.zarni', /^Fehler beim Laden: ./],
-    ['no JSON', 'kaputt.zarni', /^Fehler beim Laden: ./],
+    ['a list', 'liste.zarni', 'Fehler beim Laden: keine Projektdatei'],
+    ['a record without objects', 'leer.zarni', 'Fehler beim Laden: keine Projektdatei'],
+    ['a number', 'zahl.zarni', 'Fehler beim Laden: keine Projektdatei'],
+    ['no JSON', 'kaputt.zarni', 'Fehler beim Laden: die Datei ist abgeschnitten oder beschädigt'],
+    ['an empty reply', 'nichts.zarni', 'Fehler beim Laden: die Datei ist leer'],
     ['a reply that is not OK', 'fehlt.zarni', 'Fehler beim Laden: HTTP 404'],
   ];
   for (const [name, address, expected] of cases) {

@@ -1,8 +1,8 @@
 // The main menu's file commands, used as a user does: entries clicked in the menu, files handed to
 // the browser's file chooser, downloads taken from the browser. New, open, import (merge), save, and
 // the whole project's STL and 3MF exports, read back by programs made apart from this one (admesh,
-// lib3mf through the test tool read3mf). Files that are not projects are refused with an alert and
-// the open project stays.
+// lib3mf through the test tool read3mf). Files that are not projects are refused with an alert that
+// names the fault in the user's words, and the open project stays.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -69,13 +69,22 @@ test('Open reads the chosen project file; what is not a project is refused and t
   assert.equal(opened.vid, 'vidOpened');
   assert.equal('faseBottomOuter' in opened.objects[4].size, false, 'retired fields are cleaned away');
 
-  for (const [name, text] of [['a list', '[]'], ['a record without objects', '{}'], ['a number', '5'], ['no JSON', '{"vid": ']]) {
+  // Each fault with the reason the user reads, never the parser's English.
+  const saved = JSON.stringify(file, null, 2);
+  for (const [name, text, reason] of [
+    ['a list', '[]', 'keine Projektdatei'], ['a record without objects', '{}', 'keine Projektdatei'], ['a number', '5', 'keine Projektdatei'],
+    ['a save cut short', saved.slice(0, saved.length / 2), 'die Datei ist abgeschnitten oder beschädigt'],
+    ['a save whose tail became NUL bytes', saved.slice(0, 200) + '\u0000'.repeat(300), 'die Datei ist abgeschnitten oder beschädigt'],
+    ['a picture', '\u0089PNG\r\n\u001a\n\u0000\u0000\u0000\rIHDR', 'keine Textdatei'],
+    ['a mesh file', 'solid teil\nendsolid teil\n', 'keine Projektdatei'],
+    ['an empty file', '', 'die Datei ist leer'],
+  ]) {
     await t.test(name, async () => {
       await page.evaluate(() => { window.openBefore = QUVO3D.tabs.tab1; });
       alerts.length = 0;
       await chooseThrough(page, ENTRY.open, { name: 'kaputt.zarni', text });
       await waitFor(async () => alerts.length > 0, 'the alert');
-      assert.match(alerts[0], /^Fehler beim Öffnen der Datei: ./);
+      assert.deepEqual(alerts, [`Fehler beim Öffnen der Datei: ${reason}`]);
       assert.equal(await page.evaluate(() => window.openBefore === QUVO3D.tabs.tab1), true);
       assert.equal((await rowVids(page)).length, 5);
       assert.equal(await page.textContent('#appBrand'), 'Geöffnet');
@@ -153,11 +162,14 @@ test('Import merges a project file under fresh vids; a file that is not a projec
   assert.deepEqual(await rowVids(page), [u.vid, b.vid, a.vid, p.vid, 'vidU', 'vidB', 'vidA', 'vidP']);
 
   await page.evaluate(() => { window.importBefore = JSON.stringify(QUVO3D.tabs.tab1.file); });
-  await chooseThrough(page, ENTRY.import, { name: 'zahl.zarni', text: '{"objects": 5}' }, () => page.click('#wydropdown li:nth-child(4)'));
-  await waitFor(async () => alerts.length > 0, 'the alert');
-  assert.match(alerts[0], /^Fehler beim Importieren der Datei: ./);
-  assert.equal(await page.evaluate(() => window.importBefore === JSON.stringify(QUVO3D.tabs.tab1.file)), true);
-  assert.equal((await rowVids(page)).length, 8);
+  for (const [text, reason] of [['{"objects": 5}', 'keine Projektdatei'], [JSON.stringify(PROJECT).slice(0, 50), 'die Datei ist abgeschnitten oder beschädigt']]) {
+    alerts.length = 0;
+    await chooseThrough(page, ENTRY.import, { name: 'kaputt.zarni', text }, () => page.click('#wydropdown li:nth-child(4)'));
+    await waitFor(async () => alerts.length > 0, 'the alert');
+    assert.deepEqual(alerts, [`Fehler beim Importieren der Datei: ${reason}`]);
+    assert.equal(await page.evaluate(() => window.importBefore === JSON.stringify(QUVO3D.tabs.tab1.file)), true);
+    assert.equal((await rowVids(page)).length, 8);
+  }
   assert.ok(page.errors.every((error) => error.startsWith('Failed to import file:')), page.errors.join('\n'));
   await page.close();
 });

@@ -2,7 +2,8 @@
 // row makes a new object once the page's preparation hook is done; the STL list chooses several;
 // the font list offers the newest first, clears on a second click and stores an uploaded ".otf" as
 // such; choosing an included project shows its important parameters as part values, whose edits
-// change the included solid; a project upload that is no JSON is refused.
+// change the included solid; a project upload that is no JSON and a mesh without a triangle are
+// refused with the reason.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -62,6 +63,11 @@ test('an STL upload through a mesh row makes a new object once prepared and leav
   }, base64(tetrahedronStl(8)));
   await openPicker(page, 'vidPoly', 'attachmentVids');
   assert.deepEqual(await pickerNames(page, 'vidPoly', 'attachmentVids'), ['*alt.stl']);
+  // A file without a triangle to show is refused before the preparation sees it.
+  await upload(page, 'vidPoly', 'attachmentVids', { name: 'leer.stl', content: 'solid leer\nendsolid leer\n' });
+  await waitFor(() => page.evaluate(() => (document.getElementById('quvo-notice-box') || {}).textContent ===
+    '„leer.stl“ wurde nicht importiert (die STL-Datei enthält keine lesbaren Dreiecke).'), 'the notice');
+  assert.deepEqual([await page.evaluate(() => window.prepared.length), (await openDocument(page)).attachments.length], [0, 1]);
   assert.equal(await upload(page, 'vidPoly', 'attachmentVids', { name: 'neu.stl', content: tetrahedronStl(10) }), '.stl');
   await waitFor(() => page.evaluate(() => window.prepared.length === 1), 'the preparation hook');
   assert.equal((await openDocument(page)).attachments.length, 1, 'nothing is stored before the preparation is done');
@@ -183,7 +189,7 @@ test('a project upload through the picker is chosen with its part values, one th
   assert.equal(await upload(page, 'vidInc', 'attachmentVid', { name: 'kaputt.zarni', content: '{ kein json' }), '.zarni');
   await waitFor(async () => alerts.length > 0, 'the alert');
   assert.equal(alerts.length, 1);
-  assert.match(alerts[0], /^Error loading file: /);
+  assert.equal(alerts[0], 'Error loading file: die Datei ist abgeschnitten oder beschädigt');
   assert.deepEqual((await openDocument(page)).attachments, []);
   assert.equal((await storedObject(page, 'vidInc')).attachmentVid, null);
   assert.ok(page.errors.length === 1 && page.errors[0].startsWith('Error loading QUVO file:'), String(page.errors));

@@ -92,12 +92,66 @@ test('dropped files become attachments, with the objects that show projects, mes
   await page.close();
 });
 
+// A triangle whose corners lie on one line: no face to show.
+function flatStl() {
+  const bytes = Buffer.alloc(84 + 50);
+  bytes.write('flat mesh made by the test');
+  bytes.writeUInt32LE(1, 80);
+  [0, 0, 0, 5, 0, 0, 10, 0, 0].forEach((value, i) => bytes.writeFloatLE(value, 84 + 12 + 4 * i));
+  return bytes;
+}
+
+const noticeLines = (page) => page.evaluate(() => {
+  const box = document.getElementById('quvo-notice-box');
+  return box ? box.textContent.split('\n') : [];
+});
+
+test('a file that would bring nothing is refused with a notice that says why, and the project stays as it was', async () => {
+  const page = await openProject(session, projectOf([objectOf('cube', 'vidCube')]));
+  const before = JSON.stringify(await openDocument(page));
+  const strokes = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><path d="M0 0 L10 10 L20 0" fill="none" stroke="black"/>' +
+    '<line x1="0" y1="20" x2="20" y2="20" stroke="black"/><polyline points="0,5 5,0 10,5" stroke="black"/></svg>';
+  await dropFiles(page, [
+    fileOf('kaputt.zarni', JSON.stringify(NESTED).slice(0, 30)), fileOf('hallo.stl', 'Hallo, das ist keine STL-Datei.'),
+    { name: 'flach.stl', base64: flatStl().toString('base64') }, fileOf('linien.svg', strokes), fileOf('notiz.txt', 'x', 'text/plain'),
+  ]);
+  const expected = [
+    '„kaputt.zarni“ wurde nicht importiert (die Datei ist abgeschnitten oder beschädigt).',
+    '„hallo.stl“ wurde nicht importiert (die STL-Datei enthält keine lesbaren Dreiecke).',
+    '„flach.stl“ wurde nicht importiert (die STL-Datei enthält keine lesbaren Dreiecke).',
+    '„linien.svg“ wurde nicht importiert (die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien).',
+    '„notiz.txt“ wurde nicht importiert (dieser Dateityp kann nicht importiert werden).',
+  ];
+  await waitFor(async () => (await noticeLines(page)).length === expected.length, 'the notice of every refused file');
+  assert.deepEqual((await noticeLines(page)).sort(), [...expected].sort());
+  assert.equal(JSON.stringify(await openDocument(page)), before, 'no attachment and no empty object behind');
+  assert.equal(await page.locator('#elementList .item').count(), 1);
+  assert.equal(await items(page).count(), 0);
+
+  // The notice closes on a click; the import menu's entries refuse alike.
+  await page.click('#quvo-notice-box');
+  for (const [entry, file, line] of [
+    [1, { name: 'hallo.stl', buffer: Buffer.from('Hallo') }, expected[1]],
+    [3, { name: 'linien.svg', buffer: Buffer.from(strokes) }, expected[3]],
+  ]) {
+    const chooser = page.waitForEvent('filechooser');
+    await openMenuEntry(page, ENTRY.import);
+    await page.click(`#wydropdown li:nth-child(${entry})`);
+    await (await chooser).setFiles({ ...file, mimeType: 'application/octet-stream' });
+    await waitFor(async () => (await noticeLines(page)).includes(line), file.name);
+    await page.click('#quvo-notice-box');
+  }
+  assert.equal(JSON.stringify(await openDocument(page)), before);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a font dropped last is listed last; in a profile without an SVG default a drawing is only attached', async () => {
   const page = await openProject(session, projectOf([], {
     attachments: [{ vid: 'vidOld', filetype: 'model/stl', filename: 'alt.stl', content: Buffer.from(tetrahedronStl(5)).toString('base64') }],
   }));
   await page.evaluate(() => { QUVO3D.locale.data.defaults = QUVO3D.locale.data.defaults.filter((entry) => entry.type !== 'svg'); });
-  await dropFiles(page, [fileOf('zeichnung.svg', '<svg xmlns="http://www.w3.org/2000/svg"/>')]);
+  await dropFiles(page, [fileOf('zeichnung.svg', '<svg xmlns="http://www.w3.org/2000/svg"><circle r="4"/></svg>')]);
   await waitFor(() => page.evaluate(() => QUVO3D.tabs.tab1.file.attachments.length === 2), 'the dropped drawing');
   await dropFiles(page, [fileOf('Schrift.otf', 'OTTO')]);
   await waitFor(() => page.evaluate(() => document.querySelectorAll('#attachments-list .attachment-item').length === 3), 'the dropped font');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import Module from 'manifold-3d';
 
 import { importStl, stlBufferToManifold } from '../../../engine/stl/stlImport.js';
+import { admeshVolume, writeTestFile } from '../../support/meshfiles.mjs';
 
 const wasm = await Module();
 wasm.setup();
@@ -124,6 +125,30 @@ test('corners closer than 1e-5 are welded, the first keeping its coordinates', (
   const { vertProperties } = solid.getMesh();
   solid.delete();
   assert.ok([...vertProperties].every((value) => value === 0 || value === 1 || value === 2 || value === 3), 'no moved copy survives');
+});
+
+// A square side written as two triangles whose shared corners were rounded apart: 6e-6 apart, so
+// closer than the merge tolerance, yet on both sides of a weld key's rounding step.
+test('a seam the weld keys split is closed by the library\'s vertex merge, as admesh closes it', () => {
+  const seamed = boxTriangles(wasm.Manifold.cube([10, 10, 10])).map((triangle, t, all) => {
+    const top = all.filter((other) => other.every(([, , z]) => z === 10));
+    if (triangle !== top[1]) return triangle;
+    const shared = (corner) => top[0].some((other) => other.join() === corner.join());
+    return triangle.map(([x, y, z]) => (shared([x, y, z]) ? [x + (x === 10 ? -0.000006 : 0.000006), y, z] : [x, y, z]));
+  });
+  for (const [bytes, line] of [
+    [binaryStl(seamed), '[Maniquvo STL] OK: 12 tris -> 10 verts (dedup) -> manifold'],
+    [textStl(seamed), '[Maniquvo STL] OK (ASCII): 12 tris, 10 verts (dedup) -> manifold'],
+  ]) {
+    const result = imported(bytes);
+    assert.equal(result.line, line);
+    assert.ok(Math.abs(result.volume - 1000) < 1e-3, `volume ${result.volume}`);
+  }
+  // As text: admesh takes a binary file whose first bytes are all below 128 for text.
+  assert.ok(Math.abs(admeshVolume(writeTestFile('engine-seamed-cube.stl', textStl(seamed))) - 1000) < 1e-3);
+
+  // A hole stays a hole: the merge joins near corners only, it fills nothing.
+  assert.match(imported(binaryStl(seamed.slice(1))).line, /FAILED: Manifold status=2 \(NotManifold\)/);
 });
 
 test('the engine entry prints the report line', () => {

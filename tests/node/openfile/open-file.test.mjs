@@ -129,15 +129,18 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   assert.equal(QUVO3D.tabs, undefined, 'nothing opens before the start-up');
   const delivered = startUp(window);
   assert.deepEqual(plain(delivered), [{ name: 'Gut', objects: [] }]);
-  assert.deepEqual(window.alerts, ['„kaputt.zarni“ ist keine gültige ZARNI-Datei (keine Objektliste).']);
+  assert.deepEqual(window.alerts, ['„kaputt.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).']);
   assert.equal(seen.generated.length, 1);
   window.close();
 
   const normal = await openPage();
   normal.bridge.emit('quvo:open-file', { name: 'a.zarni', text: 'nicht json' });
+  // Cut off: the same reason as for a file that arrives later.
+  normal.bridge.emit('quvo:open-file', { name: 'b.zarni', text: '{"objects": [' });
   const normalStart = startUp(normal.window);
   assert.deepEqual(plain(normalStart), [TEMPLATE]);
-  assert.deepEqual(normal.window.alerts, ['„a.zarni“ ist keine gültige ZARNI-Datei (keine Objektliste).']);
+  assert.deepEqual(normal.window.alerts, ['„a.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).',
+    '„b.zarni“ ist keine gültige ZARNI-Datei (die Datei ist abgeschnitten oder beschädigt).']);
   assert.equal(normal.seen.generated.length, 0, 'the normal start leaves the views to the page');
   normal.window.close();
 });
@@ -146,13 +149,14 @@ test('files arriving after the start replace the open project, or are refused wi
   const { window, QUVO3D, bridge, seen } = await openPage();
   startUp(window);
   const cases = [
-    { name: 'kaputt.zarni', text: '{"objects": [', alert: /^„kaputt\.zarni“ ist keine gültige ZARNI-Datei \(JSON-Fehler: .+\)\.$/ },
-    { name: 'liste.zarni', text: '[1,2]', alert: /^„liste\.zarni“ ist keine gültige ZARNI-Datei \(keine Objektliste\)\.$/ },
-    { name: 'zahl.zarni', text: '{"objects": 3}', alert: /^„zahl\.zarni“ ist keine gültige ZARNI-Datei \(keine Objektliste\)\.$/ },
+    { name: 'kaputt.zarni', text: '{"objects": [', reason: 'die Datei ist abgeschnitten oder beschädigt' },
+    { name: 'liste.zarni', text: '[1,2]', reason: 'keine Projektdatei' },
+    { name: 'zahl.zarni', text: '{"objects": 3}', reason: 'keine Projektdatei' },
+    { name: 'leer.zarni', text: '\n', reason: 'die Datei ist leer' },
   ];
   for (const entry of cases) {
     bridge.emit('quvo:open-file', { name: entry.name, text: entry.text });
-    assert.match(window.alerts.pop(), entry.alert, entry.name);
+    assert.equal(window.alerts.pop(), `„${entry.name}“ ist keine gültige ZARNI-Datei (${entry.reason}).`);
     assert.equal(QUVO3D.tabs.tab1.file.name, 'Vorlage', `${entry.name}: the open project stays`);
   }
   assert.equal(seen.generated.length, 0);

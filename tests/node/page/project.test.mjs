@@ -42,9 +42,9 @@ test('the open-document sequence replaces the project in its order', async () =>
 
 test('a failed load keeps the open project', async (t) => {
   const cases = [
-    { name: 'text that is no JSON', source: '{"vid": ', options: {}, reason: 'parse' },
-    { name: 'JSON that is no object', source: '[1, 2]', options: {}, reason: 'structure' },
-    { name: 'no object list where one is required', source: '{"vid": "x"}', options: { requireObjectList: true }, reason: 'structure' },
+    { name: 'text that is no JSON', source: '{"vid": ', options: {}, reason: 'damaged' },
+    { name: 'JSON that is no object', source: '[1, 2]', options: {}, reason: 'notProject' },
+    { name: 'no object list where one is required', source: '{"vid": "x"}', options: { requireObjectList: true }, reason: 'notProject' },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {

@@ -2,7 +2,8 @@
 // pieces: a stored project is delivered in place of the template without views or sanitising; a
 // fragment that names a project, a stored value that is no project, and a storage that refuses all
 // give the normal start (the broken value removed); and a file handed over by the shell wins over the
-// remembered project, since the open-file addon wraps the start outside it.
+// remembered project, since the open-file addon wraps the start outside it. A stored value or a
+// history entry that is no project is named in a notice.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -69,9 +70,10 @@ test('the normal start follows a fragment address, a broken stored value and a r
   const cases = [
     { what: 'no project key', stored: null, delivered: TEMPLATE, left: null },
     { what: 'a fragment address', stored: JSON.stringify(REMEMBERED), url: 'https://app.local/index.html#url=', delivered: TEMPLATE, left: JSON.stringify(REMEMBERED), address: true },
-    { what: 'no JSON', stored: '{kaputt', delivered: TEMPLATE, left: null },
-    { what: 'no object list', stored: '{"objects":{}}', delivered: TEMPLATE, left: null },
-    { what: 'a list', stored: '[]', delivered: TEMPLATE, left: null },
+    { what: 'no JSON', stored: '{kaputt', delivered: TEMPLATE, left: null, reason: 'die Datei ist abgeschnitten oder beschädigt' },
+    { what: 'a cut-off save', stored: JSON.stringify(REMEMBERED).slice(0, 40), delivered: TEMPLATE, left: null, reason: 'die Datei ist abgeschnitten oder beschädigt' },
+    { what: 'no object list', stored: '{"objects":{}}', delivered: TEMPLATE, left: null, reason: 'keine Projektdatei' },
+    { what: 'a list', stored: '[]', delivered: TEMPLATE, left: null, reason: 'keine Projektdatei' },
     { what: 'a storage that refuses', storage: refusing, delivered: TEMPLATE },
   ];
   for (const c of cases) {
@@ -80,6 +82,8 @@ test('the normal start follows a fragment address, a broken stored value and a r
     // An address whose fetch the test does not serve: the template's loader then falls back itself.
     const url = c.address ? 'https://app.local/index.html#url=projekt.zarni' : c.url;
     const { window } = await openPage({ storage, url });
+    const notices = [];
+    window.QUVO3D.notice = { show: (text) => notices.push(text) };
     if (c.address) {
       window.alert = () => {};
       window.fetch = () => Promise.resolve({ ok: true, text: () => Promise.resolve(JSON.stringify({ name: 'Adresse', objects: [] })) });
@@ -92,6 +96,7 @@ test('the normal start follows a fragment address, a broken stored value and a r
       assert.deepEqual(delivered, [c.delivered], c.what);
     }
     if (c.left !== undefined) assert.equal(storage.getItem(KEY), c.left, c.what);
+    assert.deepEqual(notices, c.reason ? [`Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden (${c.reason}).`] : [], c.what);
     window.close();
   }
 });
@@ -110,4 +115,19 @@ test('a file handed over by the shell wins over the remembered project', async (
   await new Promise((resolve) => setTimeout(resolve, 20));
   assert.deepEqual(startUp(without.window), [REMEMBERED], 'without a valid file the remembered project follows');
   without.window.close();
+});
+
+test('a history entry that holds no project is refused with a notice, and the open project stays', async () => {
+  const storage = new QuotaStorage();
+  storage.setItem('quvo3d.rememberfile.history.tuvel', JSON.stringify([{ vid: 'vidH', name: 'Alt', saved: 1, file: { vid: 'vidH', name: 'Alt' } }]));
+  const { window } = await openPage({ storage });
+  startUp(window);
+  const notices = [];
+  window.QUVO3D.notice = { show: (text) => notices.push(text) };
+  window.QUVO3D.tabs = { tab1: { file: REMEMBERED } };
+  const before = window.QUVO3D.tabs.tab1;
+  window.QUVO3Daddons.UI_rememberfile.loadHistory('vidH');
+  assert.deepEqual(notices, ['„Alt“ konnte nicht geöffnet werden (keine Projektdatei).']);
+  assert.equal(window.QUVO3D.tabs.tab1, before);
+  window.close();
 });

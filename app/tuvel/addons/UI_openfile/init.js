@@ -14,8 +14,10 @@
 //
 // A project nested deeper than the page's own recursive steps (copies, solving, saving) can walk is
 // refused with its alert before any of them sees it, since it would fail somewhere inside them and
-// leave the page without a project. Without the shell's bridge the addon stays inert. File names
-// and texts only ever reach alerts, logs and text content, never markup.
+// leave the page without a project. A file that is no project is refused with the reason in the
+// user's words, read by `QUVO3D.projectText` alike at the start and later. Without the shell's
+// bridge the addon stays inert. File names and texts only ever reach alerts, logs and text content,
+// never markup.
 
 var ADDON_NAME = 'UI_openfile';
 var LOG_PREFIX = '[' + ADDON_NAME + '] ';
@@ -74,12 +76,8 @@ function baseName(name) {
   return text.replace(/^.*[\\/]/, '').replace(/\.zarni$/i, '');
 }
 
-function noObjectListText(name) {
-  return '„' + name + '“ ist keine gültige ZARNI-Datei (keine Objektliste).';
-}
-
-function hasObjectList(value) {
-  return !!value && typeof value === 'object' && Array.isArray(value.objects);
+function refusalText(name, reason) {
+  return '„' + name + '“ ist keine gültige ZARNI-Datei (' + reason + ').';
 }
 
 // Whether records and lists lie more than `limit` levels deep, found without recursion.
@@ -102,13 +100,18 @@ function nestedDeeperThan(value, limit) {
   return false;
 }
 
-// The alert for a parsed file that is no project the page can open, or null when it is one.
-function refusalOf(name, value) {
-  if (!hasObjectList(value)) return noObjectListText(name);
-  if (nestedDeeperThan(value, MAX_NESTING)) {
-    return '„' + name + '“ ist keine gültige ZARNI-Datei (zu tief verschachtelt: mehr als ' + MAX_NESTING + ' Ebenen).';
+// {project} of a file's text, or {refusal}: the alert for a text that is no project the page can
+// open.
+function readProject(name, text) {
+  var read = namespace().projectText.read(text, { requireObjectList: true });
+  if (!read.ok) {
+    console.warn(LOG_PREFIX + '"' + name + '" ist kein Projekt: ' + read.detail);
+    return { refusal: refusalText(name, read.text) };
   }
-  return null;
+  if (nestedDeeperThan(read.document, MAX_NESTING)) {
+    return { refusal: refusalText(name, 'zu tief verschachtelt: mehr als ' + MAX_NESTING + ' Ebenen') };
+  }
+  return { project: read.document };
 }
 
 function nameIfMissing(project, name) {
@@ -123,18 +126,12 @@ function loadZarniText(name, text) {
     window.alert('ZARNI3D ist noch nicht bereit, um „' + name + '“ zu öffnen.');
     return false;
   }
-  var project;
-  try {
-    project = JSON.parse(text);
-  } catch (error) {
-    window.alert('„' + name + '“ ist keine gültige ZARNI-Datei (JSON-Fehler: ' + errorText(error) + ').');
+  var read = readProject(name, text);
+  if (read.refusal) {
+    window.alert(read.refusal);
     return false;
   }
-  var refusal = refusalOf(name, project);
-  if (refusal) {
-    window.alert(refusal);
-    return false;
-  }
+  var project = read.project;
   nameIfMissing(project, name);
   var opened = quvo.project.open(project, { requireObjectList: true });
   if (!opened.ok) throw opened.error;
@@ -188,15 +185,9 @@ function markBooted() {
 function takeStartProject() {
   while (queue.length > 0) {
     var entry = queue.shift();
-    var project = null;
-    try {
-      project = JSON.parse(entry.text);
-    } catch (error) {
-      project = null;
-    }
-    var refusal = refusalOf(entry.name, project);
-    if (!refusal) return { name: entry.name, project: project };
-    window.alert(refusal);
+    var read = readProject(entry.name, entry.text);
+    if (!read.refusal) return { name: entry.name, project: read.project };
+    window.alert(read.refusal);
   }
   return null;
 }

@@ -10,6 +10,9 @@
 // as data in a function, never in a statement text, so no stored vid or name ever becomes code; the
 // names reach the menu escaped.
 //
+// A stored project that cannot be read again (a write cut short, a value spoiled in the storage) is
+// removed, and the start tells the user why, in the words of `QUVO3D.projectText`.
+//
 // A write the storage refuses is shown to the user once (until a write succeeds again), as a notice
 // that does not stop the page; the console line follows every failed tick.
 
@@ -70,7 +73,8 @@ function fragmentNamesProject() {
   return typeof address === 'string' && address.trim() !== '';
 }
 
-// {text, project} of the stored project, or null. A stored value that is no project is removed.
+// {text, project} of the stored project, or null. A stored value that is no project is removed, and
+// the user is told.
 function storedProject() {
   if (fragmentNamesProject()) return null;
   var text;
@@ -80,13 +84,10 @@ function storedProject() {
     return null;
   }
   if (text === null || text === undefined) return null;
-  var project = null;
-  try {
-    project = JSON.parse(text);
-  } catch (error) {
-    project = null;
-  }
-  if (!project || typeof project !== 'object' || !Array.isArray(project.objects)) {
+  var read = QUVO3D.projectText.read(text, { requireObjectList: true });
+  if (!read.ok) {
+    info('gespeicherter Stand ist kein Projekt: ' + read.detail);
+    call('QUVO3D.notice.show', 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden (' + read.text + ').');
     try {
       storage.removeItem(keys.project);
     } catch (error) {
@@ -94,7 +95,7 @@ function storedProject() {
     }
     return null;
   }
-  return { text: text, project: project };
+  return { text: text, project: read.document };
 }
 
 function makeStartWrapper(keptLoad) {
@@ -230,9 +231,11 @@ function loadHistory(vid) {
   } catch (error) {
     return;
   }
-  if (!copy || typeof copy !== 'object' || !Array.isArray(copy.objects)) return;
   var opened = QUVO3D.project.open(copy, { requireObjectList: true });
-  if (!opened.ok) return;
+  if (!opened.ok) {
+    call('QUVO3D.notice.show', '„' + entryName(entry) + '“ konnte nicht geöffnet werden (' + opened.error.message + ').');
+    return;
+  }
   var mainMenu = document.getElementById('mainmenu');
   if (mainMenu) mainMenu.style.display = 'none';
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');

@@ -70,15 +70,8 @@ function refusalText(detail) {
 }
 
 function openScannedText(text, anchor) {
-  var project;
   try {
-    project = JSON.parse(text);
-  } catch (error) {
-    window.alert(refusalText('JSON-Fehler: ' + messageOf(error)));
-    return;
-  }
-  try {
-    var result = QUVO3D.project.open(project, { requireObjectList: true, tabnode: anchor });
+    var result = QUVO3D.project.open(text, { requireObjectList: true, tabnode: anchor });
     if (!result.ok) window.alert(refusalText(messageOf(result.error)));
   } catch (error) {
     console.error(LOG_PREFIX + 'Oeffnen fehlgeschlagen:', error);

@@ -59,34 +59,34 @@ function tabContext(tabnode) {
   return QUVO3D.currentCtx || null;
 }
 
-// Why a parsed value cannot be a project (an Error), or null when it can.
+// Why a parsed value cannot be a project (an Error whose message is the reason in the user's
+// words), or null when it can.
 function structureProblem(documentValue, requireObjectList) {
-  if (!documentValue || typeof documentValue !== 'object' || Array.isArray(documentValue)) {
-    return new Error('Das Projekt ist kein JSON-Objekt.');
-  }
-  if (requireObjectList && !Array.isArray(documentValue.objects)) return new Error('Das Projekt hat keine Objektliste.');
-  return null;
+  var problem = QUVO3D.projectText.check(documentValue, { requireObjectList: requireObjectList });
+  return problem ? problem.error : null;
+}
+
+// The failure of a project text as the loaders report it: the parser's own text goes to the
+// console, the plain reason is the result.
+function refused(result) {
+  if (result.detail) console.warn('[QUVO3D.project] no project: ' + result.detail);
+  return { ok: false, reason: result.reason, error: result.error };
 }
 
 // Replaces the open project. `source` is the file's text (or an already parsed document).
 // Options: `sanitize` (default true) runs the clean-up of retired fields; `requireObjectList` refuses
 // a document whose `objects` is not a list; `panel` (default true) builds the object panel at the
 // end (a new empty project needs none); `tabnode` is the element that carries the tab attributes
-// (default: the page's tab). Returns {ok: true, document} or {ok: false, reason, error}
-// with the reason "parse" or "structure"; the loader shows its own message, and the open project
-// stays as it was.
+// (default: the page's tab). Returns {ok: true, document} or {ok: false, reason, error} with a
+// reason of `QUVO3D.projectText` and the error whose message says it; the loader shows its own
+// message with that text, and the open project stays as it was.
 function open(source, options) {
   options = options || {};
-  var documentValue = source;
-  if (typeof source === 'string') {
-    try {
-      documentValue = JSON.parse(source);
-    } catch (error) {
-      return { ok: false, reason: 'parse', error: error };
-    }
-  }
-  var structureError = structureProblem(documentValue, options.requireObjectList);
-  if (structureError) return { ok: false, reason: 'structure', error: structureError };
+  var checkOptions = { requireObjectList: options.requireObjectList };
+  var read = typeof source === 'string' ? QUVO3D.projectText.read(source, checkOptions)
+    : QUVO3D.projectText.check(source, checkOptions) || { ok: true, document: source };
+  if (!read.ok) return refused(read);
+  var documentValue = read.document;
   var utils = QUVO3D.utils;
   if (options.sanitize !== false) utils.sanitizeFile(documentValue);
   utils.callIfFunction(QUVO3D.docnav && QUVO3D.docnav.reset);
@@ -111,19 +111,23 @@ function open(source, options) {
 }
 
 // Fetches the project at an address (already checked by the caller) and resolves with the parsed
-// document; an HTTP failure, a reply that is no JSON and a document without an object list reject.
+// document; an HTTP failure, a reply that is no project text and a document without an object list
+// reject, the last two with the reason in the user's words.
 function fetchProject(address) {
   return Promise.resolve()
     .then(function () { return window.fetch(address); })
+    .catch(function (error) {
+      console.warn('[QUVO3D.project] no reply from ' + address + ':', error);
+      throw QUVO3D.projectText.reasonError('unreachable');
+    })
     .then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status);
       return response.text();
     })
     .then(function (body) {
-      var documentValue = JSON.parse(body);
-      var problem = structureProblem(documentValue, true);
-      if (problem) throw problem;
-      return documentValue;
+      var read = QUVO3D.projectText.read(body, { requireObjectList: true });
+      if (!read.ok) throw refused(read).error;
+      return read.document;
     });
 }
 

@@ -423,15 +423,28 @@ function frameOf(svg) {
   return { x: 0, y: 0, w: width > 0 ? width : 100, h: height > 0 ? height : 100 };
 }
 
+// {svg, rings} of a base64 SVG: its root element and its closed shapes in drawing units; null when
+// it holds no SVG element.
+function drawingOf(base64) {
+  if (typeof base64 !== 'string' || base64 === '') return null;
+  var text = svgText(base64);
+  var svg = text === null ? null : firstElement(parseXml(text), 'svg');
+  return svg ? { svg: svg, rings: collectSvgShapes(svg, IDENTITY, []) } : null;
+}
+
+// Whether a base64 SVG draws any closed shape, the only thing its object shows: a drawing of open
+// paths and lines alone shows nothing.
+function svgHasClosedShapes(base64) {
+  var drawing = drawingOf(base64);
+  return !!drawing && drawing.rings.length > 0;
+}
+
 function svgToCAG(object, file, num) {
   var attachment = QUVO3D.csgOps.findAttachment(file, object.svgVid, 'image/svg+xml');
-  if (!attachment || typeof attachment.content !== 'string' || attachment.content === '') return new CAG();
-  var text = svgText(attachment.content);
-  var svg = text === null ? null : firstElement(parseXml(text), 'svg');
-  if (!svg) return new CAG();
-  var frame = frameOf(svg);
-  var rings = collectSvgShapes(svg, IDENTITY, []);
-  if (rings.length === 0) return new CAG();
+  var drawing = attachment ? drawingOf(attachment.content) : null;
+  if (!drawing || drawing.rings.length === 0) return new CAG();
+  var frame = frameOf(drawing.svg);
+  var rings = drawing.rings;
 
   var size = object.size && typeof object.size === 'object' ? object.size : {};
   var fx = (num(size.x) || 100) / frame.w;
@@ -445,6 +458,7 @@ function svgToCAG(object, file, num) {
 }
 
 engrave.svgToCAG = svgToCAG;
+engrave.svgHasClosedShapes = svgHasClosedShapes;
 engrave._parseXml = parseXml;
 engrave._parseTransform = parseTransform;
 engrave._matMul = matMul;

@@ -4,8 +4,8 @@
 //
 // Every command works on the page's one tab. Opening and new replace the open project through the
 // open-document sequence (`QUVO3D.project.open`); the merge appends under free vids
-// (`QUVO3D.merge`). A file that is not a project is refused with an alert and the open project stays
-// as it was. Files come from a file input and leave as anchor downloads, which the desktop shell's
+// (`QUVO3D.merge`). A file that is not a project is refused with an alert that says why in the
+// user's words (`QUVO3D.projectText`), and the open project stays as it was. Files come from a file input and leave as anchor downloads, which the desktop shell's
 // addons turn into its own dialogs.
 //
 // The sub-menus hand one list of groups to `QUVO3D.ui.dropdown`, looked up when the menu opens, so
@@ -33,6 +33,14 @@ function messageOf(error) {
   return error && error.message !== undefined ? error.message : String(error);
 }
 
+// The file's text; a file that cannot be read rejects with the plain reason.
+function fileText(file) {
+  return file.text().catch(function (error) {
+    console.warn('[QUVO3D.menu] the file could not be read:', error);
+    throw QUVO3D.projectText.reasonError('unreadable');
+  });
+}
+
 // Opens the file chooser and closes the main menu; `onFile` gets the chosen file.
 function chooseFile(accept, onFile) {
   QUVO3D.ui.chooseFile(accept, onFile);
@@ -57,7 +65,7 @@ menu.newFile = function (item) {
 menu.openFile = function (item) {
   var ctx = QUVO3D.get(item);
   chooseFile(PROJECT_FILES, function (file) {
-    file.text().then(function (text) {
+    fileText(file).then(function (text) {
       var result = QUVO3D.project.open(text, { requireObjectList: true, tabnode: ctx ? ctx.tabnode : undefined });
       if (!result.ok) throw result.error;
     }).catch(function (error) {
@@ -89,10 +97,15 @@ menu.importAs = function (item, kind) {
 menu.importFile = function (item) {
   var ctx = QUVO3D.get(item);
   chooseFile(PROJECT_FILES, function (file) {
-    file.text().then(function (text) {
+    fileText(file).then(function (text) {
       var target = tabDocument(ctx);
       if (!target) return;
-      var imported = QUVO3D.utils.sanitizeFile(JSON.parse(text));
+      var read = QUVO3D.projectText.read(text, { requireObjectList: true });
+      if (!read.ok) {
+        console.warn('[QUVO3D.menu] no project to import: ' + read.detail);
+        throw read.error;
+      }
+      var imported = QUVO3D.utils.sanitizeFile(read.document);
       QUVO3D.merge.mergeProject(target, imported);
       call('QUVO3D.threem.clear');
       call('QUVO3D.csg.generateAll', target);

@@ -4,7 +4,8 @@
 // button. The STL list chooses several, the others one; clicking the chosen one again clears it.
 //
 // An STL upload makes new "polygons" objects, one per part, and leaves the row it came from alone;
-// the other uploads become the row's choice. Choosing an included project realigns the row's part
+// the other uploads become the row's choice. An upload that would bring nothing is refused with the
+// reason, as every import is (`QUVO3D.panel.importCheck`), and changes nothing. Choosing an included project realigns the row's part
 // values to the project's important parameters. Every choice is one field write followed by one
 // change message, so the owner and everything built from it are regenerated.
 //
@@ -223,9 +224,9 @@ object.uploadAttachmentMulti = function (element) {
   var scope = ownerScope(element);
   if (!scope) return;
   QUVO3D.ui.chooseFile('.stl', function (file) {
-    attachments.readBase64(file).then(function (base64) {
-      var current = currentScope(scope);
-      if (!current) return null;
+    attachments.readOrRefuse(file, attachments.readBase64).then(function (base64) {
+      var current = base64 === null ? null : currentScope(scope);
+      if (!current || !attachments.accepted(file, 'model/stl', base64)) return null;
       var attachment = attachments.newAttachment(current.documentValue, base64, 'model/stl', file.name);
       if (!call('QUVO3D.locale.getDefaultForType', 'polygons')) {
         call('QUVO3D.panel.refresh', current.ctx);
@@ -245,10 +246,11 @@ object.uploadAttachmentTyped = function (element, key) {
   var entry = object.hasOwnKey(object.attachmentTypeMap, key) ? object.attachmentTypeMap[key] : null;
   if (!scope || !entry) return;
   QUVO3D.ui.chooseFile(entry.accept, function (file) {
-    attachments.readBase64(file).then(function (base64) {
-      var current = currentScope(scope);
-      if (!current) return null;
-      var attachment = attachments.newAttachment(current.documentValue, base64, object.uploadFiletype(key, file.name), file.name);
+    attachments.readOrRefuse(file, attachments.readBase64).then(function (base64) {
+      var current = base64 === null ? null : currentScope(scope);
+      var filetype = object.uploadFiletype(key, file.name);
+      if (!current || !attachments.accepted(file, filetype, base64)) return null;
+      var attachment = attachments.newAttachment(current.documentValue, base64, filetype, file.name);
       // Not waited for: a hook that changes the content later changes the stored record in place.
       Promise.resolve(call(QUVO3D.prepareStlAttachment, attachment)).catch(reportFailure);
       return attachments.withGrayMap(attachment).then(function () {
@@ -271,16 +273,15 @@ object.uploadAttachmentPicker = function (element) {
   var scope = ownerScope(element);
   if (!scope) return;
   QUVO3D.ui.chooseFile('.zarni', function (file) {
-    attachments.readText(file).then(function (text) {
-      var content;
-      try {
-        content = JSON.parse(text);
-        if (!isRecord(content)) throw new Error('the file holds no project document');
-      } catch (error) {
-        console.error('Error loading QUVO file:', error);
-        window.alert('Error loading file: ' + error.message);
+    attachments.readOrRefuse(file, attachments.readText).then(function (text) {
+      if (text === null) return;
+      var read = QUVO3D.projectText.read(text);
+      if (!read.ok) {
+        console.error('Error loading QUVO file:', read.detail);
+        window.alert('Error loading file: ' + read.text);
         return;
       }
+      var content = read.document;
       var current = currentScope(scope);
       if (!current) return;
       var attachment = attachments.newAttachment(current.documentValue, content, 'quvo', file.name);

@@ -8,6 +8,10 @@
 // rows. An STL passes through the page's split and preparation hooks (an addon may reduce a large
 // mesh there) and is stored only once its preparation is done; a picture gains its grey map first.
 //
+// A file that would bring nothing (a project text that is none, an STL without a usable triangle, a
+// drawing without a closed shape, a file of a type the program does not take) is refused with a
+// notice that says why (`QUVO3D.panel.importCheck`), and the project stays as it was.
+//
 // The delete is protected against slips: it needs a hold of one second, or three clicks each within a
 // second of the one before. File names and vids reach the markup escaped, and handlers read the
 // position and vid from data attributes of their element.
@@ -324,15 +328,17 @@ function importStl(ctx, documentValue, attachment, fileName, listItems) {
   });
 }
 
+// True when the file brings something; otherwise the user is told why, and false.
+function accepted(file, kind, content) {
+  var problem = panel.importCheck.problemOf(kind, content);
+  if (!problem) return true;
+  panel.importCheck.refuse(file.name, problem);
+  return false;
+}
+
 function addProject(ctx, documentValue, file, text) {
-  var content;
-  try {
-    content = JSON.parse(text);
-  } catch (error) {
-    return;
-  }
   // Only a document can be stepped into or included; any other JSON value is no project.
-  if (!isRecord(content)) return;
+  var content = QUVO3D.projectText.read(text).document;
   var attachment = attachments.newAttachment(documentValue, content, 'quvo', file.name);
   store(documentValue, attachment);
   appendItem(ctx, documentValue, attachment);
@@ -345,10 +351,7 @@ function addProject(ctx, documentValue, file, text) {
   call('QUVO3D.async.requestView', documentValue, item.vid, VIEW_RESOLUTION);
 }
 
-function addOther(ctx, documentValue, file, base64) {
-  var filetype = attachments.filetypeForName(file.name);
-  // An accepted MIME type under a name of no known extension: read, and left alone.
-  if (!filetype) return null;
+function addOther(ctx, documentValue, file, base64, filetype) {
   var attachment = attachments.newAttachment(documentValue, base64, filetype, file.name);
   if (filetype === 'image/svg+xml') {
     store(documentValue, attachment);
@@ -370,15 +373,18 @@ attachments.addFileFromDrop = function (file, ctx) {
   if (!file) return Promise.resolve();
   var extension = attachments.extensionOf(file.name);
   var isProject = contains(PROJECT_EXTENSIONS, extension);
-  return (isProject ? readText(file) : readBase64(file)).then(function (content) {
+  var kind = isProject ? 'quvo' : contains(STL_EXTENSIONS, extension) ? 'model/stl' : attachments.filetypeForName(file.name);
+  return readOrRefuse(file, isProject ? readText : readBase64).then(function (content) {
+    if (content === null) return null;
     var documentValue = tabDocument(ctx);
     if (!documentValue) return null;
+    if (!accepted(file, kind, content)) return null;
     if (!Array.isArray(documentValue.attachments)) documentValue.attachments = [];
     if (isProject) return addProject(ctx, documentValue, file, content);
-    if (contains(STL_EXTENSIONS, extension)) {
-      return importStl(ctx, documentValue, attachments.newAttachment(documentValue, content, 'model/stl', file.name), file.name, true);
+    if (kind === 'model/stl') {
+      return importStl(ctx, documentValue, attachments.newAttachment(documentValue, content, kind, file.name), file.name, true);
     }
-    return addOther(ctx, documentValue, file, content);
+    return addOther(ctx, documentValue, file, content, kind);
   }).catch(function (error) {
     console.warn('[QUVO3D.panel.attachments] the file could not be added:', file.name, error);
   });
@@ -389,9 +395,9 @@ attachments.add = function (ctx) {
   QUVO3D.ui.chooseFile(attachments.config.allowedExtensions.join(','), function (file) {
     var filetype = attachments.filetypeForName(file.name);
     if (!filetype || filetype === 'quvo') return;
-    readBase64(file).then(function (base64) {
+    readOrRefuse(file, readBase64).then(function (base64) {
       var documentValue = tabDocument(ctx);
-      if (!documentValue) return null;
+      if (base64 === null || !documentValue || !accepted(file, filetype, base64)) return null;
       var attachment = attachments.newAttachment(documentValue, base64, filetype, file.name);
       return Promise.resolve(QUVO3D.splitStlAttachment(attachment)).then(function (parts) {
         if (!Array.isArray(parts) || parts.length === 0) return;
@@ -414,6 +420,7 @@ attachments.handleFileDrop = function (event, ctx) {
   var files = event && event.dataTransfer ? event.dataTransfer.files : null;
   Array.prototype.forEach.call(files || [], function (file) {
     if (attachments.isAllowedFile(file)) attachments.addFileFromDrop(file, ctx);
+    else panel.importCheck.refuse(file.name, panel.importCheck.problemOf(null));
   });
 };
 
@@ -446,7 +453,18 @@ attachments.initDropzone = function (ctx) {
   });
 };
 
+// The file's content by `reader`, or null once the user has been told that it could not be read
+// (the console gets the reader's error).
+function readOrRefuse(file, reader) {
+  return reader(file).catch(function (error) {
+    panel.importCheck.refuse(file.name, { reason: QUVO3D.projectText.reasonText('unreadable'), detail: String(error) });
+    return null;
+  });
+}
+
 attachments.readBase64 = readBase64;
+attachments.accepted = accepted;
+attachments.readOrRefuse = readOrRefuse;
 attachments.readText = readText;
 attachments.store = store;
 attachments.withGrayMap = withGrayMap;

@@ -1,7 +1,8 @@
 // The STL reader: turns the bytes of an STL file, binary or ASCII, into a solid (`CSG`) of its
 // triangles, for the "polygons" objects that show imported meshes. Triangles that cannot form a
 // face (numbers that are not finite, corners on one line) are left out, and for binary files counted
-// on the console. It also holds the two import hooks through which every newly imported STL
+// on the console; `hasStlTriangles` tells whether a file yields any triangle, so that an import can
+// refuse a file that yields none before it adds anything. It also holds the two import hooks through which every newly imported STL
 // attachment passes, so that an addon can reduce or split large meshes in their place.
 //
 // Runs in the page and in the geometry worker: it needs the CSG library at call time only and
@@ -74,20 +75,20 @@ SkipCount.prototype.report = function () {
   if (this.count > 0) console.warn('STL Binary: ' + this.count + ' ' + this.text + ' (erstes: #' + this.first + ')');
 };
 
-function parseStlBinary(data) {
-  var bytes = asBytes(data);
+// Calls `visit` with the index and the nine coordinates of every triangle of a binary file that can
+// form a face, in file order, until it answers true; the others are counted on the console. False
+// when the file is shorter than its triangle count claims.
+function walkStlBinary(bytes, visit) {
   if (bytes.length < FIRST_TRIANGLE) throw new Error('STL Binary: data shorter than 84 bytes');
   var count = claimedTriangleCount(bytes);
   if (FIRST_TRIANGLE + TRIANGLE_BYTES * count > bytes.length) {
     console.error('STL Binary: buffer too small for claimed triangle count');
-    return new CSG();
+    return false;
   }
   var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   var notFinite = new SkipCount('Dreiecke mit NaN uebersprungen');
   var collinear = new SkipCount('kollineare Dreiecke uebersprungen');
-  var failed = new SkipCount('Dreiecke mit Polygon-Fehler uebersprungen');
   var f = new Array(12);
-  var polygons = [];
   for (var i = 0; i < count; i++) {
     var offset = FIRST_TRIANGLE + TRIANGLE_BYTES * i;
     var finite = true;
@@ -95,20 +96,25 @@ function parseStlBinary(data) {
       f[k] = view.getFloat32(offset + 4 * k, true);
       if (!isFinite(f[k])) finite = false;
     }
-    if (!finite) {
-      notFinite.add(i);
-    } else if (!spansPlane(f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11])) {
-      collinear.add(i);
-    } else {
-      try {
-        polygons.push(triangle(f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]));
-      } catch (error) {
-        failed.add(i);
-      }
-    }
+    if (!finite) notFinite.add(i);
+    else if (!spansPlane(f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11])) collinear.add(i);
+    else if (visit(i, f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]) === true) break;
   }
   notFinite.report();
   collinear.report();
+  return true;
+}
+
+function parseStlBinary(data) {
+  var failed = new SkipCount('Dreiecke mit Polygon-Fehler uebersprungen');
+  var polygons = [];
+  walkStlBinary(asBytes(data), function (i, ax, ay, az, bx, by, bz, cx, cy, cz) {
+    try {
+      polygons.push(triangle(ax, ay, az, bx, by, bz, cx, cy, cz));
+    } catch (error) {
+      failed.add(i);
+    }
+  });
   failed.report();
   return solidOf(polygons);
 }
@@ -128,28 +134,36 @@ function triples(text, pattern) {
   return found;
 }
 
-function parseStlAscii(text) {
+// Calls `visit` with the index and the nine coordinates of every facet of a text file that can form
+// a face, until it answers true: the facets are counted by their normals, and each takes the next
+// three vertices.
+function walkStlAscii(text, visit) {
   var normals = triples(text, FACET_NORMAL);
   var vertices = triples(text, VERTEX);
   if (normals.length === 0 || vertices.length === 0) {
     console.warn('STL Ascii: no valid data found');
-    return new CSG();
+    return;
   }
   if (vertices.length !== 3 * normals.length) {
     console.warn('STL Ascii: expected 3 vertices per normal, got', vertices.length / normals.length);
   }
-  var polygons = [];
   for (var k = 0; k < normals.length && 3 * k + 2 < vertices.length; k++) {
     var a = vertices[3 * k], b = vertices[3 * k + 1], c = vertices[3 * k + 2];
-    var corners = a.concat(b, c);
-    if (!corners.every(isFinite)) continue;
+    if (!a.concat(b, c).every(isFinite)) continue;
     if (!spansPlane(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2])) continue;
-    polygons.push(triangle(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]));
+    if (visit(k, a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) === true) return;
   }
+}
+
+function parseStlAscii(text) {
+  var polygons = [];
+  walkStlAscii(text, function (k, ax, ay, az, bx, by, bz, cx, cy, cz) {
+    polygons.push(triangle(ax, ay, az, bx, by, bz, cx, cy, cz));
+  });
   return solidOf(polygons);
 }
 
-function parseStlFromBase64(base64) {
+function base64Bytes(base64) {
   if (typeof base64 !== 'string') throw new Error('STL: the attachment holds no base64 text');
   var text;
   try {
@@ -159,13 +173,38 @@ function parseStlFromBase64(base64) {
   }
   var bytes = new Uint8Array(text.length);
   for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return isBinaryStl(bytes) ? parseStlBinary(bytes) : parseStlAscii(text);
+  return { bytes: bytes, text: text };
+}
+
+function parseStlFromBase64(base64) {
+  var read = base64Bytes(base64);
+  return isBinaryStl(read.bytes) ? parseStlBinary(read.bytes) : parseStlAscii(read.text);
+}
+
+// Whether an STL attachment's base64 content holds a triangle that can form a face, read as
+// `parseStlFromBase64` reads it, without building the solid; false for content that is no STL.
+function hasStlTriangles(base64) {
+  var found = false;
+  function visit() {
+    found = true;
+    return true;
+  }
+  try {
+    var read = base64Bytes(base64);
+    if (isBinaryStl(read.bytes)) walkStlBinary(read.bytes, visit);
+    else walkStlAscii(read.text, visit);
+  } catch (error) {
+    console.warn(String(error && error.message !== undefined ? error.message : error));
+    return false;
+  }
+  return found;
 }
 
 QUVO3D.isBinaryStl = isBinaryStl;
 QUVO3D.parseStlFromBase64 = parseStlFromBase64;
 QUVO3D.parseStlBinary = parseStlBinary;
 QUVO3D.parseStlAscii = parseStlAscii;
+QUVO3D.hasStlTriangles = hasStlTriangles;
 // The import hooks as the core has them; the large-mesh addon puts its own in their place.
 QUVO3D.prepareStlAttachment = function (attachment) {
   return Promise.resolve(attachment);

@@ -1,0 +1,91 @@
+// Reading a project file's text: `QUVO3D.projectText.read(text, options)` gives the document, or
+// the reason why the text is none, in the user's words. Every road that turns a text into a project
+// (opening, merging, a handed-over file, the remembered project, an address, a scanned code, a
+// dropped or uploaded project) reads it here, so one fault is named alike on every road.
+//
+// The reasons: "empty" (nothing but blanks), "notText" (bytes of a picture, a program or another
+// binary file: NUL or other control characters, or bytes that were no UTF-8), "damaged" (it starts
+// as a project does, with "{", but breaks off or is spoiled further on: a save cut short, a copy
+// broken on the way) and "notProject" (text of another kind, or JSON that is no document with an
+// object list). Two more reasons name failures before there is a text: "unreadable" (the file could
+// not be read) and "unreachable" (an address that gave no reply). The parser's own message is engine-specific English; it goes to the console only
+// (as `detail`). The texts are looked up in the locale profile under `messages.projectText`, with
+// German defaults.
+//
+// Pure logic: needs no page, and loads in Node.
+
+var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'undefined' ? self : globalThis;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
+
+var REASON_TEXTS = {
+  empty: 'die Datei ist leer',
+  notText: 'keine Textdatei',
+  damaged: 'die Datei ist abgeschnitten oder beschädigt',
+  notProject: 'keine Projektdatei',
+  unreadable: 'die Datei konnte nicht gelesen werden',
+  unreachable: 'die Adresse ist nicht erreichbar',
+};
+
+// Control characters other than tab, line feed and carriage return, and the replacement character
+// that a UTF-8 reader puts for bytes that are no UTF-8.
+var NOT_TEXT = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\ufffd]/;
+
+function reasonText(reason) {
+  var fallback = Object.prototype.hasOwnProperty.call(REASON_TEXTS, reason) ? REASON_TEXTS[reason] : REASON_TEXTS.notProject;
+  var lookup = QUVO3D.ui && typeof QUVO3D.ui.localeText === 'function' ? QUVO3D.ui.localeText : null;
+  var text = lookup ? lookup('messages.projectText.' + reason, fallback) : fallback;
+  return typeof text === 'string' && text !== '' ? text : fallback;
+}
+
+// An Error whose message is the reason's text and whose `reason` is the reason.
+function reasonError(reason) {
+  var error = new Error(reasonText(reason));
+  error.reason = reason;
+  return error;
+}
+
+function failure(reason, detail) {
+  var error = reasonError(reason);
+  return { ok: false, reason: reason, text: error.message, error: error, detail: detail === undefined ? '' : String(detail) };
+}
+
+function isRecord(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// Why a parsed value is no document (a failure), or null when it is one. `requireObjectList` also
+// asks for a list of objects.
+function check(value, options) {
+  if (!isRecord(value)) return failure('notProject', 'the JSON value is no record');
+  if (options && options.requireObjectList && !Array.isArray(value.objects)) {
+    return failure('notProject', 'the record has no list "objects"');
+  }
+  return null;
+}
+
+// {ok: true, document} or {ok: false, reason, text, error, detail}. A text that starts as a project
+// does but does not parse is "damaged"; one that starts otherwise is "notText" or "notProject".
+function read(text, options) {
+  if (typeof text !== 'string') return failure('notText', 'the file gave no text');
+  var body = text.replace(/^\ufeff/, '');
+  if (body.trim() === '') return failure('empty');
+  var start = body.replace(/^\s+/, '').charAt(0);
+  var value;
+  try {
+    value = JSON.parse(body);
+  } catch (error) {
+    var detail = error && error.message !== undefined ? error.message : String(error);
+    if (start === '{') return failure('damaged', detail);
+    return failure(NOT_TEXT.test(body) ? 'notText' : 'notProject', detail);
+  }
+  var problem = check(value, options);
+  return problem || { ok: true, document: value };
+}
+
+QUVO3D.projectText = {
+  REASON_TEXTS: REASON_TEXTS,
+  reasonText: reasonText,
+  reasonError: reasonError,
+  check: check,
+  read: read,
+};

@@ -1,0 +1,67 @@
+// What an imported file brings: `QUVO3D.panel.importCheck.problemOf(kind, content)` tells, before
+// anything is added, why a file would bring nothing the view can show, and `refuse(name, reason)`
+// tells the user so through the page's notice. Every road that brings files in (a drop, the import
+// menu, the attachment pickers' uploads) asks here, so that a file that yields nothing leaves the
+// project as it was (no attachment and no empty object behind) and the user reads why.
+//
+// Kinds are the attachment file types ("quvo" with the file's text, the others with their base64
+// content), or null for a file whose type the program does not know. A project is read by
+// `QUVO3D.projectText`; an STL must hold a triangle the reader can use (`QUVO3D.hasStlTriangles`); a
+// drawing must draw a closed shape (`QUVO3D.engrave.svgHasClosedShapes`), since open paths and
+// strokes show nothing. Fonts and pictures are taken as they come. The reasons are looked up in the
+// locale profile under `messages.import`, with German defaults.
+//
+// Pure logic apart from the notice, which is looked up when a file is refused; loads in Node.
+
+var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'undefined' ? self : globalThis;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
+var panel = (QUVO3D.panel = QUVO3D.panel || {});
+
+var REASON_TEXTS = {
+  unsupported: 'dieser Dateityp kann nicht importiert werden',
+  noTriangles: 'die STL-Datei enthält keine lesbaren Dreiecke',
+  noClosedShapes: 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien',
+};
+
+function importReasonText(reason) {
+  var fallback = REASON_TEXTS[reason];
+  var lookup = QUVO3D.ui && typeof QUVO3D.ui.localeText === 'function' ? QUVO3D.ui.localeText : null;
+  var text = lookup ? lookup('messages.import.' + reason, fallback) : fallback;
+  return typeof text === 'string' && text !== '' ? text : fallback;
+}
+
+function isStl(kind) {
+  return kind === 'model/stl' || kind === 'application/sla';
+}
+
+// {reason, detail} of a file that would bring nothing, or null when it brings something.
+function problemOf(kind, content) {
+  if (kind === null || kind === undefined) return { reason: importReasonText('unsupported') };
+  if (kind === 'quvo') {
+    var read = QUVO3D.projectText.read(content);
+    return read.ok ? null : { reason: read.text, detail: read.detail };
+  }
+  if (isStl(kind) && !QUVO3D.hasStlTriangles(content)) return { reason: importReasonText('noTriangles') };
+  if (kind === 'image/svg+xml' && !QUVO3D.engrave.svgHasClosedShapes(content)) return { reason: importReasonText('noClosedShapes') };
+  return null;
+}
+
+function refusalText(name, reason) {
+  return '„' + name + '“ wurde nicht importiert (' + reason + ').';
+}
+
+// Tells the user that the file was not imported, and why; the console gets the details.
+function refuse(name, problem) {
+  var text = refusalText(name, problem.reason);
+  console.warn('[QUVO3D.panel] ' + text + (problem.detail ? ' ' + problem.detail : ''));
+  if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') QUVO3D.notice.show(text);
+  return text;
+}
+
+panel.importCheck = {
+  REASON_TEXTS: REASON_TEXTS,
+  reasonText: importReasonText,
+  problemOf: problemOf,
+  refusalText: refusalText,
+  refuse: refuse,
+};
