@@ -9,6 +9,7 @@
 #include "client.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +21,9 @@
 #include <cstring>
 #include <vector>
 
-#include "rendezvous.hpp"
 #include "engine_library.hpp"
+#include "limits.hpp"
+#include "rendezvous.hpp"
 
 namespace quvo::maniquvo_cli {
 namespace {
@@ -75,10 +77,22 @@ bool start_server(int listener, const EngineFiles& files, pid_t parent) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The answer, waited for until the request's deadline. At the deadline the tool closes its
+// connection, which ends the request's work in the server, and fails: its time is up, so it does
+// not run the request itself.
 std::optional<ToolOutcome> exchange(int socket, const wire::Request& request) {
   ToolOutcome outcome;
-  const bool whole = wire::send_request(socket, request) && wire::receive_outcome(socket, outcome);
+  bool whole = wire::send_request(socket, request);
+  if (whole) {
+    const auto left = std::max(request.deadline - Clock::now(), Clock::duration(std::chrono::milliseconds(1)));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left - seconds);
+    const timeval wait{seconds.count(), suseconds_t(micros.count())};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    whole = wire::receive_outcome(socket, outcome);
+  }
   ::close(socket);
+  if (!whole && Clock::now() >= request.deadline) return ToolOutcome{1, out_of_time_message(), {}};
   if (!whole) return std::nullopt;
   return outcome;
 }

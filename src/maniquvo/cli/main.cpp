@@ -14,7 +14,8 @@
 // yet compiled, several times the work of a request. So the tool hands a checked request to the
 // resident engine that serves the program running it (client.hpp), started by the first request,
 // and prints its answer; where there is none to be had, or QUVO_MANIQUVO_RESIDENT=0 switches it
-// off, the tool runs the request itself. Either way the answer is the same.
+// off, the tool runs the request itself. Either way the answer is the same. The request carries
+// the runner's deadline: a request still unanswered then fails, and its work is dropped.
 #include <glib.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 
 #include "client.hpp"
 #include "engine_library.hpp"
+#include "limits.hpp"
 #include "tool_outcome.hpp"
 
 namespace {
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
   const std::string_view op = argv[1];
   if (!g_utf8_validate(op.data(), gssize(op.size()), nullptr)) return fail(wrong_request, "Operation ist kein UTF-8");
 
+  // The runner's time limit counts from about now; the payload follows at once.
+  const auto deadline = Clock::now() + request_time_limit();
   std::string payload;
   if (!read_standard_input(payload)) return fail(tool_failure, std::string("stdin nicht lesbar: ") + std::strerror(errno));
   if (!g_utf8_validate(payload.data(), gssize(payload.size()), nullptr)) {
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
   const fs::path folder = executable.parent_path();
 
   const EngineFiles files{folder / "maniquvo-engine.so", folder / "maniquvo-classic.js", folder / "maniquvo.wasm"};
-  const wire::Request request{std::string(op), std::move(payload)};
+  const wire::Request request{std::string(op), std::move(payload), deadline};
   std::optional<ToolOutcome> resident;
   if (resident_engine_wanted()) resident = ask_resident_engine(executable, files, request);
   const ToolOutcome outcome = resident ? std::move(*resident) : run_in_this_process(files, request.op, request.payload);

@@ -1,184 +1,293 @@
-// The resident engine's process. The main thread accepts connections of its own user and ends the
-// process when the program it serves ends (its pidfd becomes readable) or after ten minutes
-// without a request; a request in flight when the program ends loses its connection, and its tool
-// answers it itself. Requests are answered by a few worker threads, each with a JavaScriptCore context of its
-// own (a JavaScriptCore VM belongs to one thread), made when a request finds no idle worker, up to
-// half the cores and at most three: the page's start (a probe, then 19 builds at once) measured on
-// eight busy cores took 5.2 s with one worker, 3.0 to 5.1 s with two or three, 3.5 to 7.3 s with
-// four and 8.7 to 10.9 s with six, each worker's JIT compiles and collections competing with the
-// others' builds. Each worker keeps the engine's script, its compiled WebAssembly
-// and an instance of the engine loaded and answers request after request on them, warm: with a
-// fresh instance per request a moderate build was measured at about twice the time (330 ms against
-// 155 ms), the instance's own start (about 18 ms) being the least of it. The
+// The resident engine's server process. Its one thread accepts connections of its own user, hands
+// each to a worker process (worker.hpp) and watches everything at once: the program it serves (it
+// ends when its pidfd becomes readable), the tools' connections, the workers' reports, their
+// deadlines and their memory. It ends after ten minutes without a request, taking its workers with
+// it, however they are stuck.
+//
+// A request waits in the server until a worker is free; a tool that ends meanwhile (its runner
+// kills it at the request's deadline) closes its connection, and the request is dropped. A worker
+// is ended and replaced by a fresh one where the tool of its request is gone, where the request's
+// deadline has passed or where it holds more memory than its bound; in the last two cases the tool
+// gets the failure from the server, and a tool that is gone gets nothing.
+//
+// There are two or three workers (limits.hpp), made as requests come: the page's start (a probe,
+// then 19 builds at once) measured on eight busy cores took 5.2 s with one worker, 3.0 to 5.1 s
+// with two or three, 3.5 to 7.3 s with four and 8.7 to 10.9 s with six, each worker's JIT compiles
+// and collections competing with the others' builds; with two, a slow build leaves one worker to
+// the others. Each worker keeps the engine's script, its compiled WebAssembly and an instance of
+// the engine loaded and answers request after request on them, warm: with a fresh instance per
+// request a moderate build was measured at about twice the time (330 ms against 155 ms). The
 // engine keeps nothing of a request that ended well (operations.js), and one that failed leaves
 // its instance behind for a fresh one, so no request's answer depends on those before it.
 //
-// The first request (the program's probe at launch, as a rule) loads one worker; answering the probe
-// then starts the other workers, and each worker, that one too, runs the warm-up builds
+// The first request (the program's probe at launch, as a rule) starts one worker; its probe's
+// answer makes the server start the others, and each worker, that one too, runs the warm-up builds
 // (warm_up.hpp) once, so the page's first views, which it sends all at once after its own probe,
-// meet loaded, warm engines. A worker stops warming up as soon as a request waits, so warming up
-// never holds up a request by more than one small build.
-// JavaScriptCore collects garbage as it allocates. Its timed collections are not run: they need a
-// main run loop that this process does not have (run on a worker's own main context, the first
-// timed full collection crashed inside JavaScriptCore). So a worker whose engine has let the
-// process grow past a bound is made anew, which frees everything its VM held; an engine whose
-// WebAssembly memory grew large is dropped by the script (operations.js).
+// meet loaded, warm engines. From then on a worker that is ended is replaced at once, warming up.
+// JavaScriptCore's timed collections need a main run loop that a worker does not have, so a
+// worker past half its memory bound after a request ends itself, which frees everything its VM
+// held; an engine whose WebAssembly memory grew large is dropped by the script (operations.js).
 #include "server.hpp"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <deque>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "limits.hpp"
 #include "rendezvous.hpp"
-#include "script_host.hpp"
-#include "warm_up.hpp"
 #include "wire.hpp"
+#include "worker.hpp"
 
 namespace quvo::maniquvo_cli {
 namespace {
-using Clock = std::chrono::steady_clock;
 
-constexpr auto idle_limit = std::chrono::minutes(10);
 // A request's whole payload arrives at once; a peer that sends no more for this long is dropped.
 constexpr timeval socket_timeout{30, 0};
-// The resident memory per worker past which a worker makes its engine anew.
-constexpr long memory_bound_per_worker = 1024L << 20;
+// How often the server looks at the deadlines and the memory of busy workers.
+constexpr int busy_poll_ms = 100;
+constexpr int idle_poll_ms = 1000;
 
-long resident_bytes() {
-  long pages = 0;
-  long resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
-  std::fclose(statm);
-  return read ? resident * ::sysconf(_SC_PAGESIZE) : 0;
-}
+struct Worker {
+  pid_t pid = -1;
+  int control = -1;
+  // The tool's connection it answers; -1 while it is free.
+  int connection = -1;
+  // Whether it has read the request (and knows its deadline), and whether it writes the answer.
+  bool started = false;
+  bool answering = false;
+  Clock::time_point deadline = Clock::time_point::max();
+  // Set once it is to be ended, with the failure its tool gets, if any.
+  bool ending = false;
+  std::optional<std::string> failure;
 
-class Pool {
+  bool busy() const { return connection >= 0; }
+};
+
+class Server {
  public:
-  explicit Pool(const EngineFiles& files)
-      : files_(files), max_workers_(std::clamp<unsigned>(std::thread::hardware_concurrency() / 2, 1, 3)) {}
+  Server(int listener, int parent_pidfd, const EngineFiles& files)
+      : listener_(listener), parent_pidfd_(parent_pidfd), files_(files) {}
 
-  void submit(int socket) {
-    std::lock_guard lock(mutex_);
-    waiting_.push_back(socket);
-    ++in_flight_;
-    last_request_ = Clock::now();
-    if (idle_ < waiting_.size() && workers_ < max_workers_) start_worker(false);
-    work_ready_.notify_one();
-  }
-
-  // True once no request is waiting or being answered and none came for the idle limit.
-  bool idle_too_long() {
-    std::lock_guard lock(mutex_);
-    return in_flight_ == 0 && Clock::now() - last_request_ > idle_limit;
+  [[noreturn]] void serve() {
+    for (;;) {
+      if (!poll_once()) break;
+      watch_busy_workers();
+      sweep_ended_workers();
+      dispatch();
+      if (idle_too_long()) break;
+    }
+    for (const Worker& worker : workers_) ::kill(worker.pid, SIGKILL);
+    ::_exit(0);
   }
 
  private:
-  // Called with the lock held.
-  void start_worker(bool warm_up) {
-    ++workers_;
-    std::thread([this, warm_up] { work(warm_up); }).detach();
+  enum class Watched { listener, parent, control, connection, waiting };
+
+  // One round of waiting and what it found; false once the server is to end.
+  bool poll_once() {
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}, {parent_pidfd_, POLLIN, 0}};
+    std::vector<std::pair<Watched, std::size_t>> what{{Watched::listener, 0}, {Watched::parent, 0}};
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+      fds.push_back({workers_[i].control, POLLIN, 0});
+      what.emplace_back(Watched::control, i);
+      // No events asked for: a closed connection reports POLLHUP all the same, while the request's
+      // unread bytes do not wake the server.
+      if (workers_[i].busy() && !workers_[i].answering) {
+        fds.push_back({workers_[i].connection, 0, 0});
+        what.emplace_back(Watched::connection, i);
+      }
+    }
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      fds.push_back({waiting_[i], 0, 0});
+      what.emplace_back(Watched::waiting, i);
+    }
+    const bool busy = std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.busy(); });
+    const int ready = ::poll(fds.data(), fds.size(), busy ? busy_poll_ms : idle_poll_ms);
+    if (ready < 0) return errno == EINTR;
+    std::vector<int> gone_waiting;
+    bool accept = false;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      const short events = fds[k].revents;
+      if (events == 0) continue;
+      const auto [kind, i] = what[k];
+      switch (kind) {
+        case Watched::listener:
+          if (!(events & POLLIN)) return false;
+          accept = true;
+          break;
+        case Watched::parent:
+          return false;
+        case Watched::control:
+          take_reports(workers_[i], events);
+          break;
+        case Watched::connection:
+          // The tool is gone: what its worker computes would go nowhere.
+          if (workers_[i].busy() && !workers_[i].answering) workers_[i].ending = true;
+          break;
+        case Watched::waiting:
+          gone_waiting.push_back(waiting_[i]);
+          break;
+      }
+    }
+    for (const int connection : gone_waiting) {
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), connection));
+      ::close(connection);
+    }
+    if (accept) accept_one();
+    return true;
   }
 
-  void start_all_workers() {
-    std::lock_guard lock(mutex_);
-    while (workers_ < max_workers_) start_worker(true);
+  void take_reports(Worker& worker, short events) {
+    while (const auto report = worker::next_report(worker.control)) {
+      switch (report->step) {
+        case worker::Step::started:
+          worker.started = true;
+          worker.deadline = report->deadline;
+          break;
+        case worker::Step::answering:
+          worker.answering = true;
+          break;
+        case worker::Step::done:
+        case worker::Step::probe_done:
+        case worker::Step::retiring:
+          free_worker(worker);
+          if (report->step == worker::Step::probe_done) keep_all_workers_ = true;
+          if (report->step == worker::Step::retiring) worker.ending = true;
+          break;
+      }
+    }
+    // A worker that ended by itself, or crashed: a request it had is left to its tool, which
+    // answers it itself.
+    if (events & (POLLHUP | POLLERR)) worker.ending = true;
   }
 
-  int take() {
-    std::unique_lock lock(mutex_);
-    ++idle_;
-    work_ready_.wait(lock, [this] { return !waiting_.empty(); });
-    --idle_;
-    const int socket = waiting_.front();
-    waiting_.pop_front();
-    return socket;
-  }
-
-  void done() {
-    std::lock_guard lock(mutex_);
-    --in_flight_;
+  void free_worker(Worker& worker) {
+    if (worker.connection >= 0) ::close(worker.connection);
+    worker.connection = -1;
+    worker.started = worker.answering = false;
+    worker.deadline = Clock::time_point::max();
     last_request_ = Clock::now();
   }
 
-  bool over_memory_bound() {
-    std::lock_guard lock(mutex_);
-    return resident_bytes() > memory_bound_per_worker * long(workers_);
-  }
-
-  bool requests_waiting() {
-    std::lock_guard lock(mutex_);
-    return !waiting_.empty();
-  }
-
-  void warm(ScriptHost& host) {
-    for (const std::string& payload : warm_up_payloads_) {
-      if (requests_waiting()) return;
-      host.run("build", payload);
-    }
-  }
-
-  void work(bool warm_up) {
-    auto host = std::make_unique<ScriptHost>(files_, true);
-    bool warmed = warm_up;
-    if (warm_up) warm(*host);
-    for (;;) {
-      const int socket = take();
-      wire::Request request;
-      if (wire::receive_request(socket, request)) {
-        wire::send_outcome(socket, host->run(request.op, request.payload));
-      }
-      ::close(socket);
-      done();
-      if (request.op == "probe") {
-        start_all_workers();
-        if (!warmed) warm(*host);
-        warmed = true;
-      }
-      if (over_memory_bound()) {
-        host.reset();
-        host = std::make_unique<ScriptHost>(files_, true);
+  void watch_busy_workers() {
+    const auto now = Clock::now();
+    for (Worker& worker : workers_) {
+      if (!worker.busy() || worker.ending) continue;
+      if (worker.started && now > worker.deadline) {
+        worker.ending = true;
+        worker.failure = out_of_time_message();
+      } else if (!worker.answering && resident_bytes_of(worker.pid) > worker_memory_bound()) {
+        worker.ending = true;
+        worker.failure = out_of_memory_message();
       }
     }
   }
 
+  // Kills and reaps the workers that are to end; their tools get their failures, if any, unless
+  // the answer is already being written.
+  void sweep_ended_workers() {
+    for (Worker& worker : workers_) {
+      if (!worker.ending) continue;
+      ::kill(worker.pid, SIGKILL);
+      while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      ::close(worker.control);
+      if (worker.busy() && worker.failure && !worker.answering) {
+        wire::send_outcome(worker.connection, ToolOutcome{1, *worker.failure, {}});
+      }
+      free_worker(worker);
+    }
+    std::erase_if(workers_, [](const Worker& worker) { return worker.ending; });
+  }
+
+  void accept_one() {
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return;
+    if (!peer_is_own_user(connection)) {
+      ::close(connection);
+      return;
+    }
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &socket_timeout, sizeof socket_timeout);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &socket_timeout, sizeof socket_timeout);
+    waiting_.push_back(connection);
+    last_request_ = Clock::now();
+  }
+
+  // Hands waiting connections to free workers, starting workers while there are fewer than the
+  // bound. From the first probe on, the server keeps all of them, each warmed up: a worker that
+  // was ended is replaced at once.
+  void dispatch() {
+    while (keep_all_workers_ && workers_.size() < worker_count() && start_worker(true)) {
+    }
+    while (!waiting_.empty()) {
+      auto free = std::find_if(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.busy(); });
+      if (free == workers_.end()) {
+        if (workers_.size() >= worker_count() || !start_worker(false)) return;
+        free = workers_.end() - 1;
+      }
+      const int connection = waiting_.front();
+      waiting_.pop_front();
+      if (worker::hand_over(free->control, connection)) {
+        free->connection = connection;
+      } else {
+        // The tool's connection is closed, and it answers the request itself.
+        ::close(connection);
+        free->ending = true;
+        sweep_ended_workers();
+      }
+    }
+  }
+
+  // Forks a worker. It dies with the server: the kernel kills it when the server ends.
+  bool start_worker(bool warm_up) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    const pid_t server = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != server) ::_exit(0);
+      constexpr int control = 3;
+      if (ends[1] != control && ::dup2(ends[1], control) != control) ::_exit(1);
+      ::syscall(SYS_close_range, control + 1, UINT_MAX, 0);
+      worker::run(control, files_, warm_up);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+      ::close(ends[0]);
+      return false;
+    }
+    Worker& worker = workers_.emplace_back();
+    worker.pid = pid;
+    worker.control = ends[0];
+    return true;
+  }
+
+  bool idle_too_long() const {
+    const bool busy = std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.busy(); });
+    return waiting_.empty() && !busy && Clock::now() - last_request_ > idle_limit();
+  }
+
+  const int listener_;
+  const int parent_pidfd_;
   const EngineFiles files_;
-  const std::vector<std::string> warm_up_payloads_ = warm_up_payloads();
-  const unsigned max_workers_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
+  std::vector<Worker> workers_;
   std::deque<int> waiting_;
-  unsigned workers_ = 0;
-  std::size_t idle_ = 0;
-  std::size_t in_flight_ = 0;
+  bool keep_all_workers_ = false;
   Clock::time_point last_request_ = Clock::now();
 };
-
-void accept_one(int listener, Pool& pool) {
-  const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  if (socket < 0) return;
-  if (!peer_is_own_user(socket)) {
-    ::close(socket);
-    return;
-  }
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &socket_timeout, sizeof socket_timeout);
-  ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &socket_timeout, sizeof socket_timeout);
-  pool.submit(socket);
-}
 
 }  // namespace
 
@@ -190,20 +299,7 @@ void serve(int listener, int parent_pidfd, const EngineFiles& files) {
   // Listening again makes the socket's credentials this process's own, which is what the tools
   // check; the tool that made the socket soon ends.
   ::listen(listener, SOMAXCONN);
-  choose_tiers(Tiers::resident);
-  // Never destroyed: the process ends by _exit, with workers possibly inside the engine.
-  auto* pool = new Pool(files);
-  for (;;) {
-    pollfd watched[2] = {{listener, POLLIN, 0}, {parent_pidfd, POLLIN, 0}};
-    const int ready = ::poll(watched, 2, 1000);
-    if (ready < 0 && errno != EINTR) break;
-    if (watched[1].revents != 0) break;
-    if (watched[0].revents & POLLIN) accept_one(listener, *pool);
-    else if (watched[0].revents != 0) break;
-    if (ready == 0 && pool->idle_too_long()) break;
-  }
-  ::close(listener);
-  ::_exit(0);
+  Server(listener, parent_pidfd, files).serve();
 }
 
 }  // namespace quvo::maniquvo_cli

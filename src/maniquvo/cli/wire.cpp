@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 
 namespace quvo::maniquvo_cli::wire {
@@ -62,11 +63,23 @@ bool receive_frame(int socket, std::string& bytes, std::size_t limit) {
 }  // namespace
 
 bool send_request(int socket, const Request& request) {
-  return send_frame(socket, request.op) && send_frame(socket, request.payload);
+  const auto deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(request.deadline.time_since_epoch());
+  return send_frame(socket, request.op) && send_frame(socket, request.payload) &&
+         send_frame(socket, std::to_string(deadline.count()));
 }
 
 bool receive_request(int socket, Request& request) {
-  return receive_frame(socket, request.op, max_frame_bytes) && receive_frame(socket, request.payload, max_frame_bytes);
+  std::string deadline;
+  if (!receive_frame(socket, request.op, max_frame_bytes) || !receive_frame(socket, request.payload, max_frame_bytes) ||
+      !receive_frame(socket, deadline, 20)) {
+    return false;
+  }
+  std::int64_t nanoseconds = 0;
+  const auto [end, error] = std::from_chars(deadline.data(), deadline.data() + deadline.size(), nanoseconds);
+  if (error != std::errc() || end != deadline.data() + deadline.size() || deadline.empty()) return false;
+  request.deadline = std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+  return true;
 }
 
 bool send_outcome(int socket, const ToolOutcome& outcome) {

@@ -2,8 +2,13 @@
 // answers its later requests on engines kept loaded. Its answers must be the tool's own in-process
 // ones byte for byte, under load too; the server lives only as long as the program that runs the
 // tool and outlives a tool that is ended half-way, and drops connections with broken frames; where
-// it dies, refuses or is not the tool's own, the tool answers by itself. Servers are found by their abstract socket
-// names in /proc/net/unix ("@quvo-maniquvo-cli/UID/PARENT/KEY").
+// it dies, refuses or is not the tool's own, the tool answers by itself. Every request carries its
+// deadline; a request past it, or whose tool is gone, is dropped and its worker process replaced;
+// a short build does not wait behind a long one, also on a machine of one or two cores; a worker
+// has a memory bound, and the server's idle end is not held up by a stuck worker. Servers are
+// found by their abstract socket names in /proc/net/unix ("@quvo-maniquvo-cli/UID/PARENT/KEY");
+// their workers are their child processes. The deadlines, the idle limit and the memory bound are
+// shortened through the tool's environment; times are asserted only as orders and generous bounds.
 import '../../support/private-temp.mjs';
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,6 +25,8 @@ import { residentEngineSockets } from '../../support/resident-engines.mjs';
 import { CLASSIC_SCRIPT, ENGINE_LIBRARY, ENGINE_WASM, TOOL, buildPayload, runTool, buildXmlPayload, crossSectionPayload, multiXmlPayload } from './requests.mjs';
 
 const IN_PROCESS = { ...process.env, QUVO_MANIQUVO_RESIDENT: '0' };
+// One frame of the wire between the tool and its resident engine: the length, then the bytes.
+const frame = (text) => { const bytes = Buffer.from(text); const length = Buffer.alloc(4); length.writeUInt32LE(bytes.length); return Buffer.concat([length, bytes]); };
 
 // The pids of the processes that hold a socket of the inode.
 function holdersOf(inode) {
@@ -32,6 +39,26 @@ function holdersOf(inode) {
     }
   }
   return holders;
+}
+
+// The worker processes of the server `pid`: its children.
+function workersOf(pid) {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((child) => {
+    try {
+      return Number(fs.readFileSync(`/proc/${child}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')[1]) === pid;
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
+const alive = (pid) => fs.existsSync(`/proc/${pid}`) && !/^State:\s+Z/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+
+// The promise's value, or a failure after the time: a fault must not hold the test up for good.
+function within(promise, what, timeoutMs = 120_000) {
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), timeoutMs); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 async function waitFor(condition, what, timeoutMs = 10_000) {
@@ -71,6 +98,12 @@ const builtServer = () => residentEngineSockets(process.pid).find(({ name }) => 
 const documentPayload = (objects, vid, attachments = []) => JSON.stringify({ jsonStr: JSON.stringify({ objects, attachments }), vid, segments: 96 });
 // A build that takes the engine a good second: long enough to end its server half-way.
 const slowPayload = documentPayload([{ vid: 'bolt', type: 'thread', size: { standard: 'M8', height: 1000 } }], 'bolt');
+// A build that takes the engine far longer than any test waits (twenty long bolts united): it
+// stands for one that hangs.
+const bolts = Array.from({ length: 20 }, (_, i) => ({ vid: `bolt${i}`, type: 'thread', visible: false, move: { x: 20 * i }, size: { standard: 'M8', height: 5000 } }));
+const hangPayload = documentPayload([...bolts, { vid: 'bolts', type: 'union', baseObjects: bolts.map(({ vid }) => vid) }], 'bolts');
+const OUT_OF_TIME = 'maniquvo-cli: Zeitlimit ueberschritten, die Berechnung wurde abgebrochen\n';
+const withLimits = (limits) => ({ ...process.env, ...Object.fromEntries(Object.entries(limits).map(([name, value]) => [`QUVO_MANIQUVO_${name}`, String(value)])) });
 
 test('answers through the resident engine are the in-process answers byte for byte', async () => {
   const requests = [
@@ -136,28 +169,53 @@ test('many requests at once each get their own answer', async () => {
   });
 });
 
-// A program of its own that runs the tool: it answers the tool's outcome on its standard output
-// and ends when its standard input closes.
-function startProgram(env) {
+// A program of its own that runs the tool (under `taskset -c CORES` where given): it runs the
+// requests [op, payload, delay in ms], each after its delay, and writes each outcome as a line
+// { index, code, stdout, stderr } as it comes, and ends when its standard input closes, killing the
+// tools that still run, as the runner does when the program ends. `outcomes` resolves with the
+// first `count` outcomes (all by default) in the order they came.
+function startProgram(env, requests = [['probe', '{}']], { cores, count = requests.length } = {}) {
   const script = `
-    const { spawnSync } = require('node:child_process');
-    const run = spawnSync(${JSON.stringify(TOOL)}, ['probe'], { input: '{}', env: ${JSON.stringify(env)} });
-    process.stdout.write(JSON.stringify({ code: run.status, stdout: run.stdout.toString() }) + '\\n');
+    const { spawn } = require('node:child_process');
+    const requests = ${JSON.stringify(requests)};
+    const running = new Set();
+    requests.forEach(([op, payload, delay = 0], index) => setTimeout(() => {
+      const child = spawn(${JSON.stringify(TOOL)}, [op], { env: ${JSON.stringify(env)} });
+      running.add(child);
+      const out = [];
+      const err = [];
+      child.stdout.on('data', (chunk) => out.push(chunk));
+      child.stderr.on('data', (chunk) => err.push(chunk));
+      child.on('close', (code) => running.delete(child) && process.stdout.write(JSON.stringify({ index, code, stdout: Buffer.concat(out).toString(), stderr: Buffer.concat(err).toString() }) + '\\n'));
+      child.stdin.end(payload);
+    }, delay));
     process.stdin.resume();
-    process.stdin.on('end', () => process.exit(0));`;
-  const program = spawn(process.execPath, ['-e', script], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const answered = new Promise((resolve) => program.stdout.once('data', (chunk) => resolve(JSON.parse(chunk.toString()))));
-  return { program, answered };
+    process.stdin.on('end', () => {
+      for (const child of running) child.kill('SIGKILL');
+      process.exit(0);
+    });`;
+  const [command, args] = cores ? ['taskset', ['-c', cores, process.execPath]] : [process.execPath, []];
+  const program = spawn(command, [...args, '-e', script], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const outcomes = new Promise((resolve) => {
+    const lines = [];
+    let text = '';
+    program.stdout.on('data', (chunk) => {
+      text += chunk;
+      for (let end; (end = text.indexOf('\n')) >= 0; text = text.slice(end + 1)) lines.push(JSON.parse(text.slice(0, end)));
+      if (lines.length === count) resolve(lines);
+    });
+  });
+  return { program, outcomes };
 }
 
 test('the resident engine ends with the program that runs the tool, and is not started when switched off', async () => {
   const off = startProgram(IN_PROCESS);
-  assert.equal((await off.answered).code, 0);
+  assert.equal((await off.outcomes)[0].code, 0);
   assert.deepEqual(residentEngineSockets(off.program.pid), []);
   off.program.stdin.end();
 
-  const { program, answered } = startProgram(process.env);
-  const probe = await answered;
+  const { program, outcomes } = startProgram(process.env);
+  const [probe] = await outcomes;
   assert.equal(probe.code, 0);
   assert.equal(JSON.parse(probe.stdout).ok, true);
   const [server] = residentEngineSockets(program.pid);
@@ -171,6 +229,34 @@ test('the resident engine ends with the program that runs the tool, and is not s
   program.stdin.end();
   await waitFor(() => residentEngineSockets(program.pid).length === 0, 'the resident engine to end');
   await waitFor(() => !fs.existsSync(`/proc/${pid}`), 'its process to end');
+});
+
+// Before requests had deadlines, a build that never ended kept its server from its idle end.
+test('the server ends after its idle time, with its workers, also after a worker was stuck in a build', async () => {
+  const { program, outcomes } = startProgram(withLimits({ TIME_LIMIT_S: 2, IDLE_LIMIT_S: 2 }), [['build', hangPayload]]);
+  try {
+    await waitFor(() => residentEngineSockets(program.pid).length === 1, 'the resident engine to start');
+    const [pid] = holdersOf(residentEngineSockets(program.pid)[0].inode);
+    await waitFor(() => workersOf(pid).length > 0, 'its worker to start');
+    const workers = workersOf(pid);
+    const [outcome] = await within(outcomes, 'the answer');
+    assert.deepEqual([outcome.code, outcome.stderr], [1, OUT_OF_TIME]);
+    await waitFor(() => residentEngineSockets(program.pid).length === 0 && !alive(pid) && !workers.some(alive), 'the server and its workers to end', 30_000);
+    assert.equal(program.exitCode, null, 'the program still runs');
+  } finally {
+    program.stdin.end();
+  }
+});
+
+// A worker may hold a bounded part of the machine's memory; a build that needs more fails with the
+// bound, and builds beside it are answered.
+test('a build past its worker\'s memory bound fails with the bound', async () => {
+  const heavy = documentPayload([{ vid: 'bolt', type: 'thread', size: { standard: 'M8', height: 5000 } }], 'bolt');
+  const { program, outcomes } = startProgram(withLimits({ WORKER_MEMORY_MIB: 256 }), [['build', heavy], ['build', buildPayload('cube'), 300]]);
+  const byIndex = await within(outcomes, 'the answers').finally(() => program.stdin.end());
+  byIndex.sort((a, b) => a.index - b.index);
+  assert.deepEqual([byIndex[0].code, byIndex[0].stderr], [1, 'maniquvo-cli: Die Berechnung braucht mehr als 256 MiB Speicher und wurde abgebrochen\n']);
+  assert.equal(byIndex[1].code, 0, byIndex[1].stderr);
 });
 
 test('a resident engine that dies in the middle of a request leaves the answer to the tool', async () => {
@@ -188,33 +274,88 @@ test('a resident engine that dies in the middle of a request leaves the answer t
   assert.ok(next && !holdersOf(next.inode).includes(pid), 'a new resident engine');
 });
 
-// The runner ends a tool that overruns its time limit: only that tool ends, its engine serves on.
-test('a tool ended in the middle of its request leaves the resident engine serving', async () => {
+// The runner ends a tool that overruns its time limit: its request is dropped, its worker ended and
+// replaced, and the server serves on.
+test('a request whose tool is gone is dropped: its worker is ended and replaced', async () => {
   assert.equal((await runTool(['probe'], '{}')).code, 0);
   const server = builtServer();
   const [pid] = holdersOf(server.inode);
+  await waitFor(() => workersOf(pid).length >= 2, 'the workers to start');
+  const before = workersOf(pid);
   const child = spawn(TOOL, ['build'], { stdio: ['pipe', 'ignore', 'ignore'] });
-  child.stdin.end(slowPayload);
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  child.stdin.end(hangPayload);
+  await new Promise((resolve) => setTimeout(resolve, 500));
   child.kill('SIGKILL');
   await new Promise((resolve) => child.on('close', resolve));
+  await waitFor(() => before.some((worker) => !alive(worker)), 'the worker of the dropped request to end');
+  await waitFor(() => workersOf(pid).length === before.length, 'a fresh worker in its place');
   const expected = await runTool(['build'], buildPayload('cube'), { env: IN_PROCESS });
   assert.deepEqual(await runTool(['build'], buildPayload('cube')), expected);
   assert.deepEqual(builtServer(), server);
   assert.ok(holdersOf(server.inode).includes(pid), 'the same server answered');
 });
 
+test('a request past its deadline fails with the time-out, and its worker is replaced', async () => {
+  assert.equal((await runTool(['probe'], '{}')).code, 0);
+  const server = builtServer();
+  const [pid] = holdersOf(server.inode);
+  await waitFor(() => workersOf(pid).length >= 2, 'the workers to start');
+  const before = workersOf(pid);
+  const started = Date.now();
+  assert.deepEqual(await runTool(['build'], hangPayload, { env: withLimits({ TIME_LIMIT_S: 1 }) }), { code: 1, stdout: '', stderr: OUT_OF_TIME });
+  assert.ok(Date.now() - started < 30_000, 'the tool gave up at its deadline');
+  await waitFor(() => before.some((worker) => !alive(worker)), 'the worker of the late request to end');
+  await waitFor(() => workersOf(pid).length === before.length, 'a fresh worker in its place');
+  assert.equal((await runTool(['build'], buildPayload('cube'))).code, 0);
+  assert.ok(holdersOf(server.inode).includes(pid), 'the same server answered');
+});
+
+// The deadline travels with the request: the server ends the work at the deadline and answers with
+// the failure, even to a peer that keeps waiting.
+test('the server ends a request at the deadline it carries', async () => {
+  assert.equal((await runTool(['probe'], '{}')).code, 0);
+  const server = builtServer();
+  const deadline = process.hrtime.bigint() + 1_000_000_000n;
+  const received = await new Promise((resolve, reject) => {
+    const socket = net.createConnection(`\0${server.name.slice(1)}`, () => socket.write(Buffer.concat([frame('build'), frame(hangPayload), frame(String(deadline))])));
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('close', () => resolve(Buffer.concat(chunks)));
+  });
+  assert.ok(process.hrtime.bigint() >= deadline);
+  assert.deepEqual(received, Buffer.concat([frame('1'), frame(OUT_OF_TIME.slice('maniquvo-cli: '.length, -1)), frame('')]));
+});
+
+// One core, as a busy school laptop may leave the program: the server still has two workers, and
+// a short build that comes while a long one runs is answered at once.
+test('a short build does not wait behind a long one, also on one core', async () => {
+  const { program, outcomes } = startProgram(process.env, [['build', hangPayload], ['build', buildPayload('cube'), 300]], { cores: '0', count: 1 });
+  try {
+    const [first] = await within(outcomes, 'the first answer');
+    assert.equal(first.index, 1, 'the short build answered first');
+    assert.equal(first.code, 0, first.stderr);
+    assert.equal(JSON.parse(first.stdout).empty, false);
+    const [pid] = holdersOf(residentEngineSockets(program.pid)[0].inode);
+    assert.equal(workersOf(pid).length, 2);
+  } finally {
+    program.stdin.end();
+  }
+});
+
 // Raw frames to the resident engine: a length beyond its bound, a frame that ends early and a
-// request of one frame only are each the end of that connection, and the engine serves on.
+// request without its payload or its deadline are each the end of that connection, and the engine
+// serves on.
 test('the resident engine drops a connection whose frames are out of bounds or cut short', async () => {
   assert.equal((await runTool(['probe'], '{}')).code, 0);
   const server = builtServer();
-  const frame = (text) => { const bytes = Buffer.from(text); const length = Buffer.alloc(4); length.writeUInt32LE(bytes.length); return Buffer.concat([length, bytes]); };
   const cases = [
     ['a length of 4 GiB', Buffer.from([0xff, 0xff, 0xff, 0xff])],
     ['a length beyond the bound', Buffer.concat([frame('probe'), Buffer.from([0x01, 0x00, 0x00, 0x40])])],
     ['a frame cut short', Buffer.concat([frame('probe'), Buffer.from([10, 0, 0, 0]), Buffer.from('{}')])],
     ['no payload frame', frame('probe')],
+    ['no deadline frame', Buffer.concat([frame('probe'), frame('{}')])],
+    ['a deadline that is no number', Buffer.concat([frame('probe'), frame('{}'), frame('soon')])],
   ];
   for (const [name, bytes] of cases) {
     const received = await new Promise((resolve, reject) => {
@@ -227,7 +368,8 @@ test('the resident engine drops a connection whose frames are out of bounds or c
     assert.equal(received.length, 0, `${name}: no answer`);
   }
   const probe = await new Promise((resolve, reject) => {
-    const socket = net.createConnection(`\0${server.name.slice(1)}`, () => socket.write(Buffer.concat([frame('probe'), frame('{}')])));
+    const deadline = process.hrtime.bigint() + 60_000_000_000n;
+    const socket = net.createConnection(`\0${server.name.slice(1)}`, () => socket.write(Buffer.concat([frame('probe'), frame('{}'), frame(String(deadline))])));
     const chunks = [];
     socket.on('data', (chunk) => chunks.push(chunk));
     socket.on('error', reject);
