@@ -13,6 +13,7 @@ import { REPO_DIR } from './page.mjs';
 export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
 export const PROGRAM = path.join(BUILD_DIR, 'quvo3d');
 export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
+const X11_WINDOW = path.join(BUILD_DIR, 'test-tools', 'x11-window');
 export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
 
 // Polls `probe` until it returns a value that is not undefined, false or null.
@@ -96,8 +97,9 @@ export class DesktopUser {
     return env;
   }
 
-  launch(program, args, { display, cwd = this.root } = {}) {
-    return new Launched(spawn(program, args, { cwd, env: this.env(display), stdio: ['ignore', 'pipe', 'pipe'] }));
+  // `env`: variables added to the launch's environment (the probe build's settings).
+  launch(program, args, { display, cwd = this.root, env = {} } = {}) {
+    return new Launched(spawn(program, args, { cwd, env: { ...this.env(display), ...env }, stdio: ['ignore', 'pipe', 'pipe'] }));
   }
 
   writeFile(name, text) {
@@ -153,7 +155,9 @@ export async function desktopSession(t) {
 
 // A user's mouse and keyboard on a display, through xdotool (XTEST events, as real input arrives).
 // Positions are given in the coordinates of a window's page; `windows()` lists the visible
-// top-level windows, so that a test can wait for a dialog to appear and give it the focus.
+// top-level windows, so that a test can wait for a dialog to appear and give it the focus. What a
+// window manager would do (close a window, tell a dialog's window) goes through the x11-window
+// helper (tests/native/x11_window.cpp).
 export function xInput(display) {
   const run = promisify(execFile);
   const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
@@ -166,6 +170,15 @@ export function xInput(display) {
     },
     async title(id) {
       return (await xdotool('getwindowname', id)).trim();
+    },
+    // Closes the window as a user does with its close mark (the window manager's close request).
+    async close(id) {
+      await run(X11_WINDOW, ['close', id], { env: { ...process.env, DISPLAY: display } });
+    },
+    // The window that dialog `id` belongs to, or null.
+    async owner(id) {
+      const { stdout } = await run(X11_WINDOW, ['owner', id], { env: { ...process.env, DISPLAY: display } });
+      return stdout.trim() || null;
     },
     async origin(id) {
       const out = await xdotool('getwindowgeometry', '--shell', id);
