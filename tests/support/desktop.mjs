@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import assert from 'node:assert/strict';
 import { REPO_DIR } from './page.mjs';
 
 export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
@@ -131,6 +132,40 @@ export class DesktopUser {
   remove() {
     fs.rmSync(this.root, { recursive: true, force: true });
   }
+}
+
+// The page of "main" of launch number `starts`, once `ready` accepts its view.
+export function mainPageReport(user, starts, ready, what) {
+  return user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === starts && r.view && ready(r.view), what);
+}
+
+// A user's first steps in a new start with one project: the program opens `project` (written as
+// werk.zarni), then the user adds a cube with the pointer from the add menu. Answers the program,
+// its main window and the report that shows the cube in the project.
+export async function startAndAddCube({ user, launch, display }, x, project, launchOptions = {}) {
+  const file = user.writeFile('werk.zarni', JSON.stringify(project));
+  const program = launch(PROBE_PROGRAM, [file], { display: display.display, ...launchOptions });
+  const opened = await mainPageReport(user, 1, (view) => view.places.addButton, 'the add button');
+  assert.deepEqual(opened.project, { name: project.name, objects: 0, isStartDocument: true });
+  const [mainWindow] = await x.windows();
+  const origin = await x.origin(mainWindow);
+  await x.click(origin, opened.view.places.addButton);
+  const menu = await mainPageReport(user, 1, (view) => view.places.addCube, 'the add menu');
+  await x.click(origin, menu.view.places.addCube);
+  const added = await mainPageReport(user, 1, (view) => view.document && view.document.objects.length === 1, 'the cube in the project');
+  return { program, mainWindow, added };
+}
+
+// The second start, without a file: its page opens the remembered project `name` holding the one
+// cube added in the first, with no error and no alert. The program is stopped again.
+export async function restartShowsTheCube({ user, launch, display }, name) {
+  const again = launch(PROBE_PROGRAM, [], { display: display.display });
+  const restarted = await mainPageReport(user, 2, (view) => view.document, 'the page of the new start');
+  assert.deepEqual(restarted.project, { name, objects: 1, isStartDocument: true });
+  assert.deepEqual(restarted.view.document.objects.map((object) => object.type), ['cube']);
+  assert.deepEqual(restarted.errors, []);
+  assert.deepEqual(restarted.alerts, []);
+  assert.deepEqual(await again.stop(), { code: 0, signal: null });
 }
 
 // What a desktop test starts with: a display, a user of its own and `launch`, which starts a program
