@@ -3,7 +3,9 @@
 // message of the shell's channel and comes back as one promise: resolved with the reply's value (or
 // its bytes as a Uint8Array), or rejected with the native error text as a plain string. Events that
 // the native side sends to this window arrive through `__RAVIK_EVENT__` and reach the handlers of
-// `event.listen`.
+// `event.listen`. When the window is asked to close, the native side calls `__RAVIK_CLOSE_REQUESTED__`,
+// which runs the handlers given to the current window's `onCloseRequested` and settles once their
+// promises have (the native side closes the window then, or after a short bound).
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -72,6 +74,30 @@
     });
   }
 
+  var closeHandlers = {};
+  function onCloseRequested(handler) {
+    var id = nextListenerId++;
+    closeHandlers[id] = handler;
+    return Promise.resolve(function unlisten() {
+      delete closeHandlers[id];
+    });
+  }
+  // Every handler runs, also after one has failed; the answer is given once all have settled.
+  function closeRequested() {
+    var settled = Object.keys(closeHandlers).map(function (id) {
+      return Promise.resolve()
+        .then(function () {
+          return closeHandlers[id] && closeHandlers[id]();
+        })
+        .catch(function (e) {
+          console.error('[__RAVIK__] close handler failed:', e);
+        });
+    });
+    return Promise.all(settled).then(function () {
+      return null;
+    });
+  }
+
   var BaseDirectory = Object.freeze({ Cache: 1, Download: 2 });
   function resolveDirectory(directory) {
     return invoke('plugin:path|resolve_directory', { directory: directory });
@@ -92,6 +118,7 @@
     setFullscreen: function (value) {
       return invoke('plugin:window|set_fullscreen', { value: value });
     },
+    onCloseRequested: onCloseRequested,
   });
 
   var bridge = {};
@@ -115,5 +142,6 @@
     },
   });
   Object.defineProperty(window, '__RAVIK_EVENT__', { value: dispatch });
+  Object.defineProperty(window, '__RAVIK_CLOSE_REQUESTED__', { value: closeRequested });
   Object.defineProperty(window, '__RAVIK__', { value: bridge, enumerable: true });
 })();

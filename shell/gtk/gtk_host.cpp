@@ -79,7 +79,7 @@ void GtkHost::stop_taking_quit_signals() {
 }
 
 void GtkHost::open_window(const WindowSpec& spec) {
-  WindowServices services{app_, web_context_, context_.page_scripts, icon_,
+  WindowServices services{app_, web_context_, context_.page_scripts, icon_, context_.config.product_name,
                           [this](std::string_view label) { window_closed(label); }};
   windows_[spec.label] = std::make_unique<WebWindow>(spec, services);
 }
@@ -143,6 +143,48 @@ void GtkHost::evaluate_script(std::string_view label, std::string_view script) {
     webkit_web_view_evaluate_javascript(window->view(), script.data(), gssize(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
+}
+
+void GtkHost::call_page_function(std::string_view label, std::string_view body, PageCallDone done) {
+  WebWindow* window = find(label);
+  if (!window) {
+    return post_to_main([label = std::string(label), done = std::move(done)] {
+      done(fail("window not found: " + label));
+    });
+  }
+  struct Pending {
+    std::shared_ptr<std::atomic<bool>> running;
+    PageCallDone done;
+  };
+  const std::string source(body);
+  webkit_web_view_call_async_javascript_function(
+      window->view(), source.c_str(), gssize(source.size()), nullptr, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        Status outcome;
+        if (error) {
+          outcome = fail(error->message);
+          g_error_free(error);
+        }
+        if (*pending->running) pending->done(std::move(outcome));
+      },
+      new Pending{running_, std::move(done)});
+}
+
+void GtkHost::post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  auto* owned = new std::function<void()>([running = running_, work = std::move(work)] {
+    if (*running) work();
+  });
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, guint(delay.count()),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void GtkHost::post_to_main(std::function<void()> work) {

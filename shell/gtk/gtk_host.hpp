@@ -3,11 +3,12 @@
 // the web engine, `run` opens the configured windows, calls the set-up hook and runs the event loop
 // until the last window has been closed.
 //
-// A session that ends, or Ctrl+C in a terminal (SIGTERM, SIGHUP, SIGINT), ends the program as closing
-// its windows would: the web engine keeps the pages' storage and the single-instance socket is
-// removed. The host takes these signals from its construction until its loop has ended, so one that
-// comes while the program is still starting does the same; one that comes while the program is
-// ending after its loop ends it at once, as it would any program.
+// A session that ends, or Ctrl+C in a terminal (SIGTERM, SIGHUP, SIGINT), ends the program at once,
+// without the close requests that closing a window makes: the web engine keeps the pages' storage
+// and the single-instance socket is removed. The host takes these signals from its construction
+// until its loop has ended, so one that comes while the program is still starting does the same;
+// one that comes while the program is ending after its loop ends it at once, as it would any
+// program.
 //
 // All pages share one web context, whose data (local storage among it) lives in the application's
 // data folder, so it persists between runs; each form of the local origin keeps its own.
@@ -53,7 +54,9 @@ class GtkHost final : public Host {
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
   void evaluate_script(std::string_view label, std::string_view script) override;
+  void call_page_function(std::string_view label, std::string_view body, PageCallDone done) override;
   void post_to_main(std::function<void()> work) override;
+  void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;

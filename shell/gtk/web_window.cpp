@@ -2,6 +2,7 @@
 #include "web_window.hpp"
 
 #include "ravik/local_origin.hpp"
+#include "script_dialogs.hpp"
 
 namespace ravik::gtk {
 
@@ -35,7 +36,7 @@ WindowSpec WindowSpec::made_at_run_time(const NewWindow& w) {
 }
 
 WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
-    : label_(spec.label), app_(services.app), closed_(services.closed) {
+    : label_(spec.label), app_(services.app), closed_(services.closed), dialog_title_(services.dialog_title) {
   content_ = webkit_user_content_manager_new();
   for (std::string_view script : services.page_scripts) {
     const std::string source(script);
@@ -62,6 +63,7 @@ WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
   // The page's load starts before the window is made and shown: the web engine's processes start
   // with it, and they take longer than the window.
   webkit_web_view_load_uri(view_, local_page_url(spec.secure_origin, spec.url).c_str());
@@ -81,6 +83,7 @@ WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
   if (spec.fullscreen) gtk_window_fullscreen(window);
   if (spec.maximized) gtk_window_maximize(window);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -110,7 +113,8 @@ Status WebWindow::request(WindowRequest request) {
     case WindowRequest::Unminimize: gtk_window_deiconify(window); break;
     case WindowRequest::Show: gtk_widget_show(window_); break;
     case WindowRequest::Focus: gtk_window_present(window); break;
-    case WindowRequest::Close: gtk_window_close(window); break;
+    // Destroying removes this object (on_destroy): nothing of it is touched afterwards.
+    case WindowRequest::Close: gtk_widget_destroy(window_); break;
     case WindowRequest::Minimize: gtk_window_iconify(window); break;
     case WindowRequest::ToggleMaximize:
       if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
@@ -182,6 +186,18 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   static_cast<WebWindow*>(data)->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   return FALSE;
+}
+
+gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  return show_script_dialog(self->window(), dialog, self->dialog_title_);
+}
+
+// The window stays until its page has answered the close request.
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->app_->request_close(self->label_);
+  return TRUE;
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {

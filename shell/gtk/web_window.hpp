@@ -1,7 +1,9 @@
 // One window of the shell on GTK: a toplevel window holding one web view, whose page is served from
 // the local origin. The window injects the context's page scripts at document start into the top
 // frame, opens the page channel, keeps navigation on the local origin, lets no page open other
-// windows, answers camera requests, tracks its full-screen state and reports page loads.
+// windows, answers camera requests, tracks its full-screen state, shows the page's dialogs as the
+// program's (script_dialogs.hpp) and reports page loads. A close that the user asks for goes to the
+// core's close request (ravik/close_request.hpp), which closes the window with `request(Close)`.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -50,6 +52,8 @@ struct WindowServices {
   WebKitWebContext* web_context;
   std::vector<std::string_view> page_scripts;
   GdkPixbuf* icon;
+  // The title of the page's dialogs: the program's name.
+  std::string dialog_title;
   // Called once the window has been destroyed (by the user or by a request).
   std::function<void(std::string_view label)> closed;
 };
@@ -77,11 +81,14 @@ class WebWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
   std::string label_;
   App* app_;
   std::function<void(std::string_view)> closed_;
+  std::string dialog_title_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

@@ -13,6 +13,7 @@ App::App(Host& host, ShellSettings settings, Hooks hooks)
       settings_(std::move(settings)),
       hooks_(std::move(hooks)),
       files_(host),
+      closes_(host, [this](std::string_view line) { diagnostic(line); }),
       runtime_(settings_.runtime_threads),
       blocking_(settings_.blocking_threads) {
   add_window_commands(builtins_);

@@ -19,7 +19,7 @@ namespace {
 
 Status regular(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return fail(os_error_text(EISDIR));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (!S_ISREG(st.st_mode)) return fail(std::string(not_regular_file_text));
   return {};
 }
 

@@ -17,7 +17,11 @@ CommandHandler request(WindowRequest what) {
 }  // namespace
 
 void add_window_commands(CommandTable& table) {
-  table["plugin:window|close"] = request(WindowRequest::Close);
+  // Closes as the user's close does: the page keeps its work first, so the call answers at once.
+  table["plugin:window|close"] = [](Invoke&& invoke) {
+    invoke.app->request_close(invoke.call.window);
+    invoke.resolver.resolve(nullptr);
+  };
   table["plugin:window|minimize"] = request(WindowRequest::Minimize);
   table["plugin:window|toggle_maximize"] = request(WindowRequest::ToggleMaximize);
   table["plugin:window|start_dragging"] = request(WindowRequest::StartDragging);

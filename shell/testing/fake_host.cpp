@@ -38,7 +38,9 @@ Status FakeHost::create_window(const NewWindow& window) {
 
 Status FakeHost::request_window(std::string_view label, WindowRequest request) {
   window_calls.push_back(std::string(label) + " " + request_name(request));
-  if (!windows.contains(label)) return fail("no window " + std::string(label));
+  auto it = windows.find(label);
+  if (it == windows.end()) return fail("no window " + std::string(label));
+  if (request == WindowRequest::Close) windows.erase(it);
   return {};
 }
 
@@ -64,6 +66,14 @@ Status FakeHost::emit(std::string_view label, std::string_view event, std::strin
 
 void FakeHost::evaluate_script(std::string_view label, std::string_view script) {
   scripts.push_back(std::string(label) + ": " + std::string(script));
+}
+
+void FakeHost::call_page_function(std::string_view label, std::string_view body, PageCallDone done) {
+  page_calls.push_back(PageCall{std::string(label), std::string(body), std::move(done)});
+}
+
+void FakeHost::post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+  delayed.push_back(Delayed{delay, std::move(work)});
 }
 
 void FakeHost::post_to_main(std::function<void()> work) {

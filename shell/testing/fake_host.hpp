@@ -45,6 +45,19 @@ class FakeHost : public Host {
   std::vector<Message> messages;
   // Scripts run in pages, as "label: script".
   std::vector<std::string> scripts;
+  // Page functions called and not yet answered; the test answers them with `done`.
+  struct PageCall {
+    std::string label;
+    std::string body;
+    PageCallDone done;
+  };
+  std::vector<PageCall> page_calls;
+  // Work posted for later, with its delay; the test runs it when it likes.
+  struct Delayed {
+    std::chrono::milliseconds delay;
+    std::function<void()> work;
+  };
+  std::vector<Delayed> delayed;
 
   std::set<std::string, std::less<>> failing_create;
   std::set<std::string, std::less<>> failing_emit;
@@ -68,8 +81,10 @@ class FakeHost : public Host {
   Status set_fullscreen(std::string_view label, bool fullscreen) override;
   Status emit(std::string_view label, std::string_view event, std::string_view payload_json) override;
   void evaluate_script(std::string_view label, std::string_view script) override;
+  void call_page_function(std::string_view label, std::string_view body, PageCallDone done) override;
   // Work posted to the main thread waits until the test runs it with `run_posted`.
   void post_to_main(std::function<void()> work) override;
+  void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) override;
   void show_message(std::string_view title, std::string_view text) override;
   void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) override;
   void save_dialog(std::string_view label, const SaveDialogOptions& options, SaveDone done) override;

@@ -90,11 +90,9 @@ TEST_F(BuiltinCommands, WindowCallsActOnTheCallingWindow) {
   EXPECT_EQ(text(call("plugin:window|is_fullscreen")), "false");
   EXPECT_EQ(text(call("plugin:window|set_fullscreen", {{"value", true}})), "null");
   EXPECT_EQ(text(call("plugin:window|is_fullscreen")), "true");
-  EXPECT_EQ(text(call("plugin:window|close", {{"label", "main"}}, "doc-0")), "null");
   EXPECT_EQ(host.window_calls,
             (std::vector<std::string>{"doc-0 minimize", "main toggle_maximize", "main start_dragging",
-                                      "main is_fullscreen", "main set_fullscreen true", "main is_fullscreen",
-                                      "doc-0 close"}));
+                                      "main is_fullscreen", "main set_fullscreen true", "main is_fullscreen"}));
   EXPECT_EQ(text(call("plugin:window|set_fullscreen", {{"value", "yes"}})),
             "error: invalid args `value` for command `plugin:window|set_fullscreen`: invalid type: string \"yes\", "
             "expected a boolean");

@@ -4,9 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "ravik/file_io.hpp"
 #include "ravik/json.hpp"
-#include "ravik/utf8.hpp"
 
 namespace quvo {
 namespace {
@@ -25,19 +23,19 @@ std::string json_string(std::string_view text) {
 }
 
 // What the user learns of a file that could not be opened.
-void report_unopened(ravik::App& app, std::string_view path, const std::string& error) {
-  app.host().show_message(app.product_name(), "\"" + std::string(path) + "\" konnte nicht geoeffnet werden: " + error);
+void report_unopened(ravik::App& app, std::string_view path, const std::string& reason) {
+  app.host().show_message(app.product_name(), "\"" + std::string(path) + "\" konnte nicht geoeffnet werden: " + reason);
 }
 
-// The steps after a file has been read (see `open_file_request`).
-void route_read_file(ravik::App& app, const std::string& path, ravik::Result<std::string> text) {
-  if (!text) {
-    app.diagnostic("UI_openfile: " + path + " nicht lesbar: " + text.error());
-    report_unopened(app, path, text.error());
+// The steps after a file has been read and checked (see `open_file_request`).
+void route_read_file(ravik::App& app, const std::string& path, HandedProject project) {
+  if (project.refused) {
+    app.diagnostic("UI_openfile: " + path + " nicht lesbar: " + project.refused->detail);
+    report_unopened(app, path, project.refused->reason);
     return;
   }
   std::string_view name = last_component(path);
-  OpenedFile file{name.empty() ? "zarni3d.zarni" : std::string(name), std::move(text).value()};
+  OpenedFile file{name.empty() ? "zarni3d.zarni" : std::string(name), std::move(project.text)};
 
   const bool main_exists = app.host().window_exists(main_label);
   std::string label;
@@ -57,25 +55,15 @@ void route_read_file(ravik::App& app, const std::string& path, ravik::Result<std
   app.diagnostic("UI_openfile: Fenster " + label + " nicht anlegbar: " + created.error());
   lock_open_file_state(app)->drop(label);
   // No window will ever ask for this label, so the user is told instead of losing the file unseen.
-  report_unopened(app, path, created.error());
+  report_unopened(app, path, "Es konnte kein Fenster dafür geöffnet werden.");
 }
 
 void file_read(ravik::App& app, std::uint64_t ticket, FileRead read) {
   std::vector<FileRead> due = lock_open_file_state(app)->arrive(ticket, std::move(read));
-  for (FileRead& file : due) route_read_file(app, file.path, std::move(file.text));
+  for (FileRead& file : due) route_read_file(app, file.path, std::move(file.project));
 }
 
 }  // namespace
-
-ravik::Result<std::string> read_project_text(const std::string& path) {
-  auto content = ravik::read_whole_file(std::filesystem::path(path));
-  if (!content) return content;
-  if (auto bad = ravik::check_utf8(*content)) return ravik::fail(bad->text());
-  // The page's other roads decode files with a byte-order mark dropped; the project is the same.
-  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  if (content->starts_with(byte_order_mark)) content->erase(0, byte_order_mark.size());
-  return content;
-}
 
 std::string serialize_opened_file(const OpenedFile& file) {
   return "{\"name\":" + json_string(file.name) + ",\"text\":" + json_string(file.text) + "}";
@@ -155,9 +143,9 @@ GuardedOpenFileState::Lock lock_open_file_state(ravik::App& app) { return app.st
 void open_file_request(ravik::App& app, std::string_view path) {
   if (!has_zarni_extension(path)) return;
   const std::uint64_t ticket = lock_open_file_state(app)->take_ticket();
-  app.blocking().spawn([path = std::string(path)] { return read_project_text(path); },
-                       [&app, ticket, path = std::string(path)](ravik::Result<ravik::Result<std::string>> outcome) {
-                         FileRead read{path, outcome ? std::move(outcome).value() : ravik::fail(outcome.error())};
+  app.blocking().spawn([path = std::string(path)] { return read_handed_project(path); },
+                       [&app, ticket, path = std::string(path)](ravik::Result<HandedProject> outcome) {
+                         FileRead read{path, outcome ? std::move(outcome).value() : HandedProject{{}, unreadable(outcome.error())}};
                          app.host().post_to_main([&app, ticket, read = std::move(read)] { file_read(app, ticket, read); });
                        });
 }

@@ -4,12 +4,14 @@
 // or as the answer of the page's command "quvo_take_opened_file".
 //
 // `OpenFileState` is the pure state machine; the time it reads is passed in. The functions below it
-// run the steps around the state (reading, windows, events, diagnostics) and reach the state only
+// run the steps around the state (reading and checking, windows, events, diagnostics) and reach the state only
 // through `lock_open_file_state`, never twice at once and never while a window is created or a
 // dialog shown. All of them run on the main thread, except the reading itself: a path handed to
 // the program may name anything, also a FIFO that waits for a writer or a device that never ends,
 // so it is read on the blocking pool, only when it is a regular file, and without waiting on the
-// open. Reads may end in any order; their files are routed in the order they were asked for.
+// open. Reads may end in any order; their files are routed in the order they were asked for. A file
+// that cannot be opened as a project (handed_project.hpp) is refused before it is routed: no window
+// is made for it and none is given it, and the message is shown over "main".
 //
 // Window choice: a file goes to "main" while no file has been routed yet and "main" exists; while
 // "main" is absent and has not been seen, it goes there only within 4 whole seconds (elapsed time
@@ -29,20 +31,17 @@
 
 #include "ravik/app.hpp"
 #include "ravik/guarded.hpp"
+#include "handed_project.hpp"
 
 namespace quvo {
 
 inline constexpr std::string_view open_file_event = "quvo:open-file";
 
-// A path as it was handed over and what reading it gave: its whole text or the reason it is unreadable.
+// A path as it was handed over and what reading and checking it gave.
 struct FileRead {
   std::string path;
-  ravik::Result<std::string> text;
+  HandedProject project;
 };
-
-// The whole file as UTF-8 text without a leading byte-order mark; fails for anything that is not a
-// regular file, for unreadable files and for invalid UTF-8, with the system's or the decoder's text.
-ravik::Result<std::string> read_project_text(const std::string& path);
 
 struct OpenedFile {
   // The last component of the opened path ("zarni3d.zarni" when it has none).

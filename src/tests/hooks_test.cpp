@@ -46,7 +46,7 @@ TEST_F(HooksTest, SetupStartsTheCheckAndOpensTheFirstProjectArgumentInMain) {
 }
 
 TEST_F(HooksTest, SetupFromAnAppStoreInstallStillOpensTheFileAndMarksMain) {
-  write_file(dir / "box.zarni", "{}");
+  write_file(dir / "box.zarni", "{\"objects\":[]}");
   setup_app(*app, inputs({"quvo3d", (dir / "box.zarni").string()}, "C:\\Program Files\\WindowsApps\\q.exe"));
   host.run_posted();
   EXPECT_EQ(update_checks, 0);
@@ -62,7 +62,7 @@ TEST_F(HooksTest, SetupWithoutMainLeavesItUnseen) {
 }
 
 TEST_F(HooksTest, EveryPageLoadEventRunsTheScriptAndAFinishedLoadDelivers) {
-  write_file(dir / "box.zarni", "{}");
+  write_file(dir / "box.zarni", "{\"objects\":[]}");
   setup_app(*app, inputs({"quvo3d", (dir / "box.zarni").string()}));
   host.run_posted();
 
@@ -75,7 +75,7 @@ TEST_F(HooksTest, EveryPageLoadEventRunsTheScriptAndAFinishedLoadDelivers) {
   EXPECT_EQ(host.scripts, (std::vector<std::string>{script, script}));
   ASSERT_EQ(host.events.size(), 1u);
   EXPECT_EQ(host.events[0], (ravik::testing::FakeHost::Event{"main", "quvo:open-file",
-                                                              R"({"name":"box.zarni","text":"{}"})"}));
+                                                              R"({"name":"box.zarni","text":"{\"objects\":[]}"})"}));
   EXPECT_TRUE(lock_open_file_state(*app)->ready_labels().contains("main"));
 
   on_page_load_handler(*app, "main", PageLoadEvent::Finished);

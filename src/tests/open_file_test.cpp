@@ -68,10 +68,10 @@ TEST(OpenFileStateArrivals, RouteInRequestOrder) {
     for (const FileRead& r : reads) out.push_back(r.path);
     return out;
   };
-  EXPECT_TRUE(state.arrive(third, {"c", std::string("{}")}).empty());
-  EXPECT_TRUE(state.arrive(second, {"b", ravik::fail("gone")}).empty());
-  EXPECT_EQ(paths(state.arrive(first, {"a", std::string("{}")})), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(paths(state.arrive(state.take_ticket(), {"d", std::string("{}")})), std::vector<std::string>{"d"});
+  EXPECT_TRUE(state.arrive(third, {"c", {"{}"}}).empty());
+  EXPECT_TRUE(state.arrive(second, {"b", {{}, Unopenable{"weg", "gone"}}}).empty());
+  EXPECT_EQ(paths(state.arrive(first, {"a", {"{}"}})), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(paths(state.arrive(state.take_ticket(), {"d", {"{}"}})), std::vector<std::string>{"d"});
 }
 
 class OpenFileTest : public testing::ProgramTest {
@@ -145,7 +145,7 @@ TEST_F(OpenFileTest, LabelNumbersSurviveAFailedWindow) {
   EXPECT_EQ(diagnostics.back(), "UI_openfile: Fenster doc-0 nicht anlegbar: window system refused doc-0");
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
-  EXPECT_EQ(host.messages[0].text, "\"" + lost + "\" konnte nicht geoeffnet werden: window system refused doc-0");
+  EXPECT_EQ(host.messages[0].text, "\"" + lost + "\" konnte nicht geoeffnet werden: Es konnte kein Fenster dafür geöffnet werden.");
   EXPECT_FALSE(lock_open_file_state(*app)->pending().contains("doc-0"));
   open(project("third.zarni"));
   EXPECT_EQ(host.created.back().label, "doc-1");
@@ -188,13 +188,15 @@ TEST_F(OpenFileTest, ExactlyOnceInEveryOrder) {
 TEST_F(OpenFileTest, ALeadingByteOrderMarkIsDropped) {
   const std::pair<std::string, std::string> cases[] = {
       {"\xEF\xBB\xBF{\"objects\":[]}", "{\"objects\":[]}"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "\xEF\xBB\xBF{}"},
-      {"{\"name\":\"\xEF\xBB\xBF\"}", "{\"name\":\"\xEF\xBB\xBF\"}"},
-      {"\xEF\xBB\xBF", ""},
+      {"{\"name\":\"\xEF\xBB\xBF\",\"objects\":[]}", "{\"name\":\"\xEF\xBB\xBF\",\"objects\":[]}"},
   };
   for (const auto& [content, text] : cases) {
-    EXPECT_EQ(read_project_text(project("bom.zarni", content)).value(), text);
+    const HandedProject read = read_handed_project(project("bom.zarni", content));
+    EXPECT_FALSE(read.refused.has_value());
+    EXPECT_EQ(read.text, text);
   }
+  // A second mark is no longer white space before the project.
+  EXPECT_TRUE(read_handed_project(project("bom.zarni", "\xEF\xBB\xBF\xEF\xBB\xBF{\"objects\":[]}")).refused);
   page_finished_loading(*app, "main");
   open(project("box.zarni", "\xEF\xBB\xBF{\"objects\":[]}"));
   ASSERT_EQ(opened_events().size(), 1u);
@@ -214,8 +216,15 @@ TEST_F(OpenFileTest, AFileWhoseEventFailsWaitsForThePagesRequest) {
   EXPECT_TRUE(host.events.empty());
 }
 
-TEST_F(OpenFileTest, UnreadableFilesAreReportedAndNothingWaits) {
-  const std::string bad = project("bad.zarni", "{\"name\":\"x\xff\"}");
+// Whatever cannot be opened is refused before it is routed: with "main" holding a file already, no
+// document window opens, nothing waits and nothing is claimed; the message says why in plain words
+// over "main", and standard error has the system's or the parser's own text.
+TEST_F(OpenFileTest, FilesThatCannotBeOpenedLeaveEveryWindowAsItWas) {
+  page_finished_loading(*app, "main");
+  open(project("first.zarni"));
+  ASSERT_EQ(opened_events().size(), 1u);
+  diagnostics.clear();
+
   const std::string missing = (dir / "missing.zarni").string();
   const std::string folder = (dir / "folder.zarni").string();
   fs::create_directory(folder);
@@ -225,26 +234,49 @@ TEST_F(OpenFileTest, UnreadableFilesAreReportedAndNothingWaits) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string device = (dir / "zero.zarni").string();
   fs::create_symlink("/dev/zero", device);
-  const std::pair<std::string, std::string> cases[] = {
-      {bad, "invalid utf-8 sequence of 1 bytes from index 10"},
-      {missing, "No such file or directory (os error 2)"},
-      {folder, "Is a directory (os error 21)"},
-      {fifo, "not a regular file"},
-      {device, "not a regular file"},
+  struct Case {
+    std::string path;
+    std::string detail;
+    std::string reason;
   };
-  for (const auto& [path, error] : cases) {
+  const Case cases[] = {
+      {missing, "No such file or directory (os error 2)", "Die Datei wurde nicht gefunden."},
+      {folder, "Is a directory (os error 21)", "Das ist ein Ordner, keine Datei."},
+      {fifo, "not a regular file", "Das ist keine gewöhnliche Datei."},
+      {device, "not a regular file", "Das ist keine gewöhnliche Datei."},
+      {project("empty.zarni", ""), "empty", "Die Datei ist leer."},
+      {project("latin1.zarni", "{\"name\":\"x\xff\"}"), "invalid utf-8 sequence of 1 bytes from index 10",
+       "Die Datei enthält keinen Text."},
+      {project("cut.zarni", "{\"name\":\"Haus\",\"objects\":[{\"type\":\"cu"),
+       "[json.exception.parse_error.101] parse error at line 1, column 38: syntax error while parsing value - invalid "
+       "string: missing closing quote; last read: '\"cu'",
+       "Die Datei ist abgeschnitten oder beschädigt."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     diagnostics.clear();
     host.messages.clear();
-    open(path);
-    EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + path + " nicht lesbar: " + error}));
+    open(c.path);
+    EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + c.path + " nicht lesbar: " + c.detail}));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].title, "ZARNI3D tuvel");
-    EXPECT_EQ(host.messages[0].text, "\"" + path + "\" konnte nicht geoeffnet werden: " + error);
+    EXPECT_EQ(host.messages[0].text, "\"" + c.path + "\" konnte nicht geoeffnet werden: " + c.reason);
   }
+  EXPECT_TRUE(host.created.empty());
+  EXPECT_EQ(opened_events().size(), 1u);
   auto state = lock_open_file_state(*app);
   EXPECT_TRUE(state->pending().empty());
-  EXPECT_FALSE(state->main_claimed());
+  EXPECT_EQ(state->next_doc(), 0u);
   EXPECT_TRUE(host.window_calls.empty());
+}
+
+TEST_F(OpenFileTest, AFileRefusedAtTheStartLeavesMainFreeForTheNextOne) {
+  note_main_window_present(*app);
+  open(project("leer.zarni", "  \n"));
+  EXPECT_FALSE(lock_open_file_state(*app)->main_claimed());
+  open(project("box.zarni"));
+  EXPECT_EQ(diagnostics.back(), "UI_openfile: " + (dir / "box.zarni").string() + " -> Fenster main");
+  EXPECT_TRUE(host.created.empty());
 }
 
 TEST_F(OpenFileTest, OtherExtensionsAreIgnoredSilently) {
@@ -255,8 +287,8 @@ TEST_F(OpenFileTest, OtherExtensionsAreIgnoredSilently) {
 
 TEST_F(OpenFileTest, SecondLaunchOpensItsFirstProjectBelowItsWorkingDirectory) {
   fs::create_directories(dir / "work");
-  write_file(dir / "work" / "rel.zarni", "{}");
-  write_file(dir / "work" / "other.zarni", "{}");
+  write_file(dir / "work" / "rel.zarni", "{\"objects\":[]}");
+  write_file(dir / "work" / "other.zarni", "{\"objects\":[]}");
   on_second_instance(*app, {"/usr/bin/zarni3d", "--flag", "rel.zarni", "other.zarni"}, (dir / "work").string());
   host.run_posted();
   EXPECT_EQ(diagnostics, (std::vector<std::string>{"UI_openfile: " + (dir / "work" / "rel.zarni").string() +

@@ -2,8 +2,8 @@
 // ".zarni" name, on the first launch and on later ones, are refused without the program waiting on
 // them (the first launch shows its page with its normal start, the running program goes on taking
 // files); a project with a leading byte-order mark arrives without it and opens; a project nested
-// far too deeply for the page opens with a clear message and the normal start instead of a page
-// without a project.
+// far too deeply for the page is refused before the page sees it, and the page has its normal start
+// instead of no project at all.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -47,7 +47,8 @@ test('FIFOs, devices, byte-order marks and deep nesting handed to the program', 
   const deep = user.writeFile('tief.zarni', `{"name":"Tief","objects":[],"x":${'['.repeat(levels)}${']'.repeat(levels)}}`);
   const again = launch(PROBE_PROGRAM, [deep], { display: display.display });
   const restarted = await user.waitForReport((r) => r.starts === 2 && r.pageStarted, 'the page of the new start');
-  assert.deepEqual(restarted.alerts, ['„tief.zarni“ ist keine gültige ZARNI-Datei (zu tief verschachtelt: mehr als 1000 Ebenen).']);
+  assert.equal(again.stderr, `UI_openfile: ${deep} nicht lesbar: nested deeper than 1000 levels\n`);
+  assert.deepEqual(restarted.alerts, []);
   assert.notEqual(restarted.project, null, 'the page has a project');
   assert.notEqual(restarted.project.name, 'Tief');
   assert.deepEqual(restarted.errors, []);

@@ -8,11 +8,13 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+import assert from 'node:assert/strict';
 import { REPO_DIR } from './page.mjs';
 
 export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
 export const PROGRAM = path.join(BUILD_DIR, 'quvo3d');
 export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
+const X11_WINDOW = path.join(BUILD_DIR, 'test-tools', 'x11-window');
 export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
 
 // Polls `probe` until it returns a value that is not undefined, false or null.
@@ -96,8 +98,9 @@ export class DesktopUser {
     return env;
   }
 
-  launch(program, args, { display, cwd = this.root } = {}) {
-    return new Launched(spawn(program, args, { cwd, env: this.env(display), stdio: ['ignore', 'pipe', 'pipe'] }));
+  // `env`: variables added to the launch's environment (the probe build's settings).
+  launch(program, args, { display, cwd = this.root, env = {} } = {}) {
+    return new Launched(spawn(program, args, { cwd, env: { ...this.env(display), ...env }, stdio: ['ignore', 'pipe', 'pipe'] }));
   }
 
   writeFile(name, text) {
@@ -131,6 +134,40 @@ export class DesktopUser {
   }
 }
 
+// The page of "main" of launch number `starts`, once `ready` accepts its view.
+export function mainPageReport(user, starts, ready, what) {
+  return user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === starts && r.view && ready(r.view), what);
+}
+
+// A user's first steps in a new start with one project: the program opens `project` (written as
+// werk.zarni), then the user adds a cube with the pointer from the add menu. Answers the program,
+// its main window and the report that shows the cube in the project.
+export async function startAndAddCube({ user, launch, display }, x, project, launchOptions = {}) {
+  const file = user.writeFile('werk.zarni', JSON.stringify(project));
+  const program = launch(PROBE_PROGRAM, [file], { display: display.display, ...launchOptions });
+  const opened = await mainPageReport(user, 1, (view) => view.places.addButton, 'the add button');
+  assert.deepEqual(opened.project, { name: project.name, objects: 0, isStartDocument: true });
+  const [mainWindow] = await x.windows();
+  const origin = await x.origin(mainWindow);
+  await x.click(origin, opened.view.places.addButton);
+  const menu = await mainPageReport(user, 1, (view) => view.places.addCube, 'the add menu');
+  await x.click(origin, menu.view.places.addCube);
+  const added = await mainPageReport(user, 1, (view) => view.document && view.document.objects.length === 1, 'the cube in the project');
+  return { program, mainWindow, added };
+}
+
+// The second start, without a file: its page opens the remembered project `name` holding the one
+// cube added in the first, with no error and no alert. The program is stopped again.
+export async function restartShowsTheCube({ user, launch, display }, name) {
+  const again = launch(PROBE_PROGRAM, [], { display: display.display });
+  const restarted = await mainPageReport(user, 2, (view) => view.document, 'the page of the new start');
+  assert.deepEqual(restarted.project, { name, objects: 1, isStartDocument: true });
+  assert.deepEqual(restarted.view.document.objects.map((object) => object.type), ['cube']);
+  assert.deepEqual(restarted.errors, []);
+  assert.deepEqual(restarted.alerts, []);
+  assert.deepEqual(await again.stop(), { code: 0, signal: null });
+}
+
 // What a desktop test starts with: a display, a user of its own and `launch`, which starts a program
 // for that user; the test's end stops every launched program, closes the display and removes the
 // user's folder.
@@ -153,7 +190,9 @@ export async function desktopSession(t) {
 
 // A user's mouse and keyboard on a display, through xdotool (XTEST events, as real input arrives).
 // Positions are given in the coordinates of a window's page; `windows()` lists the visible
-// top-level windows, so that a test can wait for a dialog to appear and give it the focus.
+// top-level windows, so that a test can wait for a dialog to appear and give it the focus. What a
+// window manager would do (close a window, tell a dialog's window) goes through the x11-window
+// helper (tests/native/x11_window.cpp).
 export function xInput(display) {
   const run = promisify(execFile);
   const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
@@ -166,6 +205,15 @@ export function xInput(display) {
     },
     async title(id) {
       return (await xdotool('getwindowname', id)).trim();
+    },
+    // Closes the window as a user does with its close mark (the window manager's close request).
+    async close(id) {
+      await run(X11_WINDOW, ['close', id], { env: { ...process.env, DISPLAY: display } });
+    },
+    // The window that dialog `id` belongs to, or null.
+    async owner(id) {
+      const { stdout } = await run(X11_WINDOW, ['owner', id], { env: { ...process.env, DISPLAY: display } });
+      return stdout.trim() || null;
     },
     async origin(id) {
       const out = await xdotool('getwindowgeometry', '--shell', id);

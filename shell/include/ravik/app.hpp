@@ -26,6 +26,7 @@
 #include "ravik/async.hpp"
 #include "ravik/call.hpp"
 #include "ravik/clock.hpp"
+#include "ravik/close_request.hpp"
 #include "ravik/file_access.hpp"
 #include "ravik/host.hpp"
 #include "ravik/managed_state.hpp"
@@ -82,6 +83,9 @@ class App {
   // page-load event.
   void run_setup_hook();
   void page_load(std::string_view label, PageLoadEvent event);
+  // The user, or the page itself, asked to close this window: it closes once its page has kept what
+  // it must keep, within a short bound (close_request.hpp). Called by the host on the main thread.
+  void request_close(std::string_view label) { closes_.request(label); }
 
   // The shell's module calls by name; the shell's plugins add theirs while they are set up.
   CommandTable& module_commands() { return builtins_; }
@@ -118,6 +122,7 @@ class App {
   ManagedState states_;
   FileAccess files_;
   CommandTable builtins_;
+  CloseRequests closes_;
   // Each spawns work on the other: a finished or cancelled task answers from the runtime, a command
   // future starts its task on the pool. So both stay alive until both have ended, the pool first
   // (its last tasks hand their answers to the runtime; a future that starts a task later gets it

@@ -11,8 +11,11 @@
 
 namespace ravik {
 
+// What reading anything but a regular file or a directory fails with.
+inline constexpr std::string_view not_regular_file_text = "not a regular file";
+
 // Reads a regular file; fails with the system's text, e.g. "Is a directory (os error 21)" for a
-// directory, and with "not a regular file" for anything else that is no regular file (a FIFO, a
+// directory, and with `not_regular_file_text` for anything else that is no regular file (a FIFO, a
 // device, a socket): those could block the reader for ever or never end, and opening some of them
 // has effects of its own, so they are not even opened.
 Result<std::string> read_whole_file(const std::filesystem::path& path);

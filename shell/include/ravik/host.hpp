@@ -21,6 +21,7 @@
 //     unless noted) and replies; each passes the permission tables first, and window calls act on
 //     the calling window:
 //       plugin:window|close, |minimize, |toggle_maximize, |start_dragging   {}  -> null
+//                            (close answers at once and closes as the user's close does, below)
 //       plugin:window|is_fullscreen                                       {}  -> boolean
 //       plugin:window|set_fullscreen                          {value: boolean} -> null
 //       plugin:dialog|open   {multiple?, filters?: [{name, extensions: [..]}], defaultPath?, title?}
@@ -40,6 +41,9 @@
 //     this run and paths below the cache and download directories (see file_access.hpp).
 //   * Events: the core calls `emit`, and the page's bridge dispatches the event to the listeners of
 //     its `event.listen`; listening needs no native call.
+//   * Closing: when the user closes a window (the window system's close request), the host keeps
+//     the window and calls `App::request_close(label)`; the core asks the page to keep what it must
+//     keep (see close_request.hpp) and then closes the window with `WindowRequest::Close`.
 //   * The hooks: once the windows configured to open at start exist, `App::run_setup_hook()`; for
 //     every page-load event of every window (a new page committed, a page finished loading)
 //     `App::page_load(label, event)`. The program's hooks (src/lib/hooks.hpp) open a ".zarni"
@@ -54,6 +58,7 @@
 // their callback on the main thread, at once or later.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -90,6 +95,7 @@ struct NewWindow {
   bool https_scheme = false;
 };
 
+// `Close` closes the window at once, without asking its page: the end of `App::request_close`.
 enum class WindowRequest { Unminimize, Show, Focus, Close, Minimize, ToggleMaximize, StartDragging };
 
 struct DialogFilter {
@@ -127,8 +133,17 @@ class Host {
   // fails in the page is not reported.
   virtual void evaluate_script(std::string_view label, std::string_view script) = 0;
 
+  // Runs `body` as the body of an async function in the page of the window with this label; `done`
+  // gets, on the main thread and never before this call has returned, the outcome once the function
+  // has returned or its promise has settled: success, or the page's error or the reason it could
+  // not run. It may never come (a page that hangs); it may come after the window has gone.
+  using PageCallDone = std::function<void(Status)>;
+  virtual void call_page_function(std::string_view label, std::string_view body, PageCallDone done) = 0;
+
   // Runs `work` on the main thread later, never before this call has returned; any thread may call it.
   virtual void post_to_main(std::function<void()> work) = 0;
+  // Runs `work` on the main thread once `delay` has passed; called on the main thread.
+  virtual void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 
   // A native message dialog with the toolkit's default kind and buttons; returns without waiting.
   virtual void show_message(std::string_view title, std::string_view text) = 0;

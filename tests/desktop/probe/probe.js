@@ -3,7 +3,9 @@
 // (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
 // "quvo:open-file" events, the project open once the page has started (its name, its object count,
 // whether it is the start document), a count of its starts kept in local storage, the page's uncaught errors,
-// the texts of its alerts (recorded in place of the dialog, which would wait for a click),
+// the texts of its alerts (recorded in place of the dialog, which would wait for a click; with
+// QUVO_PROBE_DIALOGS set, probe_main.cpp sets `QUVO_probeDialogs` and, once loaded, the page shows
+// one alert and one confirm of its own through the real dialogs and reports the confirm's answer),
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
@@ -131,10 +133,16 @@
     save();
   }, 200);
 
+  var realAlert = window.alert;
   window.alert = function (text) {
     report.alerts.push(String(text));
     save();
   };
+  function showRealDialogs() {
+    realAlert.call(window, 'Probe: ein Hinweis');
+    report.dialogs = { confirmed: window.confirm('Probe: eine Frage?') };
+    save();
+  }
 
   // The view is wrapped as soon as it exists; the first views come only once a generator is ready.
   report.timeOrigin = performance.timeOrigin;
@@ -227,6 +235,7 @@
         report.loaded = true;
         save();
         if (location.origin === 'ravik://localhost') plainDownload();
+        if (window.QUVO_probeDialogs === true) writing.then(showRealDialogs);
       });
   });
 })();

@@ -125,6 +125,38 @@ test('events reach the listeners of their name until they unlisten', async () =>
   assert.deepEqual(seen.slice(2), [['third', 'b.zarni']]);
 });
 
+test('a close request runs every close handler and answers once their promises have settled', async () => {
+  const { window, bridge } = page();
+  const current = bridge.window.getCurrentWindow();
+  const seen = [];
+  let finishSlow;
+  await current.onCloseRequested(() => seen.push('stored'));
+  await current.onCloseRequested(() => new window.Promise((resolve) => {
+    finishSlow = resolve;
+  }).then(() => seen.push('slow done')));
+  await current.onCloseRequested(() => {
+    throw new Error('a failing handler');
+  });
+  const unlisten = await current.onCloseRequested(() => seen.push('gone'));
+  unlisten();
+  const errors = [];
+  window.console.error = (...args) => errors.push(args.join(' '));
+
+  let answered = false;
+  const answer = window.__RAVIK_CLOSE_REQUESTED__().then((value) => {
+    answered = true;
+    return value;
+  });
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.deepEqual(seen, ['stored']);
+  assert.equal(answered, false, 'the answer waits for the slow handler');
+  finishSlow();
+  assert.equal(await answer, null);
+  assert.deepEqual(seen, ['stored', 'slow done']);
+  assert.equal(errors.length, 1);
+  assert.match(errors[0], /close handler failed/);
+});
+
 test('the bridge and its members cannot be replaced by the page', () => {
   const { window, bridge } = page();
   window.eval('window.__RAVIK__ = null; try { __RAVIK__.core = null; } catch (e) {}');
@@ -137,4 +169,5 @@ test('a page without the shell\'s channel gets no bridge and no plugin interface
   const { window } = page({ channel: false });
   assert.equal(window.__RAVIK__, undefined);
   assert.equal(window.__RAVIK_EVENT__, undefined);
+  assert.equal(window.__RAVIK_CLOSE_REQUESTED__, undefined);
 });

@@ -1,6 +1,6 @@
 // The remembered project "UI_rememberfile": keeps the user's work from one start of the program to
 // the next without any saving. Every autosave interval, and at once when the page is left
-// ("pagehide"), the open root project is written to local storage (`QUVO3D.rememberStore` decides
+// ("pagehide") or its desktop window is closed, the open root project is written to local storage (`QUVO3D.rememberStore` decides
 // whether anything changed); at the next start it becomes the start document in place of the
 // template, unless the fragment names a project to load. Beside it lies a history of the last
 // projects worked on, one entry per project vid, opened from the main-menu entry "Letzte Dateien ▶".
@@ -241,12 +241,21 @@ function loadHistory(vid) {
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');
 }
 
+// The desktop shell asks its page before a window closes (the web view may end without "pagehide"),
+// and closes once the answer is given: the project is stored by then.
+function watchWindowClose() {
+  var bridge = window.__RAVIK__;
+  var shellWindow = bridge && bridge.window ? bridge.window.getCurrentWindow() : null;
+  if (shellWindow && typeof shellWindow.onCloseRequested === 'function') shellWindow.onCloseRequested(autosave);
+}
+
 record.historyMenu = historyMenu;
 record.loadHistory = loadHistory;
 
 QUVO3D.addonHost.waitFor(installWrappers, WRAP_POLLS, function () {});
 window.setInterval(autosave, store.intervalMs(window));
 window.addEventListener('pagehide', autosave);
+watchWindowClose();
 
 record.status = 'ready';
 info('ready (Autosave + Restore + History, Keys: ' + keys.project + ' / ' + keys.history + ')');
