@@ -264,7 +264,7 @@ function historyMenu(element) {
 }
 
 // Opens the project's ordinary entry, or with `left` its state left at that time. A left state opened
-// again is in no file: it becomes the open project, is stored at once, and its entry then goes.
+// again becomes the open project, is stored at once, and its entry then goes.
 function loadHistory(vid, left) {
   var wanted = String(vid);
   var entry = history().find(function (candidate) {
@@ -281,10 +281,9 @@ function loadHistory(vid, left) {
   if (!copy || typeof copy !== 'object' || !Array.isArray(copy.objects)) return;
   var opened = QUVO3D.project.open(copy, { requireObjectList: true });
   if (!opened.ok) return;
-  if (left !== undefined) {
-    autosaver.opened(opened.document, true);
-    if (autosave() === 'saved') store.forgetLeftState(storage, keys.history, vid, left);
-  }
+  // An entry's state may be in no file: replaced again, it is kept again.
+  autosaver.opened(opened.document, true);
+  if (left !== undefined && autosave() === 'saved') store.forgetLeftState(storage, keys.history, vid, left);
   var mainMenu = document.getElementById('mainmenu');
   if (mainMenu) mainMenu.style.display = 'none';
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');
