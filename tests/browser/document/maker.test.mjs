@@ -213,3 +213,28 @@ test('a declined destination sends nothing', async () => {
   assert.equal(received.length, 0);
   await page.close();
 });
+
+test('a refused connection is told as the failed upload or sending it is, with its reason', async () => {
+  // A loopback port that was just free: nothing listens there.
+  const closed = http.createServer();
+  await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+  const port = closed.address().port;
+  await new Promise((resolve) => closed.close(resolve));
+  const address = `http://127.0.0.1:${port}/uploadexternal.php`;
+
+  const page = await makerPage();
+  await row(page, 'vidPrinter').locator('.head .title').click();
+  await setRemoteUrl(page, address);
+  const cases = [
+    ['printer', () => printerButton(page).click(), 'Upload-Fehler: '],
+    ['manufacturer', async () => { await typeFactoryUrl(page, address); await factoryButton(page).click(); }, 'Sende-Fehler: '],
+  ];
+  for (const [name, send, prefix] of cases) {
+    const dialogs = await alertAfter(page, send);
+    const alert = dialogs.find((d) => d.type === 'alert');
+    assert.ok(alert, name);
+    assert.ok(alert.message.startsWith(`${prefix}Keine Verbindung zu 127.0.0.1:${port} (`), `${name}: ${alert.message}`);
+    assert.doesNotMatch(alert.message, /trotzdem angekommen/, name);
+  }
+  await page.close();
+});

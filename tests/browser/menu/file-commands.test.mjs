@@ -170,6 +170,16 @@ test('Import merges a project file under fresh vids; a file that is not a projec
     assert.equal(await page.evaluate(() => window.importBefore === JSON.stringify(QUVO3D.tabs.tab1.file)), true);
     assert.equal((await rowVids(page)).length, 8);
   }
+
+  // A project of attachments alone brings them.
+  alerts.length = 0;
+  const drawings = { attachments: [{ vid: 'vidFile', content: 'PHN2Zy8+', filetype: 'image/svg+xml', filename: 'nur-anhang.svg' }] };
+  await chooseThrough(page, ENTRY.import, { name: 'anhang.zarni', text: JSON.stringify(drawings) }, () => page.click('#wydropdown li:nth-child(4)'));
+  await waitFor(async () => (await page.locator('#attachments-list .attachment-name', { hasText: 'nur-anhang.svg' }).count()) === 1, 'the listed attachment');
+  const withAttachment = await openDocument(page);
+  assert.equal(withAttachment.attachments.length, 3);
+  assert.equal(withAttachment.objects.length, 8);
+  assert.deepEqual(alerts, [], 'no alert for the attachments-only file');
   assert.ok(page.errors.every((error) => error.startsWith('Failed to import file:')), page.errors.join('\n'));
   await page.close();
 });

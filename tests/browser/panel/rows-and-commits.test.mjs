@@ -99,6 +99,43 @@ test('typing 1, 2, 3 into a cleared size field commits three times and rebuilds 
   await page.close();
 });
 
+test('letters or an emptied number field commit nothing, are marked while unreadable, and show the model\'s number once left', async () => {
+  const page = await openProject(session, projectOf([objectOf('cube', 'vidT', { size: { x: 10, y: 10, z: '12mm', offset: 0 } })]));
+  const traffic = await recordTraffic(page);
+  await row(page, 'vidT').locator('.head .title').click();
+  const state = (key) => field(page, 'vidT', key).evaluate((input) => ({
+    value: input.value,
+    invalid: input.getAttribute('aria-invalid'),
+    note: input.getAttribute('aria-describedby') ? document.getElementById(input.getAttribute('aria-describedby')).textContent : null,
+  }));
+  const cases = [
+    ['letters', 'size.x', ['Control+A', 'e', 'e'], { value: '', invalid: 'true', note: 'Keine lesbare Zahl. Es gilt weiterhin 10.' }, '10'],
+    ['emptied', 'size.y', ['Control+A', 'Backspace'], { value: '', invalid: null, note: null }, '10'],
+    // A stored text that the field cannot show reads as the evaluator reads it.
+    ['stored text', 'size.z', [], { value: '', invalid: null, note: null }, '12'],
+  ];
+  for (const [name, key, keys, typed, left] of cases) {
+    await field(page, 'vidT', key).click();
+    for (const press of keys) await page.keyboard.press(press);
+    assert.deepEqual(await state(key), typed, name);
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await state(key), { value: left, invalid: null, note: null }, `${name}, once left`);
+  }
+  const stored = await storedObject(page, 'vidT');
+  assert.deepEqual([stored.size.x, stored.size.y, stored.size.z], [10, 10, '12mm'], 'nothing was committed');
+  assert.deepEqual(await traffic.changes(), []);
+
+  // A readable number typed after the letters commits and clears the mark.
+  await field(page, 'vidT', 'size.x').click();
+  for (const press of ['Control+A', 'e', 'Control+A', '3']) await page.keyboard.press(press);
+  assert.equal((await state('size.x')).invalid, null);
+  await page.keyboard.press('Tab');
+  assert.equal((await storedObject(page, 'vidT')).size.x, 3);
+  assert.equal((await state('size.x')).value, '3');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("a stepper on a hidden operand rebuilds the boolean built from it", async () => {
   const page = await openProject(session, PROJECT);
   const traffic = await recordTraffic(page);

@@ -142,6 +142,19 @@ test('vids are whole texts: pattern characters in a vid match only that vid', as
   }
 });
 
+test('a file without an object list brings its attachments under free vids', async () => {
+  const merge = await merger();
+  const target = project();
+  const before = copy(target);
+  const result = merge.mergeProject(target, { attachments: [{ vid: 'vidFont', filetype: 'image/svg+xml', filename: 'a.svg', content: 'PHN2Zy8+' }, 'kein Anhang'] });
+  assert.deepEqual(plain(result), { objects: 0, attachments: 1 });
+  assert.deepEqual(plain(target.objects), before.objects);
+  const added = target.attachments[target.attachments.length - 1];
+  assert.equal(added.filename, 'a.svg');
+  assert.notEqual(added.vid, 'vidFont', 'the taken vid is replaced');
+  assert.equal(target.attachments.filter((attachment) => attachment.vid === added.vid).length, 1);
+});
+
 test('a file that is not a project is refused and the open document stays as it was', async (t) => {
   const cases = [
     ['a list', []],

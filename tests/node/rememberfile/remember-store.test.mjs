@@ -42,13 +42,19 @@ test('history length and interval take positive numbers only', () => {
   }
 });
 
-test('the fingerprint is the stamp, the object count and the nested projects\' stamps', () => {
+test('the fingerprint is the stamp, the object count and the nested projects\' fingerprints at every depth', () => {
+  const deep = (stamp, count) => ({ lastmodify: 1, objects: [{}], attachments: [{ content: { lastmodify: 2, objects: [],
+    attachments: [{ content: { lastmodify: stamp, objects: Array(count).fill({}) } }] } }] });
   const cases = [
-    [{ lastmodify: 17, objects: [{}, {}, {}], attachments: [{ content: 'AA==' }, { content: { lastmodify: 23 } }] }, '17|3|0,23,'],
+    [{ lastmodify: 17, objects: [{}, {}, {}], attachments: [{ content: 'AA==' }, { content: { lastmodify: 23 } }] }, '17|3|0,[23|0|],'],
     [{}, '0|0|'],
-    [{ lastmodify: 5, objects: 'x', attachments: [null, { content: { objects: [] } }, { content: [1] }] }, '5|0|0,0,0,'],
+    [{ lastmodify: 5, objects: 'x', attachments: [null, { content: { objects: [] } }, { content: [1] }] }, '5|0|0,[0|0|],0,'],
+    [deep(3, 2), '1|1|[2|0|[3|2|],],'],
   ];
   for (const [project, expected] of cases) assert.equal(store.fingerprint(project), expected);
+  // An edit or an import two levels down moves the root's fingerprint.
+  assert.notEqual(store.fingerprint(deep(4, 2)), store.fingerprint(deep(3, 2)));
+  assert.notEqual(store.fingerprint(deep(3, 3)), store.fingerprint(deep(3, 2)));
 });
 
 test('a restored project is not written again until it changes; changes that leave the fingerprint alone are not stored', () => {
@@ -173,4 +179,87 @@ test('a storage that refuses every access fails the tick and reads as an empty h
   assert.equal(result.action, 'failed');
   assert.equal(result.error.message, 'denied');
   assert.deepEqual(plain(store.readHistory(refusing, 'h')), []);
+});
+
+test('a replaced project with changes is kept as a left state that the incoming project of the same vid does not overwrite', () => {
+  const storage = new QuotaStorage();
+  const clock = { now: 1000 };
+  const start = { vid: 'vidH', name: 'Haus', lastmodify: 1, objects: [{ vid: 'o', size: 1 }], attachments: [] };
+  const saver = store.createAutosaver({ storage, keys: KEYS, historyLength: 10, now: () => clock.now, startDocument: () => start });
+  const open = JSON.parse(JSON.stringify(start));
+  assert.equal(saver.leave(open).action, 'clean', 'the start document unchanged is in its file');
+  saver.tick(open);
+
+  const nested = { vid: 'vidN', lastmodify: 5, objects: [], attachments: [] };
+  open.attachments.push({ vid: 'a1', filetype: 'quvo', content: nested });
+  saver.tick(open);
+  nested.objects.push({ vid: 'deep' });
+  clock.now = 2000;
+  assert.equal(saver.leave(open).action, 'kept');
+  const incoming = JSON.parse(JSON.stringify(start));
+  saver.opened(incoming);
+  clock.now = 3000;
+  assert.equal(saver.tick(incoming).action, 'saved');
+  let entries = history(storage);
+  assert.deepEqual(entries.map((entry) => [entry.vid, entry.left, entry.saved]), [['vidH', undefined, 3000], ['vidH', 2000, 2000]]);
+  assert.equal(entries[1].file.attachments[0].content.objects[0].vid, 'deep', 'the left state holds the edit two levels down');
+
+  // Left again with other changes: one left state per project, the newest; an unchanged one is not kept.
+  incoming.objects[0].size = 2;
+  incoming.lastmodify = 7;
+  clock.now = 4000;
+  saver.leave(incoming);
+  entries = history(storage);
+  assert.deepEqual(entries.map((entry) => [entry.vid, entry.left]), [['vidH', 4000], ['vidH', undefined]]);
+  assert.equal(entries[0].file.objects[0].size, 2);
+  const other = { vid: 'vidG', lastmodify: 1, objects: [] };
+  saver.opened(other);
+  assert.equal(saver.leave(other).action, 'clean');
+
+  // A left state of the very text of the ordinary entry takes its place; one opened again goes.
+  saver.tick(other);
+  other.lastmodify = 2;
+  saver.tick(other);
+  saver.leave(other);
+  assert.deepEqual(history(storage).map((entry) => [entry.vid, entry.left !== undefined]),
+    [['vidG', true], ['vidH', true], ['vidH', false]]);
+  assert.equal(store.forgetLeftState(storage, 'h', 'vidH', 4000), true);
+  assert.equal(store.forgetLeftState(storage, 'h', 'vidH', 4000), false);
+  assert.deepEqual(history(storage).map((entry) => [entry.vid, entry.left !== undefined]), [['vidG', true], ['vidH', false]]);
+  assert.equal(saver.leave({ lastmodify: 99, objects: [] }).history, null, 'a project without vid gets no entry');
+});
+
+test('a restored project with changes is kept when replaced; a start without restore keeps the project the last session stored', () => {
+  const storage = new QuotaStorage();
+  const stored = { vid: 'vidS', name: 'Gestern', lastmodify: 1, objects: [] };
+  const saver = autosaver(storage);
+  saver.restored(JSON.stringify(stored), stored);
+  assert.equal(saver.leave(stored).action, 'kept', 'without the state it was opened with, a restored project is kept');
+  // The state it was opened with is stored beside the project and read at the restore.
+  const opened = new QuotaStorage();
+  const first = autosaver(opened);
+  first.opened(stored);
+  first.tick(stored);
+  assert.equal(opened.getItem('p.opened'), store.fingerprint(stored));
+  const again = autosaver(opened);
+  again.restored(opened.getItem('p'), JSON.parse(opened.getItem('p')));
+  assert.equal(again.leave(JSON.parse(opened.getItem('p'))).action, 'clean');
+  assert.equal(again.leave({ ...stored, lastmodify: 2 }).action, 'kept');
+
+  const session = new QuotaStorage();
+  session.setItem('p', JSON.stringify(stored));
+  const handedOver = { vid: 'vidS', name: 'Gestern', lastmodify: 0, objects: [{ vid: 'file' }] };
+  const next = store.createAutosaver({ storage: session, keys: KEYS, historyLength: 10, now: () => 5, startDocument: () => handedOver });
+  assert.equal(next.tick(handedOver).action, 'saved');
+  assert.deepEqual(history(session).map((entry) => [entry.vid, entry.left, entry.file.objects.length]), [['vidS', undefined, 1], ['vidS', 5, 0]]);
+  handedOver.lastmodify = 9;
+  next.tick(handedOver);
+  assert.equal(history(session).length, 2, 'only the first write replaces the last session\'s project');
+
+  // The last session's project as it was opened holds no changes: nothing to keep.
+  const unchanged = new QuotaStorage();
+  unchanged.setItem('p', JSON.stringify(stored));
+  unchanged.setItem('p.opened', store.fingerprint(stored));
+  autosaver(unchanged).tick(handedOver);
+  assert.deepEqual(history(unchanged).map((entry) => entry.left), [undefined]);
 });

@@ -4,6 +4,9 @@
 // whether anything changed); at the next start it becomes the start document in place of the
 // template, unless the fragment names a project to load. Beside it lies a history of the last
 // projects worked on, one entry per project vid, opened from the main-menu entry "Letzte Dateien ▶".
+// Every road that replaces the open project passes `QUVO3D.project.open`; its wrapper here keeps
+// the outgoing root first, when it changed since it was opened, as a left state of the history (see
+// remember-store.js), so that no replacement loses unsaved work.
 //
 // The start wrapper around `QUVO3D.template.load` is installed before the open-file addon's, so that
 // a file handed over by the system wins over the remembered project. History items carry their vid
@@ -44,7 +47,12 @@ var storage = {
   removeItem: function (key) { window.localStorage.removeItem(key); },
 };
 var keys = store.storageKeys(window);
-var autosaver = store.createAutosaver({ storage: storage, keys: keys, historyLength: store.historyLength(window) });
+var autosaver = store.createAutosaver({
+  storage: storage,
+  keys: keys,
+  historyLength: store.historyLength(window),
+  startDocument: function () { return QUVO3D.template ? QUVO3D.template.quvo : null; },
+});
 var storageWarningShown = false;
 
 function info(text) {
@@ -143,17 +151,46 @@ function makeLayoutWrapper(keptInit) {
   };
 }
 
+// ---- replacing the open project ----
+
+function makeOpenWrapper(keptOpen) {
+  return function () {
+    var outgoing = rootProject();
+    var result = keptOpen.apply(this, arguments);
+    if (!result || !result.ok) return result;
+    if (outgoing && outgoing !== result.document) keepLeft(outgoing);
+    autosaver.opened(result.document);
+    return result;
+  };
+}
+
+function keepLeft(project) {
+  var result;
+  try {
+    result = autosaver.leave(project);
+  } catch (error) {
+    console.error(LOG_PREFIX + 'Verlassener Stand nicht gesichert:', error);
+    return;
+  }
+  if (result.action === 'kept' && result.history && !result.history.ok) {
+    info('History: Speichern fehlgeschlagen (' + messageOf(result.history.error) + ')');
+    warnOnce(result.history.error);
+  }
+}
+
 // Each wrapper is installed once: the start wrapper must stay inside the open-file addon's, which
 // may be installed between two tries.
 var startWrapped = false;
 var layoutWrapped = false;
+var openWrapped = false;
 
-// One try at the wrappers still missing; true once both are in place.
+// One try at the wrappers still missing; true once all three are in place.
 function installWrappers() {
   var host = QUVO3D.addonHost;
   if (!startWrapped) startWrapped = host.wrap(QUVO3D.template, 'load', 'rememberfile', makeStartWrapper);
   if (!layoutWrapped) layoutWrapped = host.wrap(QUVO3D.ui, 'init', 'rememberfile', makeLayoutWrapper);
-  return startWrapped && layoutWrapped;
+  if (!openWrapped) openWrapped = host.wrap(QUVO3D.project, 'open', 'rememberfile', makeOpenWrapper);
+  return startWrapped && layoutWrapped && openWrapped;
 }
 
 // ---- autosave ----
@@ -165,23 +202,25 @@ function warnOnce(error) {
     '). Bitte als Datei speichern, damit nichts verloren geht.');
 }
 
+// Answers the tick's action ("error" when it threw).
 function autosave() {
   var result;
   try {
     result = autosaver.tick(rootProject());
   } catch (error) {
     console.error(LOG_PREFIX + 'Autosave fehlgeschlagen:', error);
-    return;
+    return 'error';
   }
   if (result.action === 'failed') {
     info('Speichern fehlgeschlagen (' + messageOf(result.error) + ')');
     warnOnce(result.error);
-    return;
+    return result.action;
   }
-  if (result.action !== 'saved') return;
+  if (result.action !== 'saved') return result.action;
   storageWarningShown = false;
   if (result.dropped > 0) info('History: ' + result.dropped + ' ältere Einträge für den Platz des Projekts entfernt');
   if (result.history && !result.history.ok) info('History: Speichern fehlgeschlagen (' + messageOf(result.history.error) + ')');
+  return result.action;
 }
 
 // ---- the history ----
@@ -207,23 +246,32 @@ function history() {
   });
 }
 
+// A left state says when it was left.
+function entryLabel(entry) {
+  var name = QUVO3D.utils.escHtml(entryName(entry));
+  return store.isLeftState(entry) ? name + ' · verlassen ' + savedLabel(entry.left) : name + ' · ' + savedLabel(entry.saved);
+}
+
 function historyMenu(element) {
   var items = [];
   history().forEach(function (entry) {
     if (!entry.file) return;
     var vid = entry.vid;
-    items.push({
-      key: QUVO3D.utils.escHtml(entryName(entry)) + ' · ' + savedLabel(entry.saved),
-      value: function () { loadHistory(vid); },
-    });
+    var left = store.isLeftState(entry) ? entry.left : undefined;
+    items.push({ key: entryLabel(entry), value: function () { loadHistory(vid, left); } });
   });
   if (items.length === 0) items.push({ key: EMPTY_LABEL, value: '' });
   call(QUVO3D.ui && QUVO3D.ui.dropdown, element, [items]);
 }
 
-function loadHistory(vid) {
+// Opens the project's ordinary entry, or with `left` its state left at that time. A left state opened
+// again becomes the open project, is stored at once, and its entry then goes.
+function loadHistory(vid, left) {
   var wanted = String(vid);
-  var entry = history().find(function (candidate) { return String(candidate.vid) === wanted; });
+  var entry = history().find(function (candidate) {
+    if (String(candidate.vid) !== wanted) return false;
+    return left === undefined ? !store.isLeftState(candidate) : candidate.left === left;
+  });
   if (!entry || !entry.file) return;
   var copy;
   try {
@@ -236,6 +284,9 @@ function loadHistory(vid) {
     call('QUVO3D.notice.show', '„' + entryName(entry) + '“ konnte nicht geöffnet werden (' + opened.error.message + ').');
     return;
   }
+  // An entry's state may be in no file: replaced again, it is kept again.
+  autosaver.opened(opened.document, true);
+  if (left !== undefined && autosave() === 'saved') store.forgetLeftState(storage, keys.history, vid, left);
   var mainMenu = document.getElementById('mainmenu');
   if (mainMenu) mainMenu.style.display = 'none';
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');
@@ -246,15 +297,15 @@ function loadHistory(vid) {
 function watchWindowClose() {
   var bridge = window.__RAVIK__;
   var shellWindow = bridge && bridge.window ? bridge.window.getCurrentWindow() : null;
-  if (shellWindow && typeof shellWindow.onCloseRequested === 'function') shellWindow.onCloseRequested(autosave);
+  if (shellWindow && typeof shellWindow.onCloseRequested === 'function') shellWindow.onCloseRequested(function () { autosave(); });
 }
 
 record.historyMenu = historyMenu;
 record.loadHistory = loadHistory;
 
 QUVO3D.addonHost.waitFor(installWrappers, WRAP_POLLS, function () {});
-window.setInterval(autosave, store.intervalMs(window));
-window.addEventListener('pagehide', autosave);
+window.setInterval(function () { autosave(); }, store.intervalMs(window));
+window.addEventListener('pagehide', function () { autosave(); });
 watchWindowClose();
 
 record.status = 'ready';

@@ -4,6 +4,14 @@
 // under the project key only when its fingerprint and then its text changed, and moves it to the
 // front of the history.
 //
+// A project that is replaced (a new one, a file opened or handed over, a history entry, a scan, an
+// address) while it holds changes made since it was opened is kept as a left state: a history entry
+// of its own, marked with the time it was left, which the autosave of the incoming project leaves in
+// place even when both share a vid. A project so keeps at most two entries: its newest left state
+// and its ordinary one. Whether the open project holds such changes is known from the fingerprint
+// of the state it was opened with, which is stored beside the project (its key plus ".opened"), so
+// that a restored project is judged like one just opened.
+//
 // The project text lies in storage twice (project key and newest history entry), so when the quota
 // is reached the history gives way: a history that does not fit loses its oldest entries, and a
 // project that does not fit makes the history lose its oldest entries until it does, since the open
@@ -53,17 +61,18 @@ function intervalMs(settings) {
   return typeof value === 'number' && value > 0 && value <= 2147483647 ? value : DEFAULT_INTERVAL_MS;
 }
 
-function stampOf(attachment) {
-  var content = attachment ? attachment.content : undefined;
-  return isRecord(content) && content.lastmodify !== undefined ? content.lastmodify : 0;
-}
-
-// lastmodify|object count|stamp of each attachment's nested project, each followed by ",".
+// The autosave fingerprint: lastmodify|object count|, then one part per attachment, each followed by
+// ",": the nested project's own fingerprint in brackets when the content is a record, else 0. Edits
+// stamp only the document they change and an import changes only its counts, so the fingerprint
+// walks every level: an edit two projects deep changes the root's fingerprint as well.
 function fingerprint(project) {
   var objects = Array.isArray(project.objects) ? project.objects.length : 0;
   var attachments = Array.isArray(project.attachments) ? project.attachments : [];
-  var stamps = attachments.map(function (attachment) { return String(stampOf(attachment)) + ','; }).join('');
-  return String(project.lastmodify === undefined ? 0 : project.lastmodify) + '|' + objects + '|' + stamps;
+  var parts = attachments.map(function (attachment) {
+    var content = attachment ? attachment.content : undefined;
+    return (isRecord(content) ? '[' + fingerprint(content) + ']' : '0') + ',';
+  }).join('');
+  return String(project.lastmodify === undefined ? 0 : project.lastmodify) + '|' + objects + '|' + parts;
 }
 
 function hasVid(project) {
@@ -125,40 +134,153 @@ function writeProject(storage, keys, text) {
   }
 }
 
-// Puts the project (whose JSON text is `text`) at the front of the history, its older entry gone.
-// Null when it gets none (no vid), else the result of writeHistory.
-function addToHistory(storage, key, project, text, length, now) {
+// A state kept when its project was replaced carries the time it was left.
+function isLeftState(entry) {
+  return isRecord(entry) && typeof entry.left === 'number';
+}
+
+// Puts a new entry of `entry.project` (whose JSON text is `entry.text`) at the front of the history,
+// saved at `entry.now` and, with `entry.left`, marked as left then; of the project's older entries
+// only those that `keeps` accepts stay. Null when the project gets no entry (no vid), else the
+// result of writeHistory.
+function putFirst(storage, key, entry, keeps, length) {
+  var project = entry.project;
   if (!hasVid(project)) return null;
   var file;
   try {
-    file = JSON.parse(text);
+    file = JSON.parse(entry.text);
   } catch (error) {
     return null;
   }
   var vid = String(project.vid);
-  var list = readHistory(storage, key).filter(function (entry) {
-    return isRecord(entry) && String(entry.vid) !== vid;
+  var list = readHistory(storage, key).filter(function (older) {
+    return isRecord(older) && (String(older.vid) !== vid || keeps(older));
   });
-  list.unshift({ vid: project.vid, name: project.name ? project.name : UNNAMED, saved: now, file: file });
+  var made = { vid: project.vid, name: project.name ? project.name : UNNAMED, saved: entry.now, file: file };
+  if (entry.left) made.left = entry.now;
+  list.unshift(made);
   if (list.length > length) list.length = length;
   return writeHistory(storage, key, list);
 }
 
-// The autosaver of one page. Options: storage, keys, historyLength, now (a clock). `tick(root)`
+// The project's ordinary entry, in place of its older one; a left state of it stays.
+function addToHistory(storage, key, project, text, length, now) {
+  return putFirst(storage, key, { project: project, text: text, now: now }, isLeftState, length);
+}
+
+// Keeps the state of a project that is being replaced as an entry of its own, which the autosave of
+// the incoming project does not overwrite. A project keeps one such entry, its newest; its ordinary
+// entry goes only when it holds the very same state.
+function keepLeftState(storage, key, project, text, length, now) {
+  return putFirst(storage, key, { project: project, text: text, now: now, left: true }, function (older) {
+    return !isLeftState(older) && JSON.stringify(older.file) !== text;
+  }, length);
+}
+
+// Removes the left state of that vid and time (it was opened again and is stored as the open
+// project). False when there was none or the storage refused.
+function forgetLeftState(storage, key, vid, left) {
+  var list = readHistory(storage, key);
+  var kept = list.filter(function (entry) {
+    return !(isLeftState(entry) && String(entry.vid) === String(vid) && entry.left === left);
+  });
+  if (kept.length === list.length) return false;
+  return writeHistory(storage, key, kept).ok;
+}
+
+// The autosaver of one page. Options: storage, keys, historyLength, now (a clock), startDocument (a
+// function that answers the document the page started with, when it was no restore). `tick(root)`
 // answers what it did: {action: "none" | "unchanged" | "unserialisable" | "same" | "failed" |
-// "saved", error, dropped, history}.
+// "saved", error, dropped, history}. `leave(root)` keeps the state of a root that is being replaced
+// when it changed since it was opened: {action: "none" | "clean" | "unserialisable" | "kept",
+// history}.
 function createAutosaver(options) {
   var storage = options.storage;
   var keys = options.keys;
   var now = options.now || Date.now;
   var lastSavedText = null;
   var lastFingerprint = null;
+  // The fingerprint of the open root as it was opened; null when that state is in no file (a left
+  // state opened again), undefined until the start document is known. It is stored beside the
+  // project, so that a restored project is known to hold changes or not.
+  var openedFingerprint;
+  var openedKey = keys.project + '.opened';
+  var storedOpened = null;
+  var restored = false;
+  var supersededChecked = false;
+
+  function storeOpenedFingerprint() {
+    var print = baseline();
+    if (print === storedOpened) return;
+    try {
+      if (print === null) storage.removeItem(openedKey);
+      else storage.setItem(openedKey, print);
+      storedOpened = print;
+    } catch (error) {
+      // Tried again at the next write; until then a replaced restored project is kept.
+    }
+  }
+
+  function baseline() {
+    if (openedFingerprint !== undefined) return openedFingerprint;
+    var start = typeof options.startDocument === 'function' ? options.startDocument() : null;
+    return isRecord(start) ? fingerprint(start) : null;
+  }
+
+  // A start without restore (a handed-over file, a project from an address) replaces the project
+  // stored by the last session: before the first write takes its place, it is kept like any left
+  // project with changes, unless it is the very text about to be written.
+  function keepSupersededProject(text) {
+    if (supersededChecked || restored) return;
+    supersededChecked = true;
+    var storedText;
+    var storedPrint;
+    try {
+      storedText = storage.getItem(keys.project);
+      storedPrint = storage.getItem(openedKey);
+    } catch (error) {
+      return;
+    }
+    if (typeof storedText !== 'string' || storedText === text) return;
+    var stored;
+    try {
+      stored = JSON.parse(storedText);
+    } catch (error) {
+      return;
+    }
+    if (!isRecord(stored) || !Array.isArray(stored.objects) || fingerprint(stored) === storedPrint) return;
+    keepLeftState(storage, keys.history, stored, storedText, options.historyLength, now());
+  }
 
   return {
-    // The restored project counts as saved: it is not written again until it changes.
+    // The restored project counts as saved: it is not written again until it changes. It holds
+    // changes when it differs from the state it was opened with, or when that is not known.
     restored: function (text, project) {
+      restored = true;
       lastSavedText = text;
       lastFingerprint = fingerprint(project);
+      try {
+        storedOpened = storage.getItem(openedKey);
+      } catch (error) {
+        storedOpened = null;
+      }
+      openedFingerprint = typeof storedOpened === 'string' ? storedOpened : null;
+    },
+    // A project became the open root; `inNoFile` when its state is kept nowhere else.
+    opened: function (project, inNoFile) {
+      openedFingerprint = inNoFile || !isRecord(project) ? null : fingerprint(project);
+    },
+    leave: function (root) {
+      if (!isRecord(root)) return { action: 'none' };
+      var from = baseline();
+      if (from !== null && fingerprint(root) === from) return { action: 'clean' };
+      var text;
+      try {
+        text = JSON.stringify(root);
+      } catch (error) {
+        return { action: 'unserialisable', error: error };
+      }
+      return { action: 'kept', history: keepLeftState(storage, keys.history, root, text, options.historyLength, now()) };
     },
     tick: function (root) {
       if (!isRecord(root)) return { action: 'none' };
@@ -174,10 +296,12 @@ function createAutosaver(options) {
         lastFingerprint = print;
         return { action: 'same' };
       }
+      keepSupersededProject(text);
       var written = writeProject(storage, keys, text);
       if (!written.ok) return { action: 'failed', error: written.error, dropped: written.dropped };
       lastSavedText = text;
       lastFingerprint = print;
+      storeOpenedFingerprint();
       var history = addToHistory(storage, keys.history, root, text, options.historyLength, now());
       return { action: 'saved', dropped: written.dropped, history: history };
     },
@@ -192,6 +316,9 @@ QUVO3D.rememberStore = {
   fingerprint: fingerprint,
   readHistory: readHistory,
   addToHistory: addToHistory,
+  keepLeftState: keepLeftState,
+  forgetLeftState: forgetLeftState,
+  isLeftState: isLeftState,
   writeProject: writeProject,
   createAutosaver: createAutosaver,
 };

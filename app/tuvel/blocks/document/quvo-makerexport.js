@@ -7,9 +7,15 @@
 // has confirmed the destination's host. The fixed endpoint gets no cookies. An answer that is a web
 // page (or the page a redirect ends on) is shown over the program in a sandboxed frame of its own:
 // no scripts, no access to the program's page, its stored data or the native commands, which the
-// shell offers to every frame of a local page. A request whose reply the page may not read (no
-// network, or a service of another origin that does not allow it) may still have delivered the
-// file, so it is reported as such, never as a failed upload.
+// shell offers to every frame of a local page.
+//
+// A request that fails tells nothing of why: a refused connection and a service of another origin
+// that does not let the page read its reply look alike. So a failed request is followed by a bare
+// request to the same address that sends nothing and needs no readable reply: when that one gets no
+// answer either, the file did not leave, and the failure is told as "Upload-Fehler: " or
+// "Sende-Fehler: " with the reason; when it gets an answer, the service was there and may have
+// taken the file, which is what the user is told. The same holds for a reply whose body cannot be
+// read.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -89,6 +95,44 @@ function unreadableReply(address, error) {
     'Das Projekt kann trotzdem angekommen sein.';
 }
 
+function noAnswer(address, error) {
+  return 'Keine Verbindung zu ' + address.host + ' (' + messageOf(error) + ').';
+}
+
+// Resolves with whether anything at the address answers at all.
+function answers(address) {
+  return Promise.resolve()
+    .then(function () { return window.fetch(address.href, { method: 'HEAD', mode: 'no-cors', credentials: 'omit', cache: 'no-store' }); })
+    .then(function () { return true; }, function () { return false; });
+}
+
+// Posts the form made by `makeForm` and hands the response to `onResponse`. A form that cannot be
+// made is told with `failurePrefix`; so is a request that got no answer, while a request or reply
+// that failed after the service answered may have delivered the file (see the opening notes).
+function post(address, makeForm, init, failurePrefix, onResponse) {
+  var form;
+  try {
+    form = makeForm();
+  } catch (error) {
+    window.alert(failurePrefix + messageOf(error));
+    return Promise.resolve();
+  }
+  init.method = 'POST';
+  init.body = form;
+  function unreadable(error) {
+    return answers(address).then(function (answered) {
+      window.alert(answered ? unreadableReply(address, error) : failurePrefix + noAnswer(address, error));
+    });
+  }
+  return Promise.resolve()
+    .then(function () { return window.fetch(address.href, init); })
+    .then(function (response) {
+      return Promise.resolve().then(function () { return onResponse(response); }).then(null, function (error) {
+        window.alert(unreadableReply(address, error));
+      });
+    }, unreadable);
+}
+
 function closeAnswer() {
   var open = document.getElementById('maker-answer');
   if (open) open.remove();
@@ -141,8 +185,10 @@ function uploadToRemote(documentValue, button) {
     return Promise.resolve();
   }
   if (!confirmDestination(address)) return Promise.resolve();
-  var form = projectForm(documentValue, [['target', button.remoteTarget || key], ['buttonKey', key]]);
-  return window.fetch(address.href, { method: 'POST', body: form, credentials: 'omit' }).then(function (response) {
+  function makeForm() {
+    return projectForm(documentValue, [['target', button.remoteTarget || key], ['buttonKey', key]]);
+  }
+  return post(address, makeForm, { credentials: 'omit' }, 'Upload-Fehler: ', function (response) {
     if (!response.ok) {
       window.alert('Upload-Fehler: HTTP ' + response.status);
       return undefined;
@@ -151,8 +197,6 @@ function uploadToRemote(documentValue, button) {
       if (text !== '' && HTML_ANSWER.test(text)) showAnswer(address.host, { html: text });
       else window.alert('Server-Antwort: ' + (text === '' ? '(leer)' : text.substring(0, ANSWER_PREVIEW_LENGTH)));
     });
-  }, function (error) {
-    window.alert(unreadableReply(address, error));
   });
 }
 
@@ -180,14 +224,14 @@ function uploadToParamUrl(object, documentValue, button) {
     return Promise.resolve();
   }
   if (!confirmDestination(address)) return Promise.resolve();
-  var form = projectForm(documentValue, [['vid', object.vid], ['buttonKey', button.key]]);
-  return window.fetch(address.href, { method: 'POST', body: form, credentials: 'same-origin' }).then(function (response) {
+  function makeForm() {
+    return projectForm(documentValue, [['vid', object.vid], ['buttonKey', button.key]]);
+  }
+  return post(address, makeForm, { credentials: 'same-origin' }, 'Sende-Fehler: ', function (response) {
     var landing = response.redirected ? httpAddress(response.url) : null;
     if (landing) showAnswer(landing.host, { url: landing.href });
     else if (!response.ok) window.alert('Sende-Fehler: HTTP ' + response.status);
     else window.alert('Erfolgreich gesendet.');
-  }, function (error) {
-    window.alert(unreadableReply(address, error));
   });
 }
 

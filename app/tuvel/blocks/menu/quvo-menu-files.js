@@ -100,7 +100,8 @@ menu.importFile = function (item) {
     fileText(file).then(function (text) {
       var target = tabDocument(ctx);
       if (!target) return;
-      var read = QUVO3D.projectText.read(text, { requireObjectList: true });
+      // A project of attachments alone is merged too: the merge itself asks for one of the lists.
+      var read = QUVO3D.projectText.read(text);
       if (!read.ok) {
         console.warn('[QUVO3D.menu] no project to import: ' + read.detail);
         throw read.error;

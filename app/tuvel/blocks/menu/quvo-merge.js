@@ -116,15 +116,18 @@ function takenVids(targetList, records, freshVids) {
   return taken;
 }
 
-// Appends the objects and attachments of `imported` to `target` under free vids. Throws, with the
-// target unchanged, when `imported` is not a project. Entries that are not records carry nothing to
-// import and are left out. Options: `freshVids` (above). Returns the numbers of objects and
-// attachments appended.
+// Appends the objects and attachments of `imported` to `target` under free vids. A project without
+// an object list brings its attachments alone. Throws, with the target unchanged, when `imported` is
+// no record or holds neither list. Entries that are not records carry nothing to import and are left
+// out. Options: `freshVids` (above). Returns the numbers of objects and attachments appended.
 function mergeProject(target, imported, options) {
   var freshVids = !!(options && options.freshVids);
-  var problem = QUVO3D.project.structureProblem(imported, true);
+  var problem = QUVO3D.project.structureProblem(imported, false);
   if (problem) throw problem;
-  var objects = imported.objects.filter(isRecord);
+  if (!Array.isArray(imported.objects) && !Array.isArray(imported.attachments)) {
+    throw QUVO3D.projectText.reasonError('notProject');
+  }
+  var objects = Array.isArray(imported.objects) ? imported.objects.filter(isRecord) : [];
   var attachments = Array.isArray(imported.attachments) ? imported.attachments.filter(isRecord) : [];
 
   var objectMapping = remapVids(objects, takenVids(target.objects, objects, freshVids));

@@ -6,7 +6,10 @@
 //
 // Number fields also accept a decimal comma: the page-wide comma filter rewrites typed and pasted
 // commas where the field reports a selection, and the commit normalises whatever still holds one.
-// A number field that is empty (cleared, or holding text the browser cannot read) commits nothing.
+// A number field that is empty (cleared, or holding text the browser cannot read) commits nothing:
+// while its text is unreadable it is marked invalid, with a description that names the value still
+// in use, and once it is left it shows the number the model uses again, read by the evaluator's
+// number rule (`QUVO3D.parameter.readNumber`).
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
@@ -35,6 +38,8 @@ panel.oninput = function (element, cascade) {
   var row = element.closest('.item');
   if (!cascade && row) object.markRowActive(row);
 
+  // An empty number field keeps its last committed text as its data value.
+  if (isNumberInput(element) && element.value === '') return;
   if (element.value !== undefined && element.value !== null) element.setAttribute('data-value', String(element.value));
   var text = element.getAttribute('data-value');
   if (isNumberInput(element) && text !== null && text.indexOf(',') !== -1) {
@@ -47,7 +52,7 @@ panel.oninput = function (element, cascade) {
     text = element.checked ? 'true' : 'false';
     element.setAttribute('data-value', text);
   }
-  if (isNumberInput(element) && (text === null || text === '')) return;
+  if (isNumberInput(element) && text === null) return;
 
   var vid = element.getAttribute('data-vid');
   var key = element.getAttribute('data-key');
@@ -146,5 +151,66 @@ object.initNumberCommaNormalization = function () {
     if (result === data || !hasSelection(input)) return;
     event.preventDefault();
     if (replaceSelection(input, result)) input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, true);
+};
+
+// ---- number fields that hold no number ----
+
+var UNREADABLE_NOTE_ID = 'quvo-number-unreadable';
+
+function isRowNumberField(element) {
+  return !!element && isNumberInput(element) && element.classList.contains('obj-input') &&
+    element.hasAttribute('data-key') && element.closest('#elementList') !== null;
+}
+
+// The number the model uses for the field's key, as text; a key the object does not hold yet reads
+// its last committed text.
+function modelNumberText(input) {
+  var found = object.elementObject(input);
+  var stored = found ? QUVO3D.utils.resolvePath(input.getAttribute('data-key'), found.item) : undefined;
+  if (stored === undefined) stored = input.getAttribute('data-value');
+  return String(QUVO3D.parameter.readNumber(stored, found ? found.documentValue : undefined));
+}
+
+// One description for every field, read out where it is referenced and announced as it changes.
+function unreadableNote() {
+  var note = document.getElementById(UNREADABLE_NOTE_ID);
+  if (note) return note;
+  note = document.createElement('span');
+  note.id = UNREADABLE_NOTE_ID;
+  note.className = 'quvo-visually-hidden';
+  note.setAttribute('aria-live', 'polite');
+  document.body.appendChild(note);
+  return note;
+}
+
+function markUnreadable(input, unreadable) {
+  if (unreadable) {
+    if (input.getAttribute('aria-invalid') === 'true') return;
+    input.setAttribute('aria-invalid', 'true');
+    input.setAttribute('aria-describedby', UNREADABLE_NOTE_ID);
+    unreadableNote().textContent = 'Keine lesbare Zahl. Es gilt weiterhin ' + modelNumberText(input) + '.';
+    return;
+  }
+  if (input.getAttribute('aria-invalid') !== 'true') return;
+  input.removeAttribute('aria-invalid');
+  input.removeAttribute('aria-describedby');
+  unreadableNote().textContent = '';
+}
+
+object.initNumberFieldRecovery = function () {
+  if (object._numberFieldRecovery) return;
+  object._numberFieldRecovery = true;
+  document.addEventListener('input', function (event) {
+    var input = event.target;
+    if (isRowNumberField(input)) markUnreadable(input, !!(input.validity && input.validity.badInput));
+  }, true);
+  // A field left empty, unreadable or at a number the model does not hold shows the model's number.
+  document.addEventListener('focusout', function (event) {
+    var input = event.target;
+    if (!isRowNumberField(input)) return;
+    var shown = modelNumberText(input);
+    if (input.value === '' || String(QUVO3D.parameter.readNumber(input.value)) !== shown) input.value = shown;
+    markUnreadable(input, false);
   }, true);
 };

@@ -59,6 +59,7 @@ function rebuild(ctx) {
 
 panel.init = function (ctx) {
   panel.object.initNumberCommaNormalization();
+  panel.object.initNumberFieldRecovery();
   var list = rebuild(ctx);
   if (!list) return;
   call('QUVO3D.panel.object.initExpressionInputs', list, { activate: false });
