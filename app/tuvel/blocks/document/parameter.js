@@ -337,7 +337,20 @@ function solveAllObjects(documentValue) {
   return copy;
 }
 
+// The number rule that every reader of a stored value follows (the evaluator, drags, nudges, the
+// keypad, previews, exports): numbers as they are, Expressions solved against the document, any
+// other value read by parseFloat, so that the texts the panel stores ("5.0", ".5", "1e3") read as
+// the numbers they show; what is still not a number reads as 0. A value of a solved copy needs no
+// document.
+function readNumber(value, documentValue) {
+  var result = value;
+  if (typeof value === 'string' && value.trim().charAt(0) === '=') result = solveValue(documentValue, value.trim());
+  if (typeof result !== 'number') result = parseFloat(result);
+  return isNaN(result) ? 0 : result;
+}
+
 QUVO3D.parameter = solveValue;
+QUVO3D.parameter.readNumber = readNumber;
 QUVO3D.parameter.solveObject = solveObject;
 QUVO3D.parameter.solveAllObjects = solveAllObjects;
 // For the operations that bake placeholders into numbers (deleting a parameter).

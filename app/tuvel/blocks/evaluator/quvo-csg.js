@@ -52,13 +52,10 @@ function is2DObjectType(type) {
   return FLAT_TYPES.indexOf(type) !== -1;
 }
 
-// The number rule: numbers as they are, Expressions solved, anything else read by parseFloat; what
-// is not a number then reads as 0.
+// The number rule is the solver's (`QUVO3D.parameter.readNumber`), shared by every reader of
+// stored values.
 function readNumber(value, file) {
-  var result = value;
-  if (typeof value === 'string' && value.trim().charAt(0) === '=') result = QUVO3D.parameter(file, value.trim());
-  if (typeof result !== 'number') result = parseFloat(result);
-  return isNaN(result) ? 0 : result;
+  return QUVO3D.parameter.readNumber(value, file);
 }
 
 function findObject(file, vid) {
