@@ -358,6 +358,26 @@ test("with the overlay's axis y a drag moves only in y, an expression coordinate
   await page.close();
 });
 
+test('a position stored as text is where a drag and a nudge start from', async () => {
+  // The panel stores typed numbers as the text typed; the outline is drawn from them as numbers.
+  const typed = objectOf('rectangle', 'vidTyped', { move: { x: '5.0', y: '-1e1', rotate: 0 }, size: { x: 20, y: 10, corners: 0 } });
+  const page = await openProject(session, projectOf([typed]));
+  const { view } = await openInEditor(page, 'vidTyped');
+  const start = pixelOf(view, 15, -5);
+  await page.keyboard.down('Control');
+  await drag(page, start, { x: start.x + 30, y: start.y - 20 });
+  await page.keyboard.up('Control');
+  assert.deepEqual((await storedObject(page, 'vidTyped')).move,
+    { x: Math.round(1000 * (5 + 30 / view.scale)) / 1000, y: Math.round(1000 * (-10 + 20 / view.scale)) / 1000, rotate: 0 });
+
+  await page.evaluate(() => { QUVO3D.tabs.tab1.file.objects[0].move.x = '.5'; });
+  await waitForOutlines(page, ['vidTyped']);
+  await page.keyboard.press('ArrowRight');
+  assert.equal((await storedObject(page, 'vidTyped')).move.x, 1.5, 'the nudge adds to ".5"');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('arrow keys nudge the selected object through the panel, or pan the drawing without a selection', async () => {
   const plain = objectOf('rectangle', 'vidA', { move: { x: 10, y: 0, rotate: 0 }, size: { x: 20, y: 10, corners: 0 } });
   const bound = objectOf('rectangle', 'vidB', { move: { x: '=5', y: 40, rotate: 0 }, size: { x: 10, y: 10, corners: 0 } });

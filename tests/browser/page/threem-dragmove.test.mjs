@@ -19,8 +19,10 @@ const PROJECT = projectOf([
   cube('vidF', 'Formel-Y', { x: 40, y: '={{vidP}}', z: 0 }),
   cube('vidG', 'Formel-XY', { x: '={{vidP}}*-3', y: '={{vidP}}*-3', z: 0 }),
   cube('vidT', 'Tipp', { x: 0, y: -40, z: 0 }),
+  // The panel stores typed numbers as the text typed.
+  cube('vidX', 'Text-Lage', { x: '5.0', y: '-2e1', z: '.5' }),
 ]);
-const SOLIDS = ['vidA', 'vidS', 'vidF', 'vidG', 'vidT'];
+const SOLIDS = ['vidA', 'vidS', 'vidF', 'vidG', 'vidT', 'vidX'];
 
 let session;
 let page;
@@ -84,7 +86,7 @@ before(async () => {
   page = await openProject(session, PROJECT, { viewport: { width: 1000, height: 700 }, context: { hasTouch: true } });
   await page.evaluate(() => {
     const file = QUVO3D.tabs.tab1.file;
-    ['vidA', 'vidS', 'vidF', 'vidG', 'vidT'].forEach((vid) => QUVO3D.async.requestView(file, vid, 32));
+    ['vidA', 'vidS', 'vidF', 'vidG', 'vidT', 'vidX'].forEach((vid) => QUVO3D.async.requestView(file, vid, 32));
   });
   await page.waitForFunction((vids) => vids.every((vid) => QUVO3D.threem.getObject(vid)), SOLIDS, { timeout: 120000 });
   await page.evaluate(installHelpers);
@@ -233,6 +235,29 @@ test('formula fields are never moved: one formula locks the drag to the other ax
   await page.keyboard.up('Shift');
   const vertical = await moveOf('vidG');
   assert.deepEqual([vertical.x, vertical.y, vertical.z], ['={{vidP}}*-3', '={{vidP}}*-3', rounded(lifted[2])]);
+});
+
+test('a position stored as text ("5.0", "-2e1", ".5") is where a drag starts from, in the fields and in the document', async () => {
+  await resetTo(null);
+  await page.keyboard.down('Control');
+  const seen = [];
+  const offset = await dragFrom('vidX', [[3, 4, 0]], { during: async () => seen.push((await fields('vidX')).map(Number)) });
+  await page.keyboard.up('Control');
+  near(offset[0], 3, 'the mesh did not jump: X');
+  near(offset[1], 4, 'the mesh did not jump: Y');
+  near(seen[0][0], 8, 'the field shows 5 + 3');
+  near(seen[0][1], -16, 'the field shows -20 + 4');
+  const moved = await moveOf('vidX');
+  assert.equal(moved.x, rounded(5 + offset[0]));
+  assert.equal(moved.y, rounded(-20 + offset[1]));
+  assert.equal(moved.z, '.5', 'the axis not dragged keeps its text');
+
+  await resetTo('vidX');
+  await clickOverlay('\u2725');
+  await page.keyboard.down('Shift');
+  const lifted = await dragFrom('vidX', [[0, 0, 2]]);
+  await page.keyboard.up('Shift');
+  assert.equal((await moveOf('vidX')).z, rounded(0.5 + lifted[2]), 'a vertical drag starts from ".5"');
 });
 
 test('a drop back at the starting point writes nothing and requests nothing', async () => {

@@ -153,3 +153,36 @@ test('after the list is built, the keypad serves the first formula of the last f
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('deleting a parameter rebuilds the open formula line, its chips and the keypad from the document', async () => {
+  const page = await openProject(session, PROJECT, { clock: true });
+  // The box's depth names "Breite"; the box stays open while the parameter's row is deleted.
+  await openFormula(page, 'vidK', 'size.z');
+  assert.equal(await line(page, 'vidK', 'size.z').locator('.expression-param-span[data-vid="vidP"]').count(), 1);
+  await row(page, 'vidP').locator('.head .title').click();
+  await row(page, 'vidP').locator('.i-btn[data-sub="X"]').click();
+  const remove = row(page, 'vidP').locator('.x-action-buttons .delete-btn');
+  await remove.click();
+  await remove.click();
+  assert.equal(await row(page, 'vidP').count(), 0, 'the row is gone');
+
+  assert.equal(await sizeOf(page, 'vidK', 'z'), '= 5 / 2', 'the value is baked into the formula');
+  assert.equal(await line(page, 'vidK', 'size.z').isVisible(), true, 'the box is still open on its sizes');
+  assert.equal(await line(page, 'vidK', 'size.z').getAttribute('data-value'), '= 5 / 2');
+  assert.equal(await page.locator('#elementList [data-vid="vidP"]').count(), 0, 'no chip or control names the deleted parameter');
+  assert.equal(await page.locator('.expression-param-span[data-vid="vidP"], .keypad-params [data-vid="vidP"]').count(), 0);
+
+  // The keypad of the box's line offers only parameters that exist, and its presses write them.
+  await line(page, 'vidK', 'size.z').click();
+  assert.equal(await keypad(page).getAttribute('data-input-vid'), 'vidK');
+  const offered = await keypad(page).locator('.keypad-params > span').allTextContents();
+  assert.ok(!offered.includes('Breite') && offered.includes('Höhe'), offered.join(', '));
+  await press(page, '+');
+  await parameterEntry(page, 'Höhe').click();
+  await press(page, '*', '2');
+  assert.equal(await sizeOf(page, 'vidK', 'z'), '= 5 / 2 + {{vidQ}} * 2');
+  const text = await page.evaluate(() => JSON.stringify(QUVO3D.tabs.tab1.file));
+  assert.ok(!text.includes('vidP'), 'the document names the deleted parameter nowhere');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

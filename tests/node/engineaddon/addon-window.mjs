@@ -1,5 +1,6 @@
 // A jsdom window with the geometry engine addon's scripts over a stand-in core: the page's own
-// generation functions, the view queue's release and the 3D view only record their calls, downloads
+// generation functions, the view queue's release and the 3D view (shown meshes, empty and failed
+// states) only record their calls, downloads
 // are caught at the anchor's click, and the console is recorded. The shell bridge is optional.
 // Used by the engine addon's tests.
 import fs from 'node:fs';
@@ -55,7 +56,12 @@ export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start 
     generateStlBuffers(...args) { calls.own.push(['generateStlBuffers', args[1]]); },
     viewQueue: { notifyDone(vid) { calls.done.push(vid); } },
   };
-  window.QUVO3D.threem = { addCSGObject(uid, meshes, opacity) { calls.shown.push({ uid, meshes, opacity }); } };
+  calls.states = [];
+  window.QUVO3D.threem = {
+    addCSGObject(uid, meshes, opacity) { calls.shown.push({ uid, meshes, opacity }); },
+    setEmptyState(uid) { calls.states.push(['empty', uid]); },
+    setErrorState(uid, message) { calls.states.push(['failed', uid, message]); },
+  };
   window.QUVO3D.panel = { preview: { isActive: false, mostImportantColor: '#112233' } };
   window.QUVO3D.tabs = { tab1: { file: documentValue } };
   const blobs = new Map();

@@ -144,7 +144,9 @@ test('a view: the decoded mesh reaches the 3D view with the object\'s colour, th
     { name: 'coloured object', vid: 'a', answer: TRIANGLE, uid: 'a', opacity: 128 / 255, positions: 9 },
     { name: 'the whole document as the preview', vid: '_all_', answer: TRIANGLE, uid: '_preview_', opacity: 1, previewColor: '#112233', positions: 9 },
     { name: 'flipped winding', vid: 'c', answer: buildAnswer([0, 0, 0, 10, 0, 0, 0, 10, 0], [0, 1, 2], { flipWinding: true }), uid: 'c', opacity: 1, positions: 9, flipped: true },
-    { name: 'an empty solid', vid: 'c', answer: '{"empty":true}' },
+    { name: 'an empty solid', vid: 'c', answer: '{"empty":true}', states: [['empty', 'c']] },
+    { name: 'a solid a bound ended', vid: 'c', answer: '{"empty":true,"failure":"c: zu viele Segmente"}', states: [['failed', 'c', 'c: zu viele Segmente']] },
+    { name: 'an empty preview', vid: '_all_', answer: '{"empty":true}', states: [['empty', '_preview_']] },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -154,7 +156,8 @@ test('a view: the decoded mesh reaches the 3D view with the object\'s colour, th
       assert.equal(invoked[0][2].wantColors, false, 'no object here needs source colours');
       assert.deepEqual(window.calls.done, [c.vid]);
       if (!c.uid) {
-        assert.deepEqual(window.calls.shown, [], 'the view keeps what it showed');
+        assert.deepEqual(window.calls.shown, []);
+        assert.deepEqual(window.calls.states, c.states, 'the view drops its last shape and says why');
         return;
       }
       const [shown] = window.calls.shown;
@@ -200,7 +203,8 @@ test('the view colour and opacity come from the object\'s colour text, pair by p
 
 test('generate skips hidden objects and hands the preview\'s download and every failure to the page', async (t) => {
   const cases = [
-    { name: 'hidden object', vid: 'hidden', aim: 'threem', own: [], done: [], runs: 0 },
+    { name: 'hidden object', vid: 'hidden', aim: 'threem', own: [], done: ['hidden'], runs: 0 },
+    { name: 'hidden object, export', vid: 'hidden', aim: 'stl', own: [], done: [], runs: 0 },
     { name: 'download aim', vid: '_all_', aim: 'download!Teil', own: [['generate', '_all_', 'download!Teil', 32]], done: [], runs: 0 },
     { name: 'tool failed', vid: 'a', aim: 'threem', answer: new Error('Task-Fehler: kaputt'), own: [['generate', 'a', 'threem', 32]], done: ['a'], runs: 1,
       error: '[CSG_maniquvoinapp] native build error: Task-Fehler: kaputt' },
@@ -223,6 +227,8 @@ test('generate skips hidden objects and hands the preview\'s download and every 
       assert.deepEqual(window.calls.done, c.done);
       assert.equal(invoked.length, c.runs);
       assert.deepEqual(window.calls.downloads, []);
+      const failedView = c.aim === 'threem' && c.runs > 0;
+      assert.deepEqual(window.calls.states.map(([kind, uid]) => [kind, uid]), failedView ? [['failed', c.vid]] : [], 'a failed view is marked');
       const errors = window.logs.filter(([level]) => level === 'error').map(([, parts]) => parts.join(' '));
       if (c.error instanceof RegExp) assert.match(errors[0], c.error);
       else if (c.error) assert.equal(errors[0], c.error);

@@ -63,7 +63,10 @@ test('views go to the worker by id; each reply releases its object and shows, sk
   assert.deepEqual(window.calls.done, ['c', 'a', '_all_'], 'a reply settles its request once');
   assert.deepEqual(plain(window.calls.own), [['generate', 'a', 'threem', 32]]);
   assert.deepEqual(window.logs.filter(([level]) => level === 'error').map(([, parts]) => parts.join(' ')),
-    ['[CSG_maniquvoinapp] worker build error: kaputt']);
+    ['[CSG_maniquvoinapp] worker build error: kaputt',
+      '[CSG_maniquvoinapp] Objekt „a/b“: die Geometrie-Engine ist gescheitert (kaputt); es wird ersatzweise im Programm berechnet.']);
+  assert.deepEqual(plain(window.calls.states), [['empty', 'c'], ['failed', 'a', 'kaputt']],
+    'the empty view and the failed one drop their last shapes and say why');
   assert.deepEqual(window.calls.shown.map(({ uid, opacity, meshes }) => [uid, opacity, meshes.colorMesh.userData.previewColor]),
     [['_preview_', 1, '#112233']]);
 });

@@ -323,6 +323,8 @@ test('downloads by aim: names, types and contents', async (t) => {
     { name: 'the preview download, without the worker', doc: { objects }, vid: '_all_', aim: 'download!preview', file: 'preview.stl', triangles: 24, posts: 0 },
     { name: 'a download aim without a name', doc: { objects }, vid: 'c', aim: 'download', file: 'model.stl', triangles: 12, posts: 0 },
     { name: 'an aim of no kind does nothing', doc: { objects }, vid: 'c', aim: 'somewhere', file: null, posts: 0 },
+    { name: 'STL of an object that gives no solid writes no file and says so', doc: { objects: [...objects, { vid: 'u', type: 'union', name: 'Leer', baseObjects: [] }] },
+      vid: 'u', aim: 'stl', file: null, notices: ['„Leer“ ergibt keinen Körper; es wurde keine Datei geschrieben.'] },
   ];
   for (const c of cases) {
     await t.test(c.name, async (t) => {
@@ -332,6 +334,7 @@ test('downloads by aim: names, types and contents', async (t) => {
       await page.run();
       assert.equal(page.posts.length, c.posts ?? 1);
       assert.deepEqual(page.downloads.map((d) => d.name), c.file ? [c.file] : []);
+      assert.deepEqual(page.notices(), c.notices || []);
       if (!c.file) return;
       const { blob } = page.downloads[0];
       const bytes = new Uint8Array(await blob.arrayBuffer());

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { loadBlocksHere } from '../../support/page.mjs';
 
-const rules = loadBlocksHere(['quvo-panel-preview-rules']).panel.previewRules;
+const rules = loadBlocksHere(['parameter', 'quvo-panel-preview-rules']).panel.previewRules;
 
 const parameter = (vid, isimportant, extra = {}) => ({ vid, type: 'parameter', info: { isimportant }, value: { value: 1 }, ...extra });
 
@@ -39,8 +39,13 @@ test('a slider spans its bounds; two zero or missing bounds give the value ± 10
     [{ min: 0, max: 0 }, { value: 0, min: -10, max: 10 }],
     [{ value: '2.5', min: '1', max: '3' }, { value: 2.5, min: 1, max: 3 }],
     [undefined, { value: 0, min: -10, max: 10 }],
+    // Stored texts read by the evaluator's number rule, expressions solved against the document.
+    [{ value: '.5', min: '-1e1', max: '5.0' }, { value: 0.5, min: -10, max: 5 }],
+    [{ value: '={{w}}*2', min: '=1+1', max: '3mm' }, { value: 8, min: 2, max: 3 }],
+    [{ value: 'Infinity', min: 'x' }, { value: 0, min: -10, max: 10 }],
   ];
-  for (const [record, range] of cases) assert.deepEqual(rules.sliderRange(record), range, JSON.stringify(record));
+  const file = { objects: [{ vid: 'w', type: 'parameter', value: { value: 4 } }] };
+  for (const [record, range] of cases) assert.deepEqual(rules.sliderRange(record, file), range, JSON.stringify(record));
 });
 
 test('only a marker item of the fragment counts, and stripping removes every marker and nothing else', () => {

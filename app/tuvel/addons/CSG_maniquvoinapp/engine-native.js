@@ -3,7 +3,7 @@
 // JSON text. `QUVO3D.engineNative.create(invoke)` gives the engine part of the generation
 // functions (see engine-requests.js); `invoke` is the shell bridge's `core.invoke`. An answer that a
 // bound of the engine emptied names the object and the bound in `failure`, and the user is told, as
-// on the WebAssembly road.
+// on the WebAssembly road; views that come out empty or fail are shown as on that road.
 //
 // Payload members are written in a fixed order, which the tool may rely on: build {jsonStr, vid,
 // segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts},
@@ -52,6 +52,8 @@ function create(invoke) {
       build(request, vid, segments, false).then(function (result) {
         if (results.hasTriangles(result)) {
           results.downloadBlob(results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
+        } else if (!(result && result.failure)) {
+          requests.emptyExport(request.document, vid);
         }
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' native stl error:', error);
@@ -81,9 +83,11 @@ function create(invoke) {
     build(request, vid, segments, requests.wantsColors(request, vid)).then(function (result) {
       requests.notifyDone(vid);
       if (results.hasTriangles(result)) results.deliverView(result, request.document, vid);
+      else requests.showEmptyView(vid, result && result.failure);
     }).catch(function (error) {
       console.error(LOG_PREFIX + ' native build error:', error);
       requests.notifyDone(vid);
+      requests.engineViewFailed(request.document, vid, error);
       fallback();
     });
     return undefined;

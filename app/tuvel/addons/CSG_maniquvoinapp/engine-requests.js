@@ -2,8 +2,10 @@
 // modes: `QUVO3D.engineRequests.replacements(kept, engine)` gives `generate`, `generateCAGs` and
 // `generateStlBuffers` with the signatures of the page's own (`kept`), which they call while the
 // addon is not ready and where the engine road gives up. The frame settles the arguments, skips
-// hidden objects, hands the preview's download to the page, pre-processes the document once per call
-// and reports lists in the order of the vids; `engine` (native or WASM) does the engine work:
+// hidden objects (answering their view requests at once), hands the preview's download to the page,
+// pre-processes the document once per call and reports lists in the order of the vids; it also
+// holds what both modes tell the view and the user when a view comes out empty or the engine fails
+// on it, and when an export has nothing to write. `engine` (native or WASM) does the engine work:
 //
 //   engine.generate(request, vid, aim, resolution, fallback)
 //   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
@@ -117,14 +119,56 @@ function reportFailure(failure) {
   if (!failure) return;
   var text = 'Objekt konnte nicht erzeugt werden: ' + failure;
   console.error(LOG_PREFIX + ' ' + text);
+  showNotice(text);
+}
+
+function showNotice(text) {
   if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') QUVO3D.notice.show(text);
   else QUVO3D.engineResults.showEngineAlert(text);
+}
+
+// The view's uid of a build: the whole document is shown as the preview.
+function viewUid(vid) {
+  return vid === '_all_' ? '_preview_' : vid;
+}
+
+// A view that came out empty leaves nothing of the object's last shape in the view, which the files
+// would not hold either; its row says it is empty, or names the bound that ended the build.
+function showEmptyView(vid, failure) {
+  if (failure) QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), String(failure));
+  else QUVO3D.utils.callIfFunction('QUVO3D.threem.setEmptyState', viewUid(vid));
+}
+
+function objectName(documentValue, vid) {
+  var found = objectsOf(documentValue).filter(function (object) { return object && object.vid === vid; })[0];
+  return found && typeof found.name === 'string' && found.name !== '' ? found.name : String(vid);
+}
+
+// The engine failed on a view: the user learns which object and why, its row is marked and its last
+// shape leaves the view; the page's own evaluator then tries (the caller's fallback), and what it
+// builds is shown.
+function engineViewFailed(documentValue, vid, error) {
+  var message = QUVO3D.engineResults.messageOf(error);
+  var name = vid === '_all_' ? 'Vorschau' : objectName(documentValue, vid);
+  showNotice('Objekt „' + name + '“: die Geometrie-Engine ist gescheitert (' + message + '); es wird ersatzweise im Programm berechnet.');
+  QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), String(message));
+}
+
+// An export whose solid came out empty writes no file; the user learns so (a bound that emptied it
+// has told the user already).
+function emptyExport(documentValue, vid) {
+  var name = vid === '_all_' ? QUVO3D.engineResults.modelName(documentValue) : objectName(documentValue, vid);
+  showNotice('„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
 }
 
 // Whether a view build asks the engine for per-vertex colours; the whole document never does.
 function wantsColors(request, vid) {
   var prep = preprocessing();
   return vid !== '_all_' && !!prep && prep.needsSourceColors(request.document, vid) === true;
+}
+
+function isViewAim(aim) {
+  return !aim || aim === 'threem';
 }
 
 function callQuietly(fn, self, args) {
@@ -168,7 +212,11 @@ function replacements(kept, engine, started) {
     var args = arguments;
     if (starting) return afterStart(generate, self, args);
     if (!isReady()) return kept.generate.apply(self, args);
-    if (isHiddenTopLevel(documentValue, vid)) return undefined;
+    if (isHiddenTopLevel(documentValue, vid)) {
+      // Nothing is built for a hidden object; its place in the view queue is given back at once.
+      if (isViewAim(aim)) notifyDone(vid);
+      return undefined;
+    }
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
     var fallback = function () { return callQuietly(kept.generate, self, args); };
     var problem = vidProblem(vid);
@@ -181,6 +229,7 @@ function replacements(kept, engine, started) {
         return engine.generate(prepare(documentValue), vid, aim, resolution, fallback);
       } catch (error) {
         console.error(LOG_PREFIX + ' generate error:', error);
+        if (isViewAim(aim)) engineViewFailed(documentValue, vid, error);
         return fallback();
       }
     });
@@ -257,4 +306,7 @@ QUVO3D.engineRequests = {
   notifyDone: notifyDone,
   vidProblem: vidProblem,
   reportFailure: reportFailure,
+  showEmptyView: showEmptyView,
+  engineViewFailed: engineViewFailed,
+  emptyExport: emptyExport,
 };

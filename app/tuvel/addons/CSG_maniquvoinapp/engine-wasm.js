@@ -20,7 +20,9 @@
 // whose buffers it then owns.
 //
 // A build that a bound of the engine ended comes back empty; the pipeline's `lastFailure` (or the
-// worker reply's `failure`) then names the object and the bound, and the user is told.
+// worker reply's `failure`) then names the object and the bound, and the user is told. An empty view
+// takes the object's last shape out of the view and marks its row; a view the engine fails on is
+// told to the user, marked, and handed to the page's own evaluator.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -65,14 +67,16 @@ function create(record, moduleLoad, wantModule) {
     return vid;
   }
 
-  // Runs use(solid) on the solid of one build with the given colour switch and frees it after.
+  // Runs use(solid, failure) on the solid of one build with the given colour switch and frees it
+  // after; an empty build gives no solid, and the failure that ended it, if a bound did.
   function withSolid(pipe, request, vid, wantColors, use) {
     pipe.setWantColors(wantColors);
     var solid = pipe.build(request.json, checkedVid(vid));
     try {
       var shown = solid && !solid.isEmpty() ? solid : null;
-      if (!shown) requests.reportFailure(pipe.lastFailure());
-      return use(shown);
+      var failure = shown ? null : pipe.lastFailure();
+      if (!shown) requests.reportFailure(failure);
+      return use(shown, failure);
     } finally {
       release(solid);
     }
@@ -114,15 +118,20 @@ function create(record, moduleLoad, wantModule) {
       requests.notifyDone(vid);
       if (reply.error) {
         console.error(LOG_PREFIX + ' worker build error:', reply.error);
+        requests.engineViewFailed(request.document, vid, reply.error);
         fallback();
         return;
       }
       if (reply.empty) requests.reportFailure(reply.failure);
-      if (reply.empty || !reply.meshGL) return;
+      if (reply.empty || !reply.meshGL) {
+        requests.showEmptyView(vid, reply.failure);
+        return;
+      }
       try {
         results.deliverView(reply.meshGL, request.document, vid);
       } catch (error) {
         console.error(LOG_PREFIX + ' generate error:', error);
+        requests.engineViewFailed(request.document, vid, error);
         fallback();
       }
     });
@@ -179,8 +188,9 @@ function create(record, moduleLoad, wantModule) {
     var pipe = pagePipeline(requests.segmentsFor(resolution), request);
     var helpers = record.quvomanifold;
     if (aim === 'stl') {
-      withSolid(pipe, request, vid, false, function (solid) {
+      withSolid(pipe, request, vid, false, function (solid, failure) {
         if (solid) results.downloadBlob(results.stlFromManifold(solid, helpers), results.downloadBaseName(request.document, vid) + '.stl');
+        else if (!failure) requests.emptyExport(request.document, vid);
       });
       return undefined;
     }
@@ -197,8 +207,11 @@ function create(record, moduleLoad, wantModule) {
     if (aim === '3mf') {
       var packaged;
       try {
-        packaged = withSolid(pipe, request, vid, true, function (solid) {
-          if (!solid) return null;
+        packaged = withSolid(pipe, request, vid, true, function (solid, failure) {
+          if (!solid) {
+            if (!failure) requests.emptyExport(request.document, vid);
+            return null;
+          }
           if (!helpers || typeof helpers.manifoldTo3MFBlob !== 'function') throw new Error('quvomanifold.js Helper nicht geladen.');
           // The model text is taken before the call returns, so the solid may be freed then.
           return helpers.manifoldTo3MFBlob(record.Module, solid, request.name);
@@ -215,8 +228,9 @@ function create(record, moduleLoad, wantModule) {
       }
       return undefined;
     }
-    withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid) {
+    withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid, failure) {
       if (solid) results.deliverView(results.manifoldMesh(solid), request.document, vid);
+      else requests.showEmptyView(vid, failure);
     });
     requests.notifyDone(vid);
     return undefined;

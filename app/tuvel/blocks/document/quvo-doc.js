@@ -169,9 +169,14 @@ function downloadName(documentValue, extension) {
   return name + extension;
 }
 
+// The file holds what the view shows: the objects that came out empty or failed there are named to
+// the user, who would otherwise print something else than intended.
 function exportMesh(aim) {
   var root = rootDocument();
-  if (root) call('QUVO3D.async.generate', root, '_all_', aim, EXPORT_RESOLUTION);
+  if (!root) return;
+  var missing = call('QUVO3D.panel.buildMarks.leftOutText', root);
+  if (missing) call('QUVO3D.notice.show', missing);
+  call('QUVO3D.async.generate', root, '_all_', aim, EXPORT_RESOLUTION);
 }
 
 function exportSTL() {

@@ -46,8 +46,9 @@ function round3(value) {
   return Math.round(1000 * value) / 1000;
 }
 
-function numberOrZero(value) {
-  return typeof value === 'number' && isFinite(value) ? value : 0;
+// Stored positions may be texts ("5.0"): they read by the evaluator's number rule.
+function storedNumber(value) {
+  return QUVO3D.parameter.readNumber(value);
 }
 
 function worldAt(point) {
@@ -188,7 +189,7 @@ function moveDragStart(point, ctrl) {
   var axis = overlayAxis();
   state.drag = {
     vid: vid, startWorld: worldAt(point),
-    baseX: exprX ? 0 : numberOrZero(move.x), baseY: exprY ? 0 : numberOrZero(move.y),
+    baseX: exprX ? 0 : storedNumber(move.x), baseY: exprY ? 0 : storedNumber(move.y),
     exprX: exprX, exprY: exprY, baseAxis: axis, axis: axis,
   };
   return true;
@@ -518,7 +519,7 @@ function nudge(item, arrow, shift) {
   if (!field || !QUVO3D.panel || typeof QUVO3D.panel.oninput !== 'function') return;
   var step = (shift ? NUDGE_SHIFT_STEP : NUDGE_STEP) * arrow.sign;
   // Rounded to drop the binary noise of sums like 0.1 + 1, not the value's own decimals.
-  field.value = String(Math.round((numberOrZero(Number(stored)) + step) * 1e9) / 1e9);
+  field.value = String(Math.round((storedNumber(stored) + step) * 1e9) / 1e9);
   QUVO3D.panel.oninput(field);
   if (isArmed()) startDisarm();
 }

@@ -31,17 +31,19 @@ function importantParameters(documentValue) {
     .map(function (entry) { return entry.item; });
 }
 
-function numberOr(value, fallback) {
-  var number = Number(value);
-  return value === undefined || value === null || value === '' || !isFinite(number) ? fallback : number;
+// The stored value by the evaluator's number rule; a slider has no place for what is not finite.
+function finiteNumber(value, documentValue) {
+  var number = QUVO3D.parameter.readNumber(value, documentValue);
+  return isFinite(number) ? number : 0;
 }
 
 // {value, min, max} of a slider; a missing bound counts as 0, and two zero bounds give the value ± 10.
-function sliderRange(record) {
+// Expressions among them are solved against the document.
+function sliderRange(record, documentValue) {
   var value = record && typeof record === 'object' ? record : {};
-  var current = numberOr(value.value, 0);
-  var min = numberOr(value.min, 0);
-  var max = numberOr(value.max, 0);
+  var current = finiteNumber(value.value, documentValue);
+  var min = finiteNumber(value.min, documentValue);
+  var max = finiteNumber(value.max, documentValue);
   if (min === 0 && max === 0) {
     min = current - SLIDER_HALF_SPAN;
     max = current + SLIDER_HALF_SPAN;

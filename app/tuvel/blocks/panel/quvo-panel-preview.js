@@ -85,7 +85,7 @@ function nameOf(item) {
 }
 
 function sliderInput(item) {
-  var range = rules.sliderRange(item.value);
+  var range = rules.sliderRange(item.value, preview.previewFile);
   return '<input type="range"' + attribute('aria-label', nameOf(item)) + attribute('min', range.min) + attribute('max', range.max) + ' step="0.1"' +
     attribute('value', range.value) + attribute('data-vid', item.vid) + ' oninput="' + INPUT_HANDLER + '">';
 }

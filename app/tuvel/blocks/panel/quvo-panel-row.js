@@ -265,8 +265,10 @@ function generate(item, ctx) {
   var documentValue = object.tabDocument(ctx || null);
   completeFromDefault(item);
   var parts = referenceParts(item, ctx, documentValue).concat(recordParts(item, ctx, documentValue));
-  return '<li class="item" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '">' +
-    head(item) +
+  var build = object.buildMarkKind(item.vid);
+  return '<li class="item" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '"' +
+    (build ? ' data-build="' + esc(build) + '"' : '') + '>' +
+    head(item) + object.buildMarkHtml(item.vid) +
     '<div class="body"><div class="body-inner">' +
       '<div class="main-params">' + plainFields(item, ctx, documentValue) + '</div>' +
       makerButtons(item) +

@@ -1,7 +1,8 @@
 // The object panel `QUVO3D.panel`: the open document of a tab as the list `#elementList`, one row per
 // object, newest first. The list keeps no state beyond its elements: `init` and `refresh` rebuild it
 // whole from the document (refresh keeps only which row was active), `addobject` puts one new row on
-// top, `deleteobject` takes one away and `updateobject` writes a value into a row's field. After a
+// top, `deleteobject` rebuilds the rows after a deletion, keeping the open ones open, and
+// `updateobject` writes a value into a row's field. After a
 // rebuild the 3D view learns the document order (it decides which of two coinciding faces shows).
 //
 // The rows are built by `panel.object.generate` (row builder), selected by the functions of the
@@ -51,6 +52,11 @@ function rebuild(ctx) {
   panel.object.initColorClipboard(list);
   var documentValue = documentOf(ctx);
   if (!documentValue) return false;
+  // The floating parts of the old rows (a chip's menu of parameters, a formula's result) go with them.
+  Array.prototype.forEach.call(document.querySelectorAll('.expression-context-menu'), function (menu) {
+    call('QUVO3D.panel.object.closeContextMenu', menu);
+  });
+  call('QUVO3D.panel.object.hideExpressionResult');
   var rowsNewestFirst = documentValue.objects.map(function (item) { return panel.object.generate(item, ctx); }).reverse();
   list.innerHTML = rowsNewestFirst.join('');
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
@@ -107,12 +113,39 @@ panel.addobject = function (element, item) {
   panel.object.addObjectToPanel(QUVO3D.get(element), item);
 };
 
+// Which rows are open and which sub-panel each shows: [{vid, state ("active" or "lastactive"),
+// sub}].
+function openRows(list) {
+  return Array.prototype.filter.call(list.children, function (row) {
+    return row.classList.contains('active') || row.classList.contains('lastactive');
+  }).map(function (row) {
+    var marked = row.querySelector('.icon-row .i-btn.marked');
+    return { vid: row.getAttribute('data-vid'), state: row.classList.contains('active') ? 'active' : 'lastactive',
+      sub: marked ? marked.getAttribute('data-sub') : null };
+  });
+}
+
+// A deletion changes other objects too (their references, and the formulas that named a deleted
+// parameter now hold its value), so every row is built again from the document: no formula line,
+// chip or keypad may still offer the deleted vid. The rows that were open stay open on the same
+// sub-panels.
 panel.deleteobject = function (element, vid) {
   var ctx = QUVO3D.get(element);
   var tabNode = tabNodeOf(ctx);
   var list = tabNode ? tabNode.querySelector('#elementList') : null;
-  var row = list ? panel.object.findRow(list, vid) : null;
-  if (row) row.remove();
+  if (!list) return;
+  var open = openRows(list).filter(function (entry) { return entry.vid !== vid; });
+  var rebuilt = rebuild(ctx);
+  if (!rebuilt) return;
+  open.forEach(function (entry) {
+    var row = panel.object.findRow(rebuilt, entry.vid);
+    if (!row) return;
+    row.classList.add(entry.state);
+    var button = entry.sub !== null ? panel.object.findBarButton(row, entry.sub) : null;
+    if (button) panel.object.togglesub(button);
+  });
+  call('QUVO3D.panel.object.initExpressionInputs', rebuilt, { activate: false });
+  call('QUVO3D.panel.attachments.refresh', ctx);
 };
 
 panel.updateobject = function (message) {

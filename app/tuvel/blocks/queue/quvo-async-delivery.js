@@ -94,10 +94,19 @@ function viewFailed(vid, error, timedOut) {
     'Objekt ' + objectLabel(vid) + ' konnte nicht erzeugt werden: ' + messageOf(error));
 }
 
-// `stl` gives the binary STL as a blob.
+// A binary STL of this size holds its header and count only: no triangle.
+var EMPTY_STL_BYTES = 84;
+
+// `stl` gives the binary STL as a blob. A file without triangles is not written: the user learns
+// that the object gave no solid instead of finding an empty file.
 function downloadStl(stl, name) {
   try {
-    download(new Blob([stl()], { type: 'application/octet-stream' }), name + '.stl');
+    var blob = new Blob([stl()], { type: 'application/octet-stream' });
+    if (blob.size <= EMPTY_STL_BYTES) {
+      QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, '„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
+      return;
+    }
+    download(blob, name + '.stl');
   } catch (error) {
     console.error('STL Download Error:', error);
     exportFailed(error);

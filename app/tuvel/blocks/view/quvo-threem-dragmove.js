@@ -213,17 +213,14 @@ function findObject(file, vid) {
   return null;
 }
 
-function numberOrZero(value) {
-  return typeof value === 'number' && isFinite(value) ? value : 0;
-}
-
 function baseValues(file, vid) {
   try {
     var copy = JSON.parse(JSON.stringify(file));
     var parameter = QUVO3D.parameter;
     var solved = parameter && typeof parameter.solveAllObjects === 'function' ? parameter.solveAllObjects(copy) : copy;
     var move = (findObject(solved, vid) || {}).move || {};
-    return { x: numberOrZero(move.x), y: numberOrZero(move.y), z: numberOrZero(move.z) };
+    var read = parameter.readNumber;
+    return { x: read(move.x), y: read(move.y), z: read(move.z) };
   } catch (error) {
     return { x: 0, y: 0, z: 0 };
   }

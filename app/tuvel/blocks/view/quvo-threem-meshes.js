@@ -1,6 +1,12 @@
 // The mesh registry of the 3D view: `addCSGObject` installs the coloured mesh that the generation
 // queue (or the geometry engine) made for an object, replacing the one before; `removeObject`,
-// `markDead`, `getObject`, `setObjectVisibility`, `clear` and `setErrorState` complete it.
+// `markDead`, `getObject`, `setObjectVisibility`, `clear`, `setEmptyState` and `setErrorState`
+// complete it.
+//
+// The view shows what the files hold: an object whose build came out empty, or failed, loses the
+// mesh of its last build (the export would not hold that shape any more), and its row in the panel
+// says why (quvo-panel-buildmarks.js); so does the row of an object built where the camera does not
+// see it, outside the view or larger than all it can show.
 //
 // Results arrive whenever a worker answers, often late: one for an object that was deleted, is not
 // part of the open document any more, or is being dragged is dropped without a message. A mesh's
@@ -73,6 +79,44 @@ function paintPreview(mesh) {
   });
 }
 
+function marks() {
+  var panel = QUVO3D.panel;
+  return panel && panel.buildMarks ? panel.buildMarks : null;
+}
+
+function mark(vid, kind, text) {
+  var rows = marks();
+  if (rows && vid !== PREVIEW_VID) rows.set(vid, kind, text);
+}
+
+function unmark(vid) {
+  var rows = marks();
+  if (rows) rows.clear(vid);
+}
+
+function triangleCount(mesh) {
+  var geometry = mesh.geometry;
+  if (!geometry) return 0;
+  if (geometry.index) return geometry.index.count / 3;
+  var position = geometry.getAttribute && geometry.getAttribute('position');
+  return position ? position.count / 3 : 0;
+}
+
+// What keeps the camera from showing a mesh that has just arrived: null when it is in sight.
+function outOfSight(mesh) {
+  var camera = view.camera;
+  if (!camera) return null;
+  var box = new THREE.Box3().setFromObject(mesh);
+  if (box.isEmpty()) return null;
+  var size = box.getSize(new THREE.Vector3());
+  var extent = Math.max(size.x, size.y, size.z);
+  if (extent > camera.far) return 'größer als alles, was die Ansicht zeigen kann (' + Math.round(extent) + ' mm)';
+  camera.updateMatrixWorld();
+  var frustum = new THREE.Frustum().setFromProjectionMatrix(
+    new THREE.Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse));
+  return frustum.intersectsBox(box) ? null : 'liegt außerhalb der Ansicht';
+}
+
 threem.addCSGObject = function (vid, meshes, opacity) {
   if (!view.scene || !accepts(vid)) return;
   var previous = view.meshes.get(vid);
@@ -83,6 +127,12 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   }
   var mesh = meshes && meshes.colorMesh;
   if (!mesh) return;
+  if (triangleCount(mesh) === 0) {
+    if (mesh.geometry) mesh.geometry.dispose();
+    threem._materials.materialList(mesh).forEach(function (material) { material.dispose(); });
+    threem.setEmptyState(vid);
+    return;
+  }
   mesh.userData.uid = vid;
   recordLook(mesh, opacity);
   var incoming = threem._materials.materialList(mesh);
@@ -95,6 +145,9 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   threem._depth.meshesChanged();
   threem._optional('_autoFit', 'meshArrived');
   if (mesh.userData.previewColor) paintPreview(mesh);
+  var unseen = outOfSight(mesh);
+  if (unseen) mark(vid, 'outside', unseen);
+  else unmark(vid);
 };
 
 threem.removeObject = function (vid) {
@@ -120,6 +173,7 @@ threem.setObjectVisibility = function (vid, visible) {
 };
 
 threem.clear = function () {
+  QUVO3D.utils.callIfFunction('QUVO3D.panel.buildMarks.clearAll');
   view.meshes.forEach(discard);
   view.meshes.clear();
   view.selectedVid = null;
@@ -131,6 +185,29 @@ threem.clear = function () {
   QUVO3D.utils.callIfFunction(threem.updateMoveUi);
 };
 
+// After the camera moved: the rows of objects that have come into sight lose their mark. Moving the
+// camera away marks nothing: that is the user's own doing.
+threem.recheckSight = function () {
+  var rows = marks();
+  if (!rows) return;
+  view.meshes.forEach(function (mesh, vid) {
+    var current = rows.get(vid);
+    if (current && current.kind === 'outside' && outOfSight(mesh) === null) rows.clear(vid);
+  });
+};
+
+// The object's build gave nothing: its last mesh goes, and its row says so.
+threem.setEmptyState = function (vid) {
+  if (!accepts(vid)) return;
+  threem.removeObject(vid);
+  mark(vid, 'empty', 'das Objekt ergibt keinen Körper und fehlt in den Exporten');
+};
+
+// The object could not be built: its last mesh goes, and its row gives the reason. The notice that
+// names the object is the caller's, which knows the road the build took.
 threem.setErrorState = function (vid, error) {
   console.error('Error for object ' + vid + ':', error);
+  if (!accepts(vid)) return;
+  threem.removeObject(vid);
+  mark(vid, 'failed', error === undefined || error === null || error === '' ? 'unbekannter Fehler' : String(error));
 };

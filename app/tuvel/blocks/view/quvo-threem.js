@@ -119,6 +119,9 @@ function createControls() {
     threem._optional('_autoFit', 'cancel');
     view.fly.active = false;
   });
+  controls.addEventListener('change', function () {
+    QUVO3D.utils.callIfFunction(threem.recheckSight);
+  });
   return controls;
 }
 
