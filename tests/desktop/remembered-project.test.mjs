@@ -1,9 +1,15 @@
 // The remembered project on the desktop: a user opens a project, adds a cube with the pointer in the
 // add menu, closes the program without saving, starts it again and finds the cube, since the web
-// view keeps the page's local storage in the application's data folder between runs.
+// view keeps the page's local storage in the application's data folder between runs. Unsaved work
+// also survives a file handed over from a second launch: the state it replaced waits under
+// "Letzte Dateien", from where the user opens it again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mainPageReport, restartShowsTheCube, startAndAddCube, xInput, desktopSession } from '../support/desktop.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  PROBE_PROGRAM, mainPageReport, restartShowsTheCube, saveThroughDialog, startAndAddCube, waitFor, xInput, desktopSession,
+} from '../support/desktop.mjs';
 
 test('an edit survives closing the program without saving', async (t) => {
   const session = await desktopSession(t);
@@ -15,4 +21,52 @@ test('an edit survives closing the program without saving', async (t) => {
 
   assert.deepEqual(await first.stop(), { code: 0, signal: null });
   await restartShowsTheCube(session, 'Werkstück');
+});
+
+test('a handed-over file of the same project keeps the unsaved state it replaced under "Letzte Dateien"', async (t) => {
+  const session = await desktopSession(t);
+  const { display, user, launch } = session;
+  const x = xInput(display.display);
+  const project = { vid: 'vidWerk', name: 'Werkstück', lastmodify: 1, objects: [] };
+  const { program: first } = await startAndAddCube(session, x, project);
+  await mainPageReport(user, 1, (view) => view.remembered === 1, 'the cube in storage');
+  assert.deepEqual(await first.stop(), { code: 0, signal: null });
+
+  // A start without a file opens the remembered project, so the main window has no file yet and
+  // takes the one handed over later.
+  launch(PROBE_PROGRAM, [], { display: display.display });
+  const reported = (what, ready) => mainPageReport(user, 2, ready, what);
+  const place = async (name) => (await reported(`the place of ${name}`, (view) => view.places[name])).view.places[name];
+  await reported('the remembered project', (view) => view.document && view.document.objects.length === 1);
+  const [mainWindow] = await x.windows();
+  const origin = await x.origin(mainWindow);
+
+  const saved = path.join(user.root, 'werk-gespeichert.zarni');
+  await saveThroughDialog(x, origin, place, saved.replace(/\.zarni$/, ''));
+  await waitFor(() => {
+    try {
+      return JSON.parse(fs.readFileSync(saved, 'utf8')).objects.length === 1;
+    } catch {
+      return false;
+    }
+  }, { what: 'the saved file' });
+  await waitFor(async () => (await x.windows()).length === 1, { what: 'the save dialog to close' });
+
+  // An edit after saving, then the saved file from a second launch replaces it.
+  await x.click(origin, await place('addButton'));
+  await x.click(origin, await place('addCube'));
+  const edited = await reported('the second cube', (view) => view.document && view.document.objects.length === 2);
+  const handing = launch(PROBE_PROGRAM, [saved], { display: display.display });
+  assert.deepEqual(await handing.exited, { code: 0, signal: null });
+  await reported('the handed-over file', (view) => view.document && view.document.objects.length === 1);
+  // The file went to the main window: no page of a document window reports.
+  assert.deepEqual(user.reports().filter((r) => r.origin !== 'ravik://localhost').map((r) => r.origin), []);
+
+  await x.click(origin, await place('menuButton'));
+  await x.click(origin, await place('historyEntry'));
+  await x.click(origin, await place('leftEntry'));
+  const back = await reported('the left state opened again', (view) => view.document && view.document.objects.length === 2);
+  assert.deepEqual(back.view.document.objects.map((object) => object.vid), edited.view.document.objects.map((object) => object.vid));
+  assert.deepEqual(back.alerts, []);
+  assert.deepEqual(back.errors, []);
 });

@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { testOutputPath } from '../support/page.mjs';
-import { BUILD_DIR, PROBE_PROGRAM, waitFor, xInput, desktopSession } from '../support/desktop.mjs';
+import { BUILD_DIR, PROBE_PROGRAM, waitFor, xInput, desktopSession, saveThroughDialog } from '../support/desktop.mjs';
 
 const READ3MF = path.join(BUILD_DIR, 'test-tools', 'read3mf');
 // A user's pause between clicking a field and typing into it: the click's focus lands first.
@@ -60,18 +60,7 @@ test('add, size, save, replace, export and open again', async (t) => {
   await x.key('Tab');
   await view(1, 'the typed size', (v) => lastObject(v).size.x === 25);
 
-  // Opens the save dialog from the main menu and types the name into it.
-  const saveAs = async (typed) => {
-    const known = await x.windows();
-    await x.click(origin, await place('menuButton'));
-    await x.click(origin, await place('saveEntry'));
-    const chooser = await x.newWindow(known, 'the save dialog');
-    await x.focus(chooser);
-    await x.key('ctrl+a');
-    await x.type(typed);
-    await x.key('Return');
-    return [...known, chooser];
-  };
+  const saveAs = (typed) => saveThroughDialog(x, origin, place, typed);
   const savedDocument = () => JSON.parse(fs.readFileSync(saved, 'utf8'));
   // A user goes on once the dialogs have gone: while the toolkit still shows one, it holds every
   // click meant for the page (a loaded machine may write the file before the dialog is gone).

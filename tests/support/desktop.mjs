@@ -15,6 +15,8 @@ export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'buil
 export const PROGRAM = path.join(BUILD_DIR, 'quvo3d');
 export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
 const X11_WINDOW = path.join(BUILD_DIR, 'test-tools', 'x11-window');
+// The names the toolkit gives a window of the program that has no title of its own.
+const PROGRAM_NAMES = [path.basename(PROGRAM), path.basename(PROBE_PROGRAM)];
 export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
 
 // Polls `probe` until it returns a value that is not undefined, false or null.
@@ -156,6 +158,21 @@ export async function startAndAddCube({ user, launch, display }, x, project, lau
   return { program, mainWindow, added };
 }
 
+// Saves through the main menu's Save and the native save dialog, typing `typed` as the name. `place`
+// gives the page place of a probe name. Answers the windows known once the dialog showed (the dialog
+// among them), so that a test can tell a question that follows it.
+export async function saveThroughDialog(x, origin, place, typed) {
+  const known = await x.windows();
+  await x.click(origin, await place('menuButton'));
+  await x.click(origin, await place('saveEntry'));
+  const chooser = await x.newWindow(known, 'the save dialog');
+  await x.focus(chooser);
+  await x.key('ctrl+a');
+  await x.type(typed);
+  await x.key('Return');
+  return [...known, chooser];
+}
+
 // The second start, without a file: its page opens the remembered project `name` holding the one
 // cube added in the first, with no error and no alert. The program is stopped again.
 export async function restartShowsTheCube({ user, launch, display }, name) {
@@ -198,10 +215,13 @@ export function xInput(display) {
   const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
   return {
     xdotool,
-    // The visible windows that carry a title (the toolkit's helper windows have none).
+    // The visible windows that carry a title of their own. The toolkit's helper windows have none,
+    // and its tooltips (a pointer resting on a control with a title) carry only the program's name.
     async windows() {
       const out = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
-      return out.split('\n').filter(Boolean);
+      const ids = out.split('\n').filter(Boolean);
+      const titles = await Promise.all(ids.map((id) => xdotool('getwindowname', id).then((name) => name.trim(), () => '')));
+      return ids.filter((id, index) => !PROGRAM_NAMES.includes(titles[index]));
     },
     async title(id) {
       return (await xdotool('getwindowname', id)).trim();

@@ -99,6 +99,11 @@
       return entry.textContent.trim() === text;
     });
   }
+  function entriesContaining(selector, part) {
+    return Array.prototype.filter.call(document.querySelectorAll(selector), function (entry) {
+      return entry.textContent.indexOf(part) !== -1;
+    });
+  }
   function rememberedObjects() {
     try {
       var remembered = JSON.parse(localStorage.getItem('quvo3d.rememberfile.tuvel'));
@@ -115,6 +120,9 @@
       places[name] = firstPlace(document.querySelectorAll(PLACES[name]));
     });
     places.export3mf = firstPlace(dropdownEntries('3MF'));
+    places.historyEntry = firstPlace(entriesContaining('#mainmenu > ul > li', 'Letzte Dateien'));
+    // A state the user left unsaved, as "Letzte Dateien" lists it.
+    places.leftEntry = firstPlace(entriesContaining('#wydropdown li', 'verlassen'));
     var quvo = window.QUVO3D;
     var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
     // The row of the newest object, the last of the document.
