@@ -44,7 +44,7 @@ object.toggledisplay = function (target, vid) {
 };
 
 object.toggleNameEdit = function (pencil) {
-  var row = pencil ? pencil.closest('.item') : null;
+  var row = pencil ? object.ensureRowBody(pencil.closest('.item')) : null;
   var field = row ? row.querySelector('.name-edit-row') : null;
   if (!field) return;
   if (field.style.display === 'none' || field.style.display === '') {

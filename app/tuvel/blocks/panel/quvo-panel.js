@@ -1,6 +1,7 @@
 // The object panel `QUVO3D.panel`: the open document of a tab as the list `#elementList`, one row per
 // object, newest first. The list keeps no state beyond its elements: `init` and `refresh` rebuild it
-// whole from the document (refresh keeps only which row was active), `addobject` puts one new row on
+// whole from the document (refresh keeps only which row was active), rows closed and their bodies
+// made when first opened or looked up (see the row builder); `addobject` puts one new row on
 // top, `deleteobject` takes one away and `updateobject` writes a value into a row's field. After a
 // rebuild the 3D view learns the document order (it decides which of two coinciding faces shows).
 //
@@ -51,8 +52,14 @@ function rebuild(ctx) {
   panel.object.initColorClipboard(list);
   var documentValue = documentOf(ctx);
   if (!documentValue) return false;
-  var rowsNewestFirst = documentValue.objects.map(function (item) { return panel.object.generate(item, ctx); }).reverse();
-  list.innerHTML = rowsNewestFirst.join('');
+  var rows = new panel.object.generate.ClosedRows();
+  var fragment = document.createDocumentFragment();
+  for (var i = documentValue.objects.length - 1; i >= 0; i--) {
+    var row = rows.row(documentValue.objects[i]);
+    if (row) fragment.appendChild(row);
+  }
+  list.textContent = '';
+  list.appendChild(fragment);
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
   return list;
 }
@@ -110,7 +117,7 @@ panel.deleteobject = function (element, vid) {
   var ctx = QUVO3D.get(element);
   var tabNode = tabNodeOf(ctx);
   var list = tabNode ? tabNode.querySelector('#elementList') : null;
-  var row = list ? panel.object.findRow(list, vid) : null;
+  var row = list ? panel.object.findRow(list, vid, { withoutBody: true }) : null;
   if (row) row.remove();
 };
 
@@ -119,6 +126,8 @@ panel.updateobject = function (message) {
   var tabNode = tabNodeOf({ tabid: message.tabId });
   var pane = tabNode ? tabNode.querySelector('.right-pane') : null;
   if (!pane) return;
+  // The row's fields are there once it has its body.
+  panel.object.findRow(pane, message.vid);
   var holders = pane.querySelectorAll('[data-vid]');
   for (var i = 0; i < holders.length; i++) {
     if (holders[i].getAttribute('data-vid') !== message.vid) continue;
