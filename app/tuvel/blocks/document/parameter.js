@@ -217,7 +217,8 @@ function objectIndex(documentValue) {
   var index = new Map();
   var objects = documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
   for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && !index.has(objects[i].vid)) index.set(objects[i].vid, objects[i]);
+    var object = objects[i];
+    if (object && !index.has(object.vid)) index.set(object.vid, object);
   }
   return index;
 }

@@ -57,7 +57,7 @@ function afterCommit(ctx, commit) {
   var row = commit.element ? commit.element.closest('.item') : null;
   if (commit.key === 'name' && row) {
     var title = row.querySelector('.head .title');
-    if (title) title.textContent = commit.text === null ? '' : commit.text;
+    if (title) title.textContent = object.shownName(commit.text === null ? '' : commit.text);
   }
 }
 

@@ -76,7 +76,7 @@ object.handleNameEdit = function (input) {
   if (!input || input.getAttribute('data-key') !== 'name') return;
   var row = input.closest('.item');
   var title = row ? row.querySelector('.head .title') : null;
-  var name = String(input.value).trim();
+  var name = object.shownName(String(input.value).trim());
   if (!title || name === '' || name === title.textContent) return;
   title.textContent = name;
   title.setAttribute('title', name);

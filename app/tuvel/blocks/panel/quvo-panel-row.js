@@ -271,6 +271,15 @@ function chipColour(item) {
   return { member: '', value: 'transparent' };
 }
 
+// The head shows the start of a long name: a row is a few dozen characters wide, and laying out a
+// name of megabytes (in the title and its tooltip) would hold the page for seconds. The field of
+// the name in the row's body holds the whole name.
+var SHOWN_NAME_CHARACTERS = 1000;
+
+object.shownName = function (name) {
+  return name.length > SHOWN_NAME_CHARACTERS ? name.substring(0, SHOWN_NAME_CHARACTERS) + '…' : name;
+};
+
 // The colour chip's member and its background (a colour text, else transparent).
 function headChip(item) {
   var chip = chipColour(item);
@@ -279,7 +288,7 @@ function headChip(item) {
 
 function head(item) {
   var visible = item.visible !== false;
-  var name = item.name === undefined || item.name === null ? '' : String(item.name);
+  var name = object.shownName(item.name === undefined || item.name === null ? '' : String(item.name));
   var chip = headChip(item);
   var background = chip.background;
   // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
@@ -351,7 +360,7 @@ ClosedRows.prototype.row = function (item) {
   var visible = item.visible !== false;
   var row = this.kind(item, visible).cloneNode(true);
   var vid = item.vid === undefined || item.vid === null ? '' : String(item.vid);
-  var name = item.name === undefined || item.name === null ? '' : String(item.name);
+  var name = object.shownName(item.name === undefined || item.name === null ? '' : String(item.name));
   var chip = headChip(item);
   // The head's parts in their fixed order: eye (holding the checkbox), type icon, title, pencil, chip.
   var parts = row.firstElementChild.children;
