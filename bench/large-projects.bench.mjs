@@ -1,7 +1,9 @@
 // Large projects opened as a user opens them, in Chromium with the whole page and its geometry
 // engine addon: the project comes through the fragment key `url`, start-up opens it and the engine
-// builds every view. For 1,000, 4,000 and 16,000 cubes, a text of 100,000 characters and an SVG
-// drawing of 20,000 shapes it prints the time from the page's start to the last view and the
+// builds every view. For 1,000, 4,000 and 16,000 cubes, a text of 100,000 characters, an SVG
+// drawing of 20,000 shapes, a chain of 10,000 parameters each using the one before (with one cube
+// whose size uses the last), a chain of 10,000 objects each built from the one before, and a cube
+// whose name is 10 MB long, it prints the time from the page's start to the last view and the
 // longest block of the page's thread (its longest task), whose goals are growth in proportion to the
 // number of objects and no block over 1 s; the longest block after the page's own start-up (once the
 // first request for the project is made) is given apart, since start-up costs the same for every
@@ -40,15 +42,48 @@ function manyShapes(count) {
     objects: [{ vid: 's', type: 'svg', name: 'Zeichnung', visible: true, svgVid: 'svg1', color: { color: '#27ae60ff' }, size: { x: 200, y: 100, z: 1 } }] };
 }
 
+// Parameter i is parameter i - 1 plus one; the cube's width is the last one's value.
+function parameterChain(count) {
+  const objects = [];
+  for (let i = 0; i < count; i++) {
+    objects.push({ vid: 'p' + i, type: 'parameter', name: 'P' + i, visible: true, value: { value: i === 0 ? 1 : `={{p${i - 1}}}+1`, min: 0, max: count * 2 },
+      info: { icon: 'parameter', inputstyle: 'number', isimportant: 0 } });
+  }
+  objects.push({ vid: 'c', type: 'cube', name: 'Würfel', visible: true, color: { color: '#3498dbff' },
+    size: { x: `={{p${count - 1}}}/${count}`, y: 4, z: 4 }, move: { x: 0, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 } });
+  return { name: 'Parameterkette', vid: 'vidBench', fileformat: 'quvo3d', visible: true, objects, attachments: [] };
+}
+
+// A cube, then unions each of which holds the object before it, moved a little.
+function objectChain(count) {
+  const objects = [{ vid: 'o0', type: 'cube', name: 'Anfang', visible: true, color: { color: '#3498dbff' },
+    size: { x: 4, y: 4, z: 4 }, move: { x: 0, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 } }];
+  for (let i = 1; i < count; i++) {
+    objects.push({ vid: 'o' + i, type: 'union', name: 'Glied ' + i, visible: true, color: { color: '#3498dbff' }, baseObjects: ['o' + (i - 1)],
+      move: { x: 0.01, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 } });
+  }
+  return { name: 'Objektkette', vid: 'vidBench', fileformat: 'quvo3d', visible: true, objects, attachments: [] };
+}
+
+function longName(characters) {
+  const project = cubes(1);
+  project.objects[0].name = 'Würfel '.repeat(Math.ceil(characters / 7)).slice(0, characters);
+  return project;
+}
+
 const CASES = [
   { name: '1,000 cubes', project: () => cubes(1000) },
   { name: '4,000 cubes', project: () => cubes(4000) },
   { name: '16,000 cubes', project: () => cubes(16000) },
   { name: 'a text of 100,000 characters', project: () => longText(100000) },
   { name: 'an SVG drawing of 20,000 shapes', project: () => manyShapes(20000) },
+  { name: 'a chain of 10,000 parameters', project: () => parameterChain(10000), views: 1 },
+  { name: 'a chain of 10,000 objects', project: () => objectChain(10000) },
+  { name: 'a name of 10 MB', project: () => longName(10 * 1024 * 1024) },
 ];
 
-async function openProject(session, project) {
+// `views`: how many views the project shows (parameters have none); all of its objects by default.
+async function openProject(session, project, views = project.objects.length) {
   const page = await session.newPage();
   await page.addInitScript(() => {
     window.requestAnimationFrame = () => 0;
@@ -73,7 +108,7 @@ async function openProject(session, project) {
   const text = JSON.stringify(project);
   await page.route(/\/bench\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: text }));
   await page.goto(session.url + 'index.html#url=bench.zarni');
-  const expected = project.objects.length;
+  const expected = views;
   await page.waitForFunction((count) => window.benchViews.size >= count, expected, { timeout: LIMIT_MS, polling: 200 });
   // A last long task may still be reported after the view arrived.
   await page.waitForTimeout(500);
@@ -94,7 +129,8 @@ try {
   // `node bench/large-projects.bench.mjs text` runs only the cases whose names hold "text".
   const only = process.argv[2];
   for (const c of CASES.filter((item) => !only || item.name.includes(only))) {
-    const { lastView, longest, longestAfterStart } = await openProject(session, c.project());
+    const project = c.project();
+    const { lastView, longest, longestAfterStart } = await openProject(session, project, c.views);
     console.log(`${c.name}: last view ${(lastView / 1000).toFixed(2)} s after the page's start; longest page-thread block ` +
       `${longest.toFixed(0)} ms, after start-up ${longestAfterStart.toFixed(0)} ms`);
   }

@@ -1,6 +1,7 @@
-// Medians of the object panel in Chromium: the time of a whole list build (`panel.init`) and the
-// list's DOM size for documents of 50, 200 and 500 objects (per object too, which stays flat while
-// the build grows linearly); the latency from a key pressed in a size field to the view request of
+// Medians of the object panel in Chromium: the time of a whole list build (`panel.init`, with the
+// style and layout it causes) and the list's DOM size for documents of 1,000, 4,000 and 16,000
+// objects (per object too, which stays flat while the build grows linearly: rows are built closed and
+// a row's body is made when it first opens); the latency from a key pressed in a size field to the view request of
 // its object in a document of 200; and from a click on a row head to the end of the selection in a
 // document of 1000.
 //
@@ -25,18 +26,19 @@ function installDocument(count, types) {
   QUVO3D.tabs.tab1 = { file: { vid: 'vidBenchDoc', fileformat: 'quvo3d', name: 'Bench', objects, attachments: [] } };
 }
 
-async function initFigures(page, count) {
+async function initFigures(page, count, runs) {
   return page.evaluate(({ count, types, runs }) => {
     window.installBenchDocument(count, types);
     const times = [];
+    const list = document.getElementById('elementList');
     for (let i = 0; i < runs; i++) {
       const start = performance.now();
       QUVO3D.panel.init(QUVO3D.currentCtx);
+      list.lastElementChild.getBoundingClientRect();
       times.push(performance.now() - start);
     }
-    const list = document.getElementById('elementList');
     return { times, elements: list.getElementsByTagName('*').length, characters: list.innerHTML.length };
-  }, { count, types: TYPES, runs: RUNS });
+  }, { count, types: TYPES, runs });
 }
 
 async function keystrokeLatency(page) {
@@ -81,8 +83,8 @@ try {
   await page.goto(session.url + 'index.html');
   await waitForStart(page);
   await page.evaluate(`window.installBenchDocument = ${installDocument.toString()};`);
-  for (const count of [50, 200, 500]) {
-    const { times, elements, characters } = await initFigures(page, count);
+  for (const count of [1000, 4000, 16000]) {
+    const { times, elements, characters } = await initFigures(page, count, count > 4000 ? 3 : RUNS);
     const median = medianOf(times);
     console.log(`panel.init, ${count} objects: median ${median.toFixed(1)} ms (${(median / count).toFixed(3)} ms per object) over ${times.length} runs; ` +
       `${elements} elements (${(elements / count).toFixed(1)} per object), ${(characters / 1024).toFixed(0)} KiB of markup`);

@@ -1,7 +1,8 @@
 // Every inline handler of the started page and of every object row names functions that exist: a
 // button whose handler throws on click is a fault. The rows come from a project holding one object
 // of every type the profile offers, so every widget and sub-panel of a row is walked (hidden ones
-// included, since a row builds all of its sub-panels at once).
+// included, since a row builds all of its sub-panels at once when its body is made; the test makes
+// every row's body, which the list leaves for the row's first opening).
 //
 // PENDING lists the functions that the page's handlers name but that parts still to come will
 // provide; each must still be missing, so the list shrinks as they arrive and cannot hide a loss.
@@ -41,6 +42,7 @@ test('every inline handler of the page and of a row of every object type names a
   const objects = PROFILE.defaults.map((entry, index) => objectOf(entry.type, `vid${index}`, { variant: entry.variant }));
   objects.push(objectOf('cube', 'vidFormula', { size: { x: '={{vid0}}*2', y: 1, z: 1 } }));
   const page = await openProject(session, projectOf(objects));
+  await page.evaluate(() => document.querySelectorAll('#elementList .item').forEach((row) => QUVO3D.panel.object.ensureRowBody(row)));
   const calls = await calledPaths(page);
   const missing = calls.filter((call) => !call.isFunction && !PENDING.includes(call.path));
   assert.deepEqual(missing, [], 'handlers naming functions that do not exist');

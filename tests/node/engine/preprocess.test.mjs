@@ -467,6 +467,28 @@ test('the colour rule of views', async (t) => {
       assert.equal(prep.needsSourceColors(inWindow({ objects: c.objects, attachments: c.attachments || [] }), c.vid), c.expected);
     });
   }
+  await t.test('a chain of 10,000 objects answers alike in either order of asking, and follows an edit', () => {
+    const chain = () => {
+      const objects = [part('o0', '#00ff00ff')];
+      for (let i = 1; i < 10000; i++) objects.push(union('o' + i, undefined, ['o' + (i - 1)]));
+      return inWindow({ objects, attachments: [], lastmodify: 1 });
+    };
+    const expected = Array.from({ length: 10000 }, (unused, i) => i > 0);
+    const forwards = chain();
+    assert.deepEqual(Array.from(forwards.objects, (object) => prep.needsSourceColors(forwards, object.vid)), expected);
+    const backwards = chain();
+    assert.deepEqual(Array.from(backwards.objects, (object) => object.vid).reverse().map((vid) => prep.needsSourceColors(backwards, vid)),
+      expected.slice().reverse());
+    forwards.objects[0].color.color = '#00ff0000';
+    forwards.lastmodify = 2;
+    assert.equal(prep.needsSourceColors(forwards, 'o9999'), false);
+  });
+  await t.test('asked in either order, objects on a cycle find the colour', () => {
+    for (const order of [['u', 'v'], ['v', 'u']]) {
+      const documentValue = inWindow({ objects: [union('u', undefined, ['v']), union('v', undefined, ['u', 'm']), part('m', '#0000ff')], attachments: [] });
+      assert.deepEqual(order.map((vid) => prep.needsSourceColors(documentValue, vid)), [true, true], order.join(' then '));
+    }
+  });
 });
 
 test('the debug drawing of an outline of many rings draws the first 200 and counts the others', () => {

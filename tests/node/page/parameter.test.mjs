@@ -150,6 +150,51 @@ test('parameters chained far beyond any model fail with an error, not a stack ov
   assert.equal(solve({ objects }, '={{n200}}'), 201);
 });
 
+test('long documents: chains solve in both directions, cycles fail only where they are', async (t) => {
+  await t.test('10,000 parameters each using the one before', () => {
+    const objects = [parameter('c0', 1)];
+    for (let i = 1; i < 10000; i++) objects.push(parameter('c' + i, `={{c${i - 1}}}+1`));
+    const solved = solve.solveAllObjects({ objects });
+    assert.deepEqual(solved.objects.map((object) => object.value.value), objects.map((object, i) => i + 1));
+  });
+  await t.test('parameters each using the one after, 200 deep', () => {
+    const objects = [];
+    for (let i = 0; i < 200; i++) objects.push(parameter('f' + i, `={{f${i + 1}}}*1+1`));
+    objects.push(parameter('f200', 0));
+    assert.equal(solve({ objects }, '={{f0}}'), 200);
+    assert.equal(solve.solveAllObjects({ objects }).objects[100].value.value, 100);
+  });
+  await t.test('a cycle in a long document fails its members and leaves the others', () => {
+    const objects = [];
+    for (let i = 0; i < 5000; i++) objects.push(parameter('n' + i, i === 0 ? 2 : `={{n${i - 1}}}`));
+    objects.push(parameter('x', '={{y}}+{{n4999}}', 'X'), parameter('y', '={{x}}', 'Y'),
+      { vid: 'box', type: 'cube', size: { x: '={{n4999}}*3', y: '={{x}}' } });
+    const solved = solve.solveAllObjects({ objects });
+    assert.equal(solved.objects[4999].value.value, 2);
+    assert.equal(solved.objects[5000].value.value, '={{y}}+{{n4999}}', 'a member of the cycle keeps its text');
+    assert.deepEqual(solved.objects[5002].size, { x: 6, y: '={{x}}' });
+    assert.throws(() => solve({ objects }, '={{x}}'), /cycle: "X" \(x\) -> "Y" \(y\) -> "X" \(x\)/);
+  });
+});
+
+test('each solve finds objects through one index: the document is read once, however many placeholders there are', () => {
+  const objects = [];
+  for (let i = 0; i < 10000; i++) objects.push(parameter('r' + i, i < 9800 ? i : `={{r${i - 1}}}+1`));
+  let reads = 0;
+  const counted = new Proxy(objects, {
+    get(target, key) {
+      if (typeof key === 'string' && /^\d+$/.test(key)) reads++;
+      return target[key];
+    },
+  });
+  const size = {};
+  for (let i = 0; i < 200; i++) size['m' + i] = `={{r${9999 - i}}}`;
+  const solved = solve.solveObject({ objects: counted }, { vid: 'box', type: 'cube', size });
+  assert.equal(solved.size.m0, 9799 + 200);
+  assert.equal(solved.size.m199, 9799 + 1);
+  assert.ok(reads <= objects.length, `${reads} reads of ${objects.length} objects`);
+});
+
 test('a parameter used many times gives the same value each time', () => {
   // Each parameter names the previous one twice: 2 ** 40 uses of the first in all.
   const objects = [parameter('d0', 1)];

@@ -75,3 +75,18 @@ test('the parameter chain requests every visible user and its dependents (the qu
   assert.deepEqual(requested, [['A', 32], ['U', 32], ['W', 32], ['W', 32]]);
   delete QUVO3D.async;
 });
+
+test('a chain of 10,000 objects is followed to depth 100, reading each object once', () => {
+  let reads = 0;
+  const counted = (item) => new Proxy(item, {
+    get(target, key) {
+      if (key === 'baseObjects') reads++;
+      return target[key];
+    },
+  });
+  const objects = [counted(cube('o0'))];
+  for (let i = 1; i < 10000; i++) objects.push(counted({ vid: 'o' + i, type: 'union', baseObjects: ['o' + (i - 1)] }));
+  const expected = Array.from({ length: 101 }, (unused, i) => 'o' + (i + 1));
+  assert.deepEqual(findDependentObjects(documentOf(...objects), 'o0'), expected);
+  assert.ok(reads <= objects.length, `${reads} reads of ${objects.length} objects' operands`);
+});

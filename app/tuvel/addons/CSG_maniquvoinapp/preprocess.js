@@ -639,25 +639,52 @@ function referencedObjects(documentValue, object) {
 // A view needs per-vertex colours when, among the objects it is made of (itself included), one
 // without a visible colour has a member with one: the engine then shows the member's colour there.
 // Such a pair always lies along a single reference, so one pass over the reachable objects suffices.
+//
+// The answers are kept per document while its stamp and object count stay (every edit of a colour
+// or a reference stamps it): a search that finds such a pair answers "yes" for every object on the
+// way from the asked one to the pair, one that finds none answers "no" for every object it reached
+// (their reachable objects are among those it went through), and a later search stops at them. So the views of a chain of n objects, each built from the one before, cost n steps
+// rather than n * n.
+var sourceColorAnswers = new WeakMap();
+
+function knownAnswers(documentValue) {
+  var state = String(documentValue.lastmodify) + '|' + objectsOf(documentValue).length;
+  var entry = sourceColorAnswers.get(documentValue);
+  if (!entry || entry.state !== state) {
+    entry = { state: state, answers: new Map() };
+    sourceColorAnswers.set(documentValue, entry);
+  }
+  return entry.answers;
+}
+
 function needsSourceColors(documentValue, vid) {
   if (vid === '_all_') return false;
   var target = findObject(documentValue, vid);
   if (!target) return false;
+  var answers = knownAnswers(documentValue);
+  if (answers.has(target)) return answers.get(target);
   var documentOf = new Map([[target, documentValue]]);
+  var reachedFrom = new Map();
   var queue = [target];
   for (var i = 0; i < queue.length; i++) {
     var object = queue[i];
+    if (answers.get(object) === false) continue;
     var colorless = !hasVisibleColor(object);
     var members = referencedObjects(documentOf.get(object), object);
     for (var m = 0; m < members.length; m++) {
       var member = members[m].object;
-      if (colorless && hasVisibleColor(member)) return true;
+      if ((colorless && hasVisibleColor(member)) || answers.get(member) === true) {
+        for (var on = object; on !== undefined; on = reachedFrom.get(on)) answers.set(on, true);
+        return true;
+      }
       if (!documentOf.has(member)) {
         documentOf.set(member, members[m].document);
+        reachedFrom.set(member, object);
         queue.push(member);
       }
     }
   }
+  queue.forEach(function (reached) { answers.set(reached, false); });
   return false;
 }
 

@@ -183,14 +183,6 @@ function digitCount(inner) {
   return isNaN(count) ? 0 : count;
 }
 
-function findObject(documentValue, vid) {
-  var objects = documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
-  for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && objects[i].vid === vid) return objects[i];
-  }
-  return null;
-}
-
 function storedValue(object) {
   var record = object.type === 'parameter' ? object.value : null;
   return record && typeof record === 'object' && Object.prototype.hasOwnProperty.call(record, 'value') ? record.value : '';
@@ -219,14 +211,35 @@ function objectLabel(object) {
   return object && typeof object.name === 'string' && object.name !== '' ? '"' + object.name + '" (' + object.vid + ')' : String(object.vid);
 }
 
-// One solve: the document it reads, the vids whose values are being solved (to find cycles) and
-// the values already solved (a parameter named many times is solved once per solve; solving is
-// pure, so this changes no result, only the time a chain of shared parameters takes).
+// The first object of each vid, so that a placeholder costs one look-up rather than a scan of the
+// document (a document of n parameters naming each other would otherwise cost n * n).
+function objectIndex(documentValue) {
+  var index = new Map();
+  var objects = documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
+  for (var i = 0; i < objects.length; i++) {
+    var object = objects[i];
+    if (object && !index.has(object.vid)) index.set(object.vid, object);
+  }
+  return index;
+}
+
+// One solve: the document it reads (with its index, made on the first placeholder), the vids whose
+// values are being solved (to find cycles) and the values already solved (a parameter named many
+// times is solved once per solve; solving is pure, so this changes no result, only the time a chain
+// of shared parameters takes).
 function Solve(documentValue) {
   this.documentValue = documentValue;
+  this.index = null;
   this.path = [];
+  this.onPath = new Set();
   this.known = new Map();
 }
+
+Solve.prototype.objectOf = function (vid) {
+  if (!this.index) this.index = objectIndex(this.documentValue);
+  var found = this.index.get(vid);
+  return found === undefined ? null : found;
+};
 
 // Applies `solveLeaf` to every text, number, boolean and null inside the (copied) value, in place:
 // lists element by element, records member by member, except members named `vid`.
@@ -272,11 +285,11 @@ Solve.prototype.valueKeepingFailures = function (value) {
 
 Solve.prototype.placeholderNumber = function (object) {
   if (this.known.has(object.vid)) return this.known.get(object.vid);
-  if (this.path.indexOf(object.vid) !== -1) {
+  if (this.onPath.has(object.vid)) {
     var start = this.path.indexOf(object.vid);
     var self = this;
     var chain = this.path.slice(start).concat([object.vid]).map(function (vid) {
-      return objectLabel(findObject(self.documentValue, vid));
+      return objectLabel(self.objectOf(vid));
     });
     throw new Error('Parameter reference cycle: ' + chain.join(' -> '));
   }
@@ -284,12 +297,13 @@ Solve.prototype.placeholderNumber = function (object) {
     throw new Error('Parameters refer to each other more than ' + MAX_PARAMETER_DEPTH + ' levels deep at ' + objectLabel(object));
   }
   this.path.push(object.vid);
+  this.onPath.add(object.vid);
   try {
     var number = leadingNumber(this.value(copyThroughJson(storedValue(object))));
     this.known.set(object.vid, number);
     return number;
   } finally {
-    this.path.pop();
+    this.onPath.delete(this.path.pop());
   }
 };
 
@@ -299,7 +313,7 @@ Solve.prototype.expression = function (text) {
   for (var i = 0; i < placeholders.length; i++) {
     var placeholder = placeholders[i];
     var inner = placeholder.substring(2, placeholder.length - 2);
-    var object = findObject(this.documentValue, inner.split('|')[0]);
+    var object = this.objectOf(inner.split('|')[0]);
     if (!object) continue;
     var digits = digitCount(inner);
     if (digits < 0 || digits > MAX_DIGITS) {

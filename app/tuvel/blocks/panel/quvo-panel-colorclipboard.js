@@ -28,7 +28,7 @@ object.flashColorFeedback = function (element) {
 };
 
 object.copyColorFromChip = function (chip) {
-  var row = chip.closest('.item');
+  var row = object.ensureRowBody(chip.closest('.item'));
   if (!row) return;
   var member = chip.getAttribute('data-color') || '';
   var fields = row.querySelectorAll('.colorinput #hex');

@@ -30,8 +30,39 @@ function coupling(ctx) {
   return app && app.prozessconnect ? app.prozessconnect : null;
 }
 
-// The cascade's record of re-committed fields; present only while a cascade runs.
-var cascadeVisited = null;
+// One commit of a field: {vid, key, text} and, when the field is on the screen, its `element`.
+function fieldCommit(vid, key, text, element) {
+  return { vid: vid, key: key, text: text, element: element || null };
+}
+
+function fieldId(vid, key) {
+  return vid + '\n' + key;
+}
+
+function report(ctx, connect, commit) {
+  if (!connect || !connect.editor || !ctx) return;
+  call(connect.editor.updateobject, {
+    app: ctx.app, tabid: ctx.tabid, apps: ctx.apps, tabs: ctx.tabs, tabnode: ctx.tabnode,
+    vid: commit.vid, key: commit.key, value: commit.text,
+  });
+}
+
+// What a field's row shows of a commit beyond the field: a new name in its head; a new copy mode
+// of a merge2d rebuilds the list and opens the size sub-panel again with the mode's fields.
+function afterCommit(ctx, commit) {
+  if (commit.key === 'size.copies') {
+    call('QUVO3D.panel.refresh', ctx);
+    var rebuilt = object.findRow(object.tabNodeOf(ctx), commit.vid);
+    var sizeButton = object.findBarButton(rebuilt, 'size');
+    if (sizeButton) sizeButton.click();
+    return;
+  }
+  var row = commit.element ? commit.element.closest('.item') : null;
+  if (commit.key === 'name' && row) {
+    var title = row.querySelector('.head .title');
+    if (title) title.textContent = object.shownName(commit.text === null ? '' : commit.text);
+  }
+}
 
 panel.oninput = function (element, cascade) {
   if (!element || !element.getAttribute) return;
@@ -54,59 +85,156 @@ panel.oninput = function (element, cascade) {
   }
   if (isNumberInput(element) && text === null) return;
 
-  var vid = element.getAttribute('data-vid');
-  var key = element.getAttribute('data-key');
-  if (connect && connect.tabfile) call(connect.tabfile.updateobject, ctx, vid, key, text);
-
-  var startsCascade = cascadeVisited === null;
-  if (startsCascade) cascadeVisited = new Set();
-  try {
-    cascadeVisited.add(element);
-    panel.oninput.isparameter(element, ctx);
-  } finally {
-    if (startsCascade) cascadeVisited = null;
-  }
-
-  if (connect && connect.editor && ctx) {
-    call(connect.editor.updateobject, {
-      app: ctx.app, tabid: ctx.tabid, apps: ctx.apps, tabs: ctx.tabs, tabnode: ctx.tabnode,
-      vid: vid, key: key, value: text,
-    });
-  }
-
-  if (key === 'size.copies') {
-    call('QUVO3D.panel.refresh', ctx);
-    var rebuilt = object.findRow(object.tabNodeOf(ctx), vid);
-    var sizeButton = object.findBarButton(rebuilt, 'size');
-    if (sizeButton) sizeButton.click();
-    return;
-  }
-  if (key === 'name' && row) {
-    var title = row.querySelector('.head .title');
-    if (title) title.textContent = text === null ? '' : text;
-  }
+  var commit = fieldCommit(element.getAttribute('data-vid'), element.getAttribute('data-key'), text, element);
+  commitWithCascade(ctx, connect, commit, false);
+  afterCommit(ctx, commit);
 };
 
-// After a parameter's write: every text field of the panel whose committed text names the parameter
-// is committed again, each at most once per cascade, so that parameters naming each other in a
-// circle end it.
+// After a parameter's write: every text field whose committed text names the parameter is
+// committed again (`commitWithCascade`); true when the element's object is a parameter.
 panel.oninput.isparameter = function (element, ctx) {
-  if (!ctx) return false;
-  var vid = element.getAttribute('data-vid');
-  var documentValue = object.tabDocument(ctx);
-  var item = documentValue ? object.findObject(documentValue, vid) : null;
-  if (!item || item.type !== 'parameter') return false;
-  var reference = '{{' + vid + '}}';
-  var fields = ctx.tabnode ? ctx.tabnode.querySelectorAll('.right-pane .input[type="text"]') : [];
-  Array.prototype.forEach.call(fields, function (field) {
-    if (field === element || (cascadeVisited && cascadeVisited.has(field))) return;
-    var value = field.getAttribute('data-value');
-    if (value === null || value.indexOf(reference) === -1) return;
-    if (cascadeVisited) cascadeVisited.add(field);
-    panel.oninput(field, true);
-  });
-  return true;
+  if (!ctx || !element) return false;
+  var commit = fieldCommit(element.getAttribute('data-vid'), element.getAttribute('data-key'), element.getAttribute('data-value'), element);
+  return commitWithCascade(ctx, coupling(ctx), commit, true);
 };
+
+// ---- the parameter cascade ----
+
+// What one cascade looks up again and again, made once when it first needs it: the objects by vid,
+// the rows by vid, and for each vid the text fields (of every row, built or not) that name it.
+function CascadeScope(ctx) {
+  this.ctx = ctx;
+  this.documentValue = ctx ? object.tabDocument(ctx) : null;
+  this.objects = null;
+  this.users = null;
+  this.rows = null;
+}
+
+// The vids named by placeholders "{{vid}}" in a text (a placeholder with a digit count names
+// "vid|digits", which is another text).
+function namedVids(text) {
+  var vids = [];
+  for (var at = text.indexOf('{{'); at !== -1; at = text.indexOf('{{', at + 1)) {
+    var end = text.indexOf('}}', at + 2);
+    if (end === -1) break;
+    var inner = text.substring(at + 2, end);
+    if (inner !== '' && inner.indexOf('}') === -1) vids.push(inner);
+  }
+  return vids;
+}
+
+CascadeScope.prototype.objectOf = function (vid) {
+  if (!this.objects) {
+    this.objects = new Map();
+    var objects = this.documentValue ? this.documentValue.objects : [];
+    for (var i = 0; i < objects.length; i++) {
+      if (objects[i] && !this.objects.has(objects[i].vid)) this.objects.set(objects[i].vid, objects[i]);
+    }
+  }
+  return this.objects.get(vid) || null;
+};
+
+// The fields naming `vid`, in the list's order (newest row first, each row's fields in order).
+CascadeScope.prototype.usersOf = function (vid) {
+  if (!this.users) {
+    var users = (this.users = new Map());
+    var objects = this.documentValue ? this.documentValue.objects : [];
+    for (var i = objects.length - 1; i >= 0; i--) {
+      var item = objects[i];
+      if (!item || typeof item !== 'object') continue;
+      object.rowTextFields(item).forEach(function (field) {
+        var text = String(field.value);
+        namedVids(text).forEach(function (named) {
+          if (!users.has(named)) users.set(named, []);
+          users.get(named).push(fieldCommit(item.vid, field.key, text));
+        });
+      });
+    }
+  }
+  return this.users.get(vid) || [];
+};
+
+CascadeScope.prototype.rowOf = function (vid) {
+  if (!this.rows) {
+    this.rows = new Map();
+    var list = this.ctx && this.ctx.tabnode ? this.ctx.tabnode.querySelector('#elementList') : null;
+    var rows = list ? list.children : [];
+    for (var i = 0; i < rows.length; i++) {
+      var rowVid = rows[i].getAttribute('data-vid');
+      if (rowVid !== null && !this.rows.has(rowVid)) this.rows.set(rowVid, rows[i]);
+    }
+  }
+  return this.rows.get(vid) || null;
+};
+
+// The text field of a built row that carries the key and names the reference, or null.
+function shownField(row, key, reference) {
+  var fields = row.querySelectorAll('.input[type="text"]');
+  for (var i = 0; i < fields.length; i++) {
+    var value = fields[i].getAttribute('data-value');
+    if (fields[i].getAttribute('data-key') === key && value !== null && value.indexOf(reference) !== -1) return fields[i];
+  }
+  return null;
+}
+
+// The fields to commit again after a write: none unless the object is a parameter; then every
+// text field naming it, from its row when the row has its body (the field commits what it holds),
+// else from the document (the row reads the document when it is built).
+function cascadeOf(scope, commit) {
+  var item = scope.objectOf(commit.vid);
+  if (!item || item.type !== 'parameter') return [];
+  var reference = '{{' + commit.vid + '}}';
+  var commits = [];
+  scope.usersOf(commit.vid).forEach(function (user) {
+    if (user.text.indexOf(reference) === -1) return;
+    var row = scope.rowOf(user.vid);
+    if (!row || !object.hasRowBody(row)) {
+      commits.push(fieldCommit(user.vid, user.key, user.text));
+      return;
+    }
+    var field = shownField(row, user.key, reference);
+    if (field) commits.push(fieldCommit(user.vid, user.key, null, field));
+  });
+  return commits;
+}
+
+// Writes the commit (unless `alreadyWritten`) and reports it after the cascade it starts; returns
+// whether its object is a parameter. A re-committed field of another parameter cascades in turn;
+// each field is committed at most once, so parameters naming each other in a circle end it. The
+// cascade nests depth-first as calls would, on a stack of its own, so that a chain of thousands of
+// parameters does not exhaust the script's.
+function commitWithCascade(ctx, connect, first, alreadyWritten) {
+  var scope = new CascadeScope(ctx);
+  var visited = new Set([fieldId(first.vid, first.key)]);
+  var stack = [{ commit: first, written: alreadyWritten, next: null, at: 0 }];
+  while (stack.length > 0) {
+    var top = stack[stack.length - 1];
+    if (!top.written) {
+      if (connect && connect.tabfile) call(connect.tabfile.updateobject, ctx, top.commit.vid, top.commit.key, top.commit.text);
+      top.written = true;
+    }
+    if (top.next === null) top.next = cascadeOf(scope, top.commit);
+    if (top.at < top.next.length) {
+      var user = top.next[top.at++];
+      var id = fieldId(user.vid, user.key);
+      if (visited.has(id)) continue;
+      visited.add(id);
+      if (user.element) {
+        user.text = String(user.element.value);
+        user.element.setAttribute('data-value', user.text);
+      }
+      stack.push({ commit: user, written: false, next: null, at: 0 });
+      continue;
+    }
+    stack.pop();
+    if (stack.length === 0) break;
+    report(ctx, connect, top.commit);
+    if (top.commit.element) afterCommit(ctx, top.commit);
+  }
+  if (!alreadyWritten) report(ctx, connect, first);
+  var item = scope.objectOf(first.vid);
+  return item !== null && item.type === 'parameter';
+}
 
 // ---- the decimal comma of number fields ----
 

@@ -48,20 +48,36 @@ function findObject(documentValue, vid) {
   return null;
 }
 
-function findDependentObjects(documentValue, vid, visited, depth) {
-  if (visited === undefined) visited = new Set();
-  if (depth === undefined) depth = 0;
-  var objects = documentObjects(documentValue);
-  if (depth > MAX_DEPTH || !objects) return [];
-  var result = [];
+// For each vid, the objects that use it as an operand, in document order; made once per search, so
+// that following a chain of n objects reads each object's operands once rather than once per level.
+function usersByOperand(objects) {
+  var users = new Map();
   objects.forEach(function (item) {
-    if (!item || typeof item !== 'object' || item.vid === vid) return;
-    if (operandVids(item).indexOf(vid) === -1 || visited.has(item.vid)) return;
+    if (!item || typeof item !== 'object') return;
+    new Set(operandVids(item)).forEach(function (operand) {
+      if (!users.has(operand)) users.set(operand, []);
+      users.get(operand).push(item);
+    });
+  });
+  return users;
+}
+
+function dependentsOf(users, vid, visited, depth) {
+  if (depth > MAX_DEPTH) return [];
+  var result = [];
+  (users.get(vid) || []).forEach(function (item) {
+    if (item.vid === vid || visited.has(item.vid)) return;
     visited.add(item.vid);
     if (item.visible !== false) result.push(item.vid);
-    Array.prototype.push.apply(result, findDependentObjects(documentValue, item.vid, visited, depth + 1));
+    Array.prototype.push.apply(result, dependentsOf(users, item.vid, visited, depth + 1));
   });
   return result;
+}
+
+function findDependentObjects(documentValue, vid, visited, depth) {
+  var objects = documentObjects(documentValue);
+  if (!objects) return [];
+  return dependentsOf(usersByOperand(objects), vid, visited === undefined ? new Set() : visited, depth === undefined ? 0 : depth);
 }
 
 function objectUsesParameter(item, parameterVid) {

@@ -44,7 +44,7 @@ object.toggledisplay = function (target, vid) {
 };
 
 object.toggleNameEdit = function (pencil) {
-  var row = pencil ? pencil.closest('.item') : null;
+  var row = pencil ? object.ensureRowBody(pencil.closest('.item')) : null;
   var field = row ? row.querySelector('.name-edit-row') : null;
   if (!field) return;
   if (field.style.display === 'none' || field.style.display === '') {
@@ -76,7 +76,7 @@ object.handleNameEdit = function (input) {
   if (!input || input.getAttribute('data-key') !== 'name') return;
   var row = input.closest('.item');
   var title = row ? row.querySelector('.head .title') : null;
-  var name = String(input.value).trim();
+  var name = object.shownName(String(input.value).trim());
   if (!title || name === '' || name === title.textContent) return;
   title.textContent = name;
   title.setAttribute('title', name);

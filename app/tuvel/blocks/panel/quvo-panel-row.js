@@ -5,7 +5,9 @@
 //
 // `generate.input` picks the widget of one field by its kind; the reference and attachment pickers
 // and the part values have generators of their own, and a sub-panel whose generator is missing stays
-// empty. Every text of the document is escaped on its way into the markup; a colour reaches a style
+// empty. The list builds its rows closed, the head alone (`generate.closed`); a row's body is made
+// when the row is first opened or looked up (`ensureRowBody`), so that the list of a document of
+// thousands of objects costs little more than their names. Every text of the document is escaped on its way into the markup; a colour reaches a style
 // attribute only when it is a colour text.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
@@ -199,6 +201,38 @@ function plainFields(item, ctx, documentValue) {
   }).join('');
 }
 
+// The fields of a row that are text inputs (text fields and the formula fields' carriers) as
+// {key, value}, in the row's order: what the parameter cascade commits again, also of a row whose
+// body is not built. They follow the choices of `plainFields` and `recordFields`.
+object.rowTextFields = function (item) {
+  var fields = [];
+  function add(key, value) {
+    var kind = object.inputKind(key, value);
+    if (kind === 'text' || kind === 'expression') fields.push({ key: key, value: value });
+  }
+  Object.keys(item).forEach(function (key) {
+    if (!contains(KEYS.hidden, key) && !contains(KEYS.singleReference, key) && !isRecord(item[key])) add(key, item[key]);
+  });
+  var colour = [];
+  Object.keys(item).forEach(function (key) {
+    var record = item[key];
+    if (!isRecord(record) || isReferenceOrAttachmentKey(key) || contains(KEYS.hidden, key)) return;
+    if (key === 'color') {
+      Object.keys(record).forEach(function (member) { colour.push(['color.' + member, record[member]]); });
+      return;
+    }
+    shownMembers(item, key, record).forEach(function (member) {
+      var value = record[member];
+      var path = key + '.' + member;
+      if (contains(KEYS.gcode, member) && Array.isArray(value)) return;
+      if (!isRecord(value)) add(path, value);
+      else if (!Array.isArray(value) && object.hasOwnKey(value, 'value')) add(path, value.value);
+    });
+  });
+  colour.forEach(function (entry) { add(entry[0], entry[1]); });
+  return fields;
+};
+
 function makerButtons(item) {
   var buttons = call('QUVO3D.doc.makerExport.getButtonsForType', item.type);
   if (!Array.isArray(buttons) || buttons.length === 0) return '';
@@ -237,11 +271,26 @@ function chipColour(item) {
   return { member: '', value: 'transparent' };
 }
 
+// The head shows the start of a long name: a row is a few dozen characters wide, and laying out a
+// name of megabytes (in the title and its tooltip) would hold the page for seconds. The field of
+// the name in the row's body holds the whole name.
+var SHOWN_NAME_CHARACTERS = 1000;
+
+object.shownName = function (name) {
+  return name.length > SHOWN_NAME_CHARACTERS ? name.substring(0, SHOWN_NAME_CHARACTERS) + '…' : name;
+};
+
+// The colour chip's member and its background (a colour text, else transparent).
+function headChip(item) {
+  var chip = chipColour(item);
+  return { member: chip.member, background: COLOUR_TEXT.test(chip.value) ? chip.value : 'transparent' };
+}
+
 function head(item) {
   var visible = item.visible !== false;
-  var name = item.name === undefined || item.name === null ? '' : String(item.name);
-  var chip = chipColour(item);
-  var background = COLOUR_TEXT.test(chip.value) ? chip.value : 'transparent';
+  var name = object.shownName(item.name === undefined || item.name === null ? '' : String(item.name));
+  var chip = headChip(item);
+  var background = chip.background;
   // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
   // (the name selects the row), since a button may hold no other control.
   return '<div class="head" onclick="QUVO3D.panel.object.toggle(this)">' +
@@ -260,28 +309,100 @@ function head(item) {
     '</div>';
 }
 
-function generate(item, ctx) {
-  if (!isRecord(item)) return '';
-  var documentValue = object.tabDocument(ctx || null);
-  completeFromDefault(item);
-  var parts = referenceParts(item, ctx, documentValue).concat(recordParts(item, ctx, documentValue));
+function rowStart(item) {
   var build = object.buildMarkKind(item.vid);
   return '<li class="item" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '"' +
-    (build ? ' data-build="' + esc(build) + '"' : '') + '>' +
-    head(item) + object.buildMarkHtml(item.vid) +
-    '<div class="body"><div class="body-inner">' +
-      '<div class="main-params">' + plainFields(item, ctx, documentValue) + '</div>' +
-      makerButtons(item) +
-      '<div class="icon-row" role="toolbar" aria-label="Eigenschaften" data-arrows>' +
-        button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
-        parts.map(function (part) { return part.button; }).join('') + '</div>' +
-      '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;">' + object.actionButtons() + '</div>' +
-      '<div class="sub-params">' + parts.map(function (part) { return part.sub; }).join('') + '</div>' +
-    '</div></div>' +
-    '</li>';
+    (build ? ' data-build="' + esc(build) + '"' : '') + '>';
 }
 
+function bodyMarkup(item, ctx) {
+  var documentValue = object.tabDocument(ctx || null);
+  var parts = referenceParts(item, ctx, documentValue).concat(recordParts(item, ctx, documentValue));
+  return '<div class="body-inner">' +
+    '<div class="main-params">' + plainFields(item, ctx, documentValue) + '</div>' +
+    makerButtons(item) +
+    '<div class="icon-row" role="toolbar" aria-label="Eigenschaften" data-arrows>' +
+      button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
+      parts.map(function (part) { return part.button; }).join('') + '</div>' +
+    '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;">' + object.actionButtons() + '</div>' +
+    '<div class="sub-params">' + parts.map(function (part) { return part.sub; }).join('') + '</div>' +
+  '</div>';
+}
+
+function generate(item, ctx) {
+  if (!isRecord(item)) return '';
+  completeFromDefault(item);
+  return rowStart(item) + head(item) + object.buildMarkHtml(item.vid) + '<div class="body">' + bodyMarkup(item, ctx) + '</div></li>';
+}
+
+// Rows with their heads alone: the list of a large document stays small, and each row's body is
+// made from the document when the row is first opened or looked up (`ensureRowBody`). The default
+// completion happens here all the same, so the stored objects do not depend on which rows were
+// opened. Closed rows of one type and visibility differ only in vid, name and colour chip, so each
+// such kind is parsed once per list build and cloned: parsing the heads of tens of thousands of
+// objects as text would hold the page for seconds.
+function ClosedRows() {
+  this.kinds = new Map();
+}
+
+ClosedRows.prototype.kind = function (item, visible) {
+  var key = typeof item.type + ':' + String(item.type) + ':' + visible;
+  if (!this.kinds.has(key)) {
+    var holder = document.createElement('ul');
+    holder.innerHTML = rowStart({ type: item.type }) + head({ type: item.type, visible: visible }) + '<div class="body"></div></li>';
+    this.kinds.set(key, holder.firstElementChild);
+  }
+  return this.kinds.get(key);
+};
+
+// The row element of an object, or null for an entry that is no object.
+ClosedRows.prototype.row = function (item) {
+  if (!isRecord(item)) return null;
+  completeFromDefault(item);
+  var visible = item.visible !== false;
+  var row = this.kind(item, visible).cloneNode(true);
+  var vid = item.vid === undefined || item.vid === null ? '' : String(item.vid);
+  var name = object.shownName(item.name === undefined || item.name === null ? '' : String(item.name));
+  var chip = headChip(item);
+  // The head's parts in their fixed order: eye (holding the checkbox), type icon, title, pencil, chip.
+  var parts = row.firstElementChild.children;
+  row.setAttribute('data-vid', vid);
+  parts[0].lastElementChild.setAttribute('data-vid', vid);
+  parts[2].setAttribute('title', name);
+  parts[2].textContent = name;
+  var colour = parts[4];
+  colour.setAttribute('data-color', chip.member);
+  colour.setAttribute('style', 'background:' + chip.background + ';');
+  // A mark of the object's last build stands under the head, as in a row built whole.
+  var build = object.buildMarkKind(vid);
+  if (build) {
+    row.setAttribute('data-build', build);
+    row.firstElementChild.insertAdjacentHTML('afterend', object.buildMarkHtml(vid));
+  }
+  return row;
+};
+
+// Makes the body of a row built closed, from the object as the document now holds it; a row that
+// has its body, or whose object is gone, stays as it is. Returns the row.
+object.ensureRowBody = function (row) {
+  var body = row && row.lastElementChild;
+  if (!body || !body.classList.contains('body') || body.firstElementChild) return row;
+  var ctx = QUVO3D.get(row);
+  var documentValue = ctx ? object.tabDocument(ctx) : null;
+  var item = documentValue ? object.findObject(documentValue, row.getAttribute('data-vid')) : null;
+  if (!isRecord(item)) return row;
+  body.innerHTML = bodyMarkup(item, ctx);
+  call('QUVO3D.panel.object.initExpressionInputs', body, { activate: false });
+  return row;
+};
+
+object.hasRowBody = function (row) {
+  var body = row && row.lastElementChild;
+  return !!body && body.classList.contains('body') && body.firstElementChild !== null;
+};
+
 generate.input = input;
+generate.ClosedRows = ClosedRows;
 generate.getLabelClassAndContent = getLabelClassAndContent;
 object.generate = generate;
 

@@ -4,6 +4,7 @@
 // coupling table, and shows a flat object in the 2D editor (a solid closes the editor). At most one
 // sub-panel of a row is open; its icon-bar button carries "marked".
 //
+// A row's body is made before the row opens (rows are built closed, see the row builder).
 // Rows and sub-panels are found by comparing attributes, never by selectors built from a vid or key.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
@@ -37,22 +38,26 @@ function subpanels(row) {
   return row.querySelectorAll('.subpanel[data-sub]');
 }
 
-object.findRow = function (root, vid) {
+// The row of a vid, with its body made (callers look up its fields and buttons), unless
+// `withoutBody` is set.
+object.findRow = function (root, vid, options) {
   var rows = (root || document).querySelectorAll('.item[data-vid]');
   for (var i = 0; i < rows.length; i++) {
-    if (rows[i].getAttribute('data-vid') === vid) return rows[i];
+    if (rows[i].getAttribute('data-vid') !== vid) continue;
+    return options && options.withoutBody ? rows[i] : object.ensureRowBody(rows[i]);
   }
   return null;
 };
 
 object.findBarButton = function (row, key) {
-  return row ? byDataSub(barButtons(row), key) : null;
+  return row ? byDataSub(barButtons(object.ensureRowBody(row)), key) : null;
 };
 
 // The commit's and the formula editor's activation: the row becomes active without closing the
 // sub-panels of either open row.
 object.markRowActive = function (row) {
   if (!row || row.classList.contains('active')) return;
+  object.ensureRowBody(row);
   var list = row.parentNode;
   rowsOf(list).forEach(function (other) { other.classList.remove('lastactive'); });
   rowsOf(list).forEach(function (other) {
@@ -66,7 +71,7 @@ object.markRowActive = function (row) {
 };
 
 object.toggle = function (head) {
-  var row = head ? head.closest('.item') : null;
+  var row = head ? object.ensureRowBody(head.closest('.item')) : null;
   if (!row) return;
   var rows = rowsOf(row.parentNode);
   rows.forEach(function (other) { other.classList.remove('lastactive'); });

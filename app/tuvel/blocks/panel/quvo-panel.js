@@ -1,7 +1,8 @@
 // The object panel `QUVO3D.panel`: the open document of a tab as the list `#elementList`, one row per
 // object, newest first. The list keeps no state beyond its elements: `init` and `refresh` rebuild it
-// whole from the document (refresh keeps only which row was active), `addobject` puts one new row on
-// top, `deleteobject` rebuilds the rows after a deletion, keeping the open ones open, and
+// whole from the document (refresh keeps only which row was active), rows closed and their bodies
+// made when first opened or looked up (see the row builder); `addobject` puts one new row on top,
+// `deleteobject` rebuilds the rows after a deletion, keeping the open ones open, and
 // `updateobject` writes a value into a row's field. After a
 // rebuild the 3D view learns the document order (it decides which of two coinciding faces shows).
 //
@@ -57,8 +58,14 @@ function rebuild(ctx) {
     call('QUVO3D.panel.object.closeContextMenu', menu);
   });
   call('QUVO3D.panel.object.hideExpressionResult');
-  var rowsNewestFirst = documentValue.objects.map(function (item) { return panel.object.generate(item, ctx); }).reverse();
-  list.innerHTML = rowsNewestFirst.join('');
+  var rows = new panel.object.generate.ClosedRows();
+  var fragment = document.createDocumentFragment();
+  for (var i = documentValue.objects.length - 1; i >= 0; i--) {
+    var row = rows.row(documentValue.objects[i]);
+    if (row) fragment.appendChild(row);
+  }
+  list.textContent = '';
+  list.appendChild(fragment);
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
   return list;
 }
@@ -153,6 +160,8 @@ panel.updateobject = function (message) {
   var tabNode = tabNodeOf({ tabid: message.tabId });
   var pane = tabNode ? tabNode.querySelector('.right-pane') : null;
   if (!pane) return;
+  // The row's fields are there once it has its body.
+  panel.object.findRow(pane, message.vid);
   var holders = pane.querySelectorAll('[data-vid]');
   for (var i = 0; i < holders.length; i++) {
     if (holders[i].getAttribute('data-vid') !== message.vid) continue;

@@ -226,13 +226,10 @@ function baseValues(file, vid) {
   }
 }
 
+// The object's row with its body (its move fields).
 function rowOf(tabNode, vid) {
-  if (!tabNode) return null;
-  var rows = tabNode.querySelectorAll('#elementList .item');
-  for (var i = 0; i < rows.length; i++) {
-    if (rows[i].getAttribute('data-vid') === vid) return rows[i];
-  }
-  return null;
+  var list = tabNode ? tabNode.querySelector('#elementList') : null;
+  return (list && call('QUVO3D.panel.object.findRow', list, vid)) || null;
 }
 
 function openMoveFields(row) {
