@@ -45,7 +45,7 @@ var autosaver = store.createAutosaver({ storage: storage, keys: keys, historyLen
 var storageWarningShown = false;
 
 function info(text) {
-  console.info(LOG_PREFIX + text);
+  QUVO3D.log.info(LOG_PREFIX + text);
 }
 
 function messageOf(error) {
@@ -246,4 +246,4 @@ window.setInterval(autosave, store.intervalMs(window));
 window.addEventListener('pagehide', autosave);
 
 record.status = 'ready';
-info('ready (Autosave + Restore + History, Keys: ' + keys.project + ' / ' + keys.history + ')');
+QUVO3D.log.debug(LOG_PREFIX + 'ready (Autosave + Restore + History, Keys: ' + keys.project + ' / ' + keys.history + ')');
