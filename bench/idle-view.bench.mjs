@@ -22,8 +22,9 @@ const SPELL_MS = 5000;
 const DESKTOP_SETTLE_MS = 30000;
 const TICKS_PER_SECOND = 100;
 
-// The process and all its descendants, by the parent ids in /proc.
-function processTree(rootPid) {
+// The process and all its descendants, by the parent ids in /proc; `withoutRoot` leaves the
+// process itself out.
+function processTree(rootPid, withoutRoot = false) {
   const parents = new Map();
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -45,6 +46,7 @@ function processTree(rootPid) {
       }
     }
   }
+  if (withoutRoot) tree.delete(rootPid);
   return tree;
 }
 
@@ -65,20 +67,20 @@ function ticksOf(pids) {
 
 // The tree's processor time over one spell in percent of one core; processes that start or end
 // within the spell count with what they used while both readings saw them.
-async function spellShare(rootPid) {
-  const before = ticksOf(processTree(rootPid));
+async function spellShare(rootPid, withoutRoot) {
+  const before = ticksOf(processTree(rootPid, withoutRoot));
   const start = Date.now();
   await new Promise((resolve) => setTimeout(resolve, SPELL_MS));
-  const after = ticksOf(processTree(rootPid));
+  const after = ticksOf(processTree(rootPid, withoutRoot));
   const elapsed = (Date.now() - start) / 1000;
   let used = 0;
   for (const [pid, ticks] of after) if (before.has(pid)) used += ticks - before.get(pid);
   return (100 * used) / TICKS_PER_SECOND / elapsed;
 }
 
-async function shares(rootPid) {
+async function shares(rootPid, withoutRoot = false) {
   const list = [];
-  for (let spell = 0; spell < SPELLS; spell++) list.push(await spellShare(rootPid));
+  for (let spell = 0; spell < SPELLS; spell++) list.push(await spellShare(rootPid, withoutRoot));
   return list;
 }
 
@@ -104,7 +106,8 @@ async function chromiumShares() {
     await page.mouse.click(view.x + 40, view.y + view.height - 40);
     // The last damping and the flight's end.
     await page.waitForTimeout(2000);
-    return await shares(session.browser.process().pid);
+    // The browser's processes are this process's children.
+    return await shares(process.pid, true);
   } finally {
     await session.close();
   }
