@@ -2,7 +2,7 @@
 // work for it:
 //
 //   Chromium   navigation to the page until the 3D view has received a view of every visible object
-//              (the page's engine addon in its WebAssembly mode, the real 3D view drawing every frame)
+//              (the page's engine addon in its WebAssembly mode, the 3D view drawing what arrives)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
 //              then in its mode with the geometry tool; with the launch's parts: launch to the
 //              page's navigation, and from there to its first script and to the engine addon's
@@ -55,8 +55,8 @@ const allArrived = (views, vids) => vids.every((vid) => vid in views);
 const lastArrival = (views, vids) => Math.max(...vids.map((vid) => views[vid]));
 
 async function chromiumRun(session) {
-  // The view as a user sees it: every frame drawn.
-  const page = await session.newPage({ liveView: true });
+  // The view as a user sees it, the camera turning.
+  const page = await session.newPage({ cameraTurns: true });
   try {
     await page.addInitScript(recordViews);
     await page.goto(session.url + 'index.html');

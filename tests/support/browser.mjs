@@ -13,36 +13,23 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-// The 3D view draws every animation frame, and on SwiftShader a frame of its lit ground plate keeps
-// several processor cores busy. Tests run many pages side by side, so by default a page's view
-// draws at most once per `VIEW_DRAW_INTERVAL_MS`: the loop, its animations, depth offsets and
-// picking go on every frame, only the drawing is skipped in between, and the canvas keeps showing
-// the last picture. Tests that look at drawn pixels as they change open their page with
-// `liveView: true`.
-const VIEW_DRAW_INTERVAL_MS = 1000;
-
-// Runs in the page before its scripts. It keeps the browser's own timer and clock, so a test's
-// installed fake clock neither stops the wrapping nor the drawing.
-function throttleViewDrawing(intervalMs) {
+// Page start-up turns the camera about the model unless the fragment says otherwise, and a turning
+// view draws every frame, which on SwiftShader keeps processor cores busy while tests run side by
+// side. So a test's page whose fragment has no `autorotate` key stops the turning once start-up has
+// begun it, silently, as a user's click on the view does. Tests of the turning at start-up open
+// their page with `cameraTurns: true`. Runs in the page before its scripts, on the browser's own
+// timer, so a test's installed fake clock does not hold it.
+function keepCameraStill() {
+  if (window !== window.top || /(^#|&)autorotate=/.test(location.hash)) return;
   const setTimer = window.setTimeout.bind(window);
-  const now = performance.now.bind(performance);
-  const giveUpAt = now() + 120000;
-  const wrapWhenThere = () => {
+  const giveUpAt = performance.now() + 120000;
+  const stopWhenStarted = () => {
+    const started = document.querySelector('#app[data-quvo3d-tab] > .app') !== null;
     const threem = window.QUVO3D && window.QUVO3D.threem;
-    const renderer = threem && threem.getRenderer && threem.getRenderer();
-    if (!renderer) {
-      if (now() < giveUpAt) setTimer(wrapWhenThere, 50);
-      return;
-    }
-    const draw = renderer.render;
-    let last = -Infinity;
-    renderer.render = function (scene, camera) {
-      if (now() - last < intervalMs) return;
-      last = now();
-      draw.call(this, scene, camera);
-    };
+    if (started && threem && typeof threem.stopCameraAutoRotate === 'function') threem.stopCameraAutoRotate();
+    else if (performance.now() < giveUpAt) setTimer(stopWhenStarted, 10);
   };
-  if (window === window.top) wrapWhenThere();
+  stopWhenStarted();
 }
 
 // Waits until the page's start-up has built the layout into the mount element; tests that put
@@ -80,11 +67,11 @@ export async function openBrowser({ rootDir = PAGE_DIR, args = [] } = {}) {
   return {
     url: server.url,
     browser,
-    // A new page whose console errors and page errors are collected in `errors`; its 3D view
-    // draws seldom unless `liveView` is set (see `throttleViewDrawing`).
-    async newPage({ liveView = false, ...options } = {}) {
+    // A new page whose console errors and page errors are collected in `errors`; its camera
+    // stands still unless `cameraTurns` is set or the fragment asks (see `keepCameraStill`).
+    async newPage({ cameraTurns = false, ...options } = {}) {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
-      if (!liveView) await context.addInitScript(throttleViewDrawing, VIEW_DRAW_INTERVAL_MS);
+      if (!cameraTurns) await context.addInitScript(keepCameraStill);
       const page = await context.newPage();
       page.errors = [];
       page.on('pageerror', (error) => page.errors.push(String(error)));

@@ -20,21 +20,28 @@ before(async () => { session = await openBrowser(); });
 after(async () => session && session.close());
 
 // Records the view requests and auto-fits of start-up, in front of the generation queue and the 3D
-// view when the page has them (they still run), in their place when it has not.
+// view when the page has them (they still run), in their place when it has not. Those the engine
+// addon makes once its start has settled (its regeneration of the open tab) are not start-up's.
+// The addon's regeneration line is a debug line, so the debug setting is on.
 function recordViews() {
+  window.localStorage.setItem('quvo3d.debug', '1');
   window.viewRequests = [];
   window.autoFits = 0;
+  const byStartUp = () => {
+    const addon = window.QUVO3Daddons && window.QUVO3Daddons.CSG_maniquvoinapp;
+    return !addon || (addon.status !== 'ready' && addon.status !== 'failed');
+  };
   document.addEventListener('DOMContentLoaded', () => {
     const queue = (QUVO3D.async = QUVO3D.async || {});
     const keptRequest = queue.requestView;
     queue.requestView = function (documentValue, vid, resolution) {
-      window.viewRequests.push([vid, resolution]);
+      if (byStartUp()) window.viewRequests.push([vid, resolution]);
       return typeof keptRequest === 'function' ? keptRequest.apply(this, arguments) : undefined;
     };
     const view = (QUVO3D.threem = QUVO3D.threem || {});
     const keptFit = view.scheduleAutoFit;
     view.scheduleAutoFit = function () {
-      window.autoFits++;
+      if (byStartUp()) window.autoFits++;
       return typeof keptFit === 'function' ? keptFit.apply(this, arguments) : undefined;
     };
   });

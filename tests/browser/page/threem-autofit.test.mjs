@@ -2,7 +2,8 @@
 // an opened project is framed once the page's own generation has delivered all its views; meshes
 // that keep arriving every 300 ms get one fit at the 8 s deadline; a first mesh that comes late is
 // still waited for; a user's orbit cancels a pending fit; a model too large for the orbit's maximum
-// distance raises it; the preview and hidden meshes are left out of the frame.
+// distance raises it; the preview and hidden meshes are left out of the frame; the built-in
+// template, built by the engine addon, is framed with its last view, beside the panel.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -214,6 +215,61 @@ test('the fit leaves out the preview and hidden meshes, raises the maximum dista
     QUVO3D.threem.clear();
   });
   assert.deepEqual([cleared.active, cleared.armed], [false, false]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// Runs before the page's scripts: notes, for each delivered view, whether the fit was still armed
+// and whether the camera's flight had begun once the view was in, and what the view queue owed.
+function recordArrivals() {
+  window.arrivals = [];
+  const watch = setInterval(() => {
+    const view = window.QUVO3D && QUVO3D.threem;
+    if (!view || !view._autoFit || !QUVO3D.async || !QUVO3D.async.viewQueue) return;
+    clearInterval(watch);
+    const add = view.addCSGObject;
+    view.addCSGObject = function (vid) {
+      const result = add.apply(this, arguments);
+      const queue = QUVO3D.async.viewQueue;
+      window.arrivals.push({ vid, armed: view._autoFit.isArmed(), flying: view._view.fly.active, owed: queue.inFlight.size + queue.pending.size });
+      return result;
+    };
+  }, 5);
+}
+
+test('the template is framed as soon as its last view is in: every object inside the camera\'s view, none under the panel', async () => {
+  const page = await session.newPage();
+  await page.addInitScript(recordArrivals);
+  await page.goto(session.url + 'index.html#autorotate=0');
+  await page.waitForFunction(() => {
+    const queue = QUVO3D.async && QUVO3D.async.viewQueue;
+    return window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' &&
+      window.arrivals.length > 0 && queue.inFlight.size === 0 && queue.pending.size === 0 && !QUVO3D.threem._view.fly.active;
+  }, null, { timeout: 120000, polling: 100 });
+  const seen = await page.evaluate(() => {
+    const view = QUVO3D.threem._view;
+    const camera = view.camera;
+    camera.updateMatrixWorld(true);
+    // Every corner of every shown mesh's box, in the camera's normalised coordinates.
+    const outside = [];
+    view.meshes.forEach((mesh, vid) => {
+      const box = new THREE.Box3().setFromObject(mesh);
+      for (const x of [box.min.x, box.max.x]) for (const y of [box.min.y, box.max.y]) for (const z of [box.min.z, box.max.z]) {
+        const p = new THREE.Vector3(x, y, z).project(camera);
+        if (Math.abs(p.x) > 1 || Math.abs(p.y) > 1 || p.z > 1) outside.push(vid);
+      }
+    });
+    const canvas = view.renderer.domElement.getBoundingClientRect();
+    const panel = document.querySelector('.right-pane').getBoundingClientRect();
+    return { arrivals: window.arrivals, meshes: view.meshes.size, outside: [...new Set(outside)], besidePanel: canvas.right <= panel.left + 0.5 };
+  });
+  const last = seen.arrivals.findIndex((arrival) => arrival.owed === 0);
+  assert.ok(last >= 0, 'a view arrived once the queue owed none');
+  assert.deepEqual(seen.arrivals.slice(0, last).filter((arrival) => !arrival.armed), [], 'no fit before the last view');
+  assert.deepEqual([seen.arrivals[last].armed, seen.arrivals[last].flying], [false, true], 'the flight begins with the last view');
+  assert.ok(seen.meshes > 5, `the template shows its objects (${seen.meshes})`);
+  assert.deepEqual(seen.outside, [], 'every object inside the camera\'s view');
+  assert.equal(seen.besidePanel, true, 'the view ends where the panel begins');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

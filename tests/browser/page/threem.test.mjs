@@ -77,8 +77,8 @@ function installFixtures() {
   };
 }
 
-async function openView({ fragment = '', holdImages = false } = {}) {
-  const page = await session.newPage();
+async function openView({ fragment = '', holdImages = false, cameraTurns = false } = {}) {
+  const page = await session.newPage({ cameraTurns });
   page.said = [];
   page.on('console', (message) => page.said.push(`${message.type()}: ${message.text()}`));
   await leaveOutStartupViews(page);
@@ -304,6 +304,8 @@ test('the loop eases the focus and fly animations to their ends, and does nothin
     const round = (vector) => vector.toArray().map((v) => Math.round(v * 1000) / 1000 + 0);
     const steps = {};
     view.focus = { active: true, start: new THREE.Vector3(0, 0, 0), end: new THREE.Vector3(8, 0, 0), startTime: clock - 250, duration: 500 };
+    // Set from outside the view's own starters, so the test asks for the drawing itself.
+    QUVO3D.threem.requestRender();
     await fixture.frames(1);
     steps.halfway = [round(view.controls.target), view.focus.active];
     clock += 250;
@@ -348,7 +350,7 @@ test('the fragment appliers at start-up: fragment in, state and fragment out', a
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      const page = await openView({ fragment: c.fragment });
+      const page = await openView({ fragment: c.fragment, cameraTurns: true });
       const seen = await page.evaluate(() => {
         const view = QUVO3D.threem._view;
         const value = (id) => document.getElementById(id).value;
@@ -371,11 +373,14 @@ test('the fragment appliers at start-up: fragment in, state and fragment out', a
 });
 
 test('the setters write their fragment keys; lights stop where they are and go on from the same phase', async () => {
-  const page = await openView({ fragment: '#theme=gray' });
+  // Lights turn only where they show: on a model in a lit render mode.
+  const page = await openView({ fragment: '#theme=gray&rendermode=standard', cameraTurns: true });
   const seen = await page.evaluate(async () => {
     const view = QUVO3D.threem._view;
     const light = () => view.lights.rotating[0].position.toArray().map((v) => Math.round(v * 1e6) / 1e6);
     const steps = {};
+    fixture.open(['lit']);
+    QUVO3D.threem.addCSGObject('lit', fixture.cube([0, 0, 0]), 1);
     QUVO3D.threem.setLightRotation('off');
     const stoppedAt = [light(), view.lightRotation.phase];
     await fixture.frames(3);
@@ -398,13 +403,13 @@ test('the setters write their fragment keys; lights stop where they are and go o
     steps.labelOnly = [view.autoRotating, document.getElementById('opt-camera-rotate-btn').textContent, location.hash];
     return steps;
   });
-  assert.deepEqual(seen.off, { still: true, hash: '#theme=gray&lights=off' });
-  assert.deepEqual(seen.circular, { rotation: { mode: 'circular', speed: 0.01 }, continued: true, hash: '#theme=gray&lights=circular' });
-  assert.deepEqual(seen.gridOff, [false, '#theme=gray&lights=circular&grid=0']);
-  assert.deepEqual(seen.gridOn, [true, '#theme=gray&lights=circular&grid=1']);
-  assert.deepEqual(seen.speed, [0.00075, '#theme=gray&lights=circular&grid=1&rotationspeed=3']);
-  assert.deepEqual(seen.toggled, [true, false, true, 'Start', '#theme=gray&lights=circular&grid=1&rotationspeed=3&autorotate=0']);
-  assert.deepEqual(seen.labelOnly, [false, 'Stop', '#theme=gray&lights=circular&grid=1&rotationspeed=3&autorotate=1']);
+  assert.deepEqual(seen.off, { still: true, hash: '#theme=gray&rendermode=standard&lights=off' });
+  assert.deepEqual(seen.circular, { rotation: { mode: 'circular', speed: 0.01 }, continued: true, hash: '#theme=gray&rendermode=standard&lights=circular' });
+  assert.deepEqual(seen.gridOff, [false, '#theme=gray&rendermode=standard&lights=circular&grid=0']);
+  assert.deepEqual(seen.gridOn, [true, '#theme=gray&rendermode=standard&lights=circular&grid=1']);
+  assert.deepEqual(seen.speed, [0.00075, '#theme=gray&rendermode=standard&lights=circular&grid=1&rotationspeed=3']);
+  assert.deepEqual(seen.toggled, [true, false, true, 'Start', '#theme=gray&rendermode=standard&lights=circular&grid=1&rotationspeed=3&autorotate=0']);
+  assert.deepEqual(seen.labelOnly, [false, 'Stop', '#theme=gray&rendermode=standard&lights=circular&grid=1&rotationspeed=3&autorotate=1']);
   await page.context().close();
 });
 

@@ -14,6 +14,8 @@ const window = await loadBlocksInWindow([
 ]);
 const { QUVO3D } = window;
 const prep = QUVO3D.enginePreprocess;
+// The preparation's detail comes in debug lines, which the tests read.
+QUVO3D.log.setDebug(true);
 
 // Runs fn with the window's console collected: { result, lines }, each line [level, text].
 function logged(fn) {

@@ -55,8 +55,12 @@ export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start 
     generateCAGs(...args) { calls.own.push(['generateCAGs', args[1], args[2]]); args[3]([{ own: true }]); },
     generateStlBuffers(...args) { calls.own.push(['generateStlBuffers', args[1]]); },
     viewQueue: { notifyDone(vid) { calls.done.push(vid); } },
+    // The view queue hands a request on to the generation function of the moment.
+    requestView(doc, vid, resolution) { window.QUVO3D.async.generate(doc, vid, 'threem', resolution); },
   };
   calls.states = [];
+  // The addon's mode choice and preparation are told in debug lines, which the tests read.
+  window.QUVO3D.log.setDebug(true);
   window.QUVO3D.threem = {
     addCSGObject(uid, meshes, opacity) { calls.shown.push({ uid, meshes, opacity }); },
     setEmptyState(uid) { calls.states.push(['empty', uid]); },

@@ -90,6 +90,8 @@ class QueuePage {
       },
     });
     this.Q = this.window.QUVO3D;
+    // The worker's life cycle is told in debug lines, which the tests read.
+    this.Q.log.setDebug(true);
     // 3MF packages are written on promises; `run` waits for those under way.
     this.packages = [];
     const exportCSG = this.Q['3mf'].exportCSG;

@@ -60,8 +60,8 @@ test('a stored project is the start document, delivered as stored', async () => 
   assert.equal(window.QUVO3D.template.quvo.name, 'Gemerkt');
   assert.equal(window.QUVO3D.apps.QUVO3D.filebase.objects, window.QUVO3D.template.quvo.objects);
   assert.deepEqual(views, [], 'no views are requested here');
-  assert.ok(window.infos.includes('[UI_rememberfile] Stand aus localStorage wiederhergestellt (1 Objekte)'));
-  assert.equal(window.infos[0], '[UI_rememberfile] ready (Autosave + Restore + History, Keys: quvo3d.rememberfile.tuvel / quvo3d.rememberfile.history.tuvel)');
+  // The restore is the start's one line; the addon's readiness is a debug detail.
+  assert.deepEqual(window.infos, ['[UI_rememberfile] Stand aus localStorage wiederhergestellt (1 Objekte)']);
   window.close();
 });
 

@@ -96,7 +96,7 @@ Object.defineProperty(record, 'Module', {
       loadEngineModule().then(function (engine) {
         moduleSlot = engine;
       }, function (error) {
-        console.info(LOG_PREFIX + ' lazy WASM-Laden (CSG_mixed-Module-Zugriff) fehlgeschlagen: ' + messageOf(error));
+        QUVO3D.log.info(LOG_PREFIX + ' lazy WASM-Laden (CSG_mixed-Module-Zugriff) fehlgeschlagen: ' + messageOf(error));
       });
     }
     return moduleSlot;
@@ -190,13 +190,14 @@ function whenDocumentOpen(run, beforeLayout) {
   }
 }
 
-// Calls generate(document, vid, "threem", 32) for each object built on its own; returns the number
-// of calls that did not throw.
+// Asks the view queue for a view at resolution 32 of each object built on its own, which calls
+// generate(document, vid, "threem", 32) and keeps the request until the engine answers, so that the
+// 3D view can tell when the last view is in; returns the number of calls that did not throw.
 function requestViews(documentValue, onError) {
   var count = 0;
   window.QUVO3D.engineRequests.buildableObjects(documentValue).forEach(function (object) {
     try {
-      window.QUVO3D.async.generate(documentValue, object.vid, 'threem', VIEW_RESOLUTION);
+      window.QUVO3D.async.requestView(documentValue, object.vid, VIEW_RESOLUTION);
       count++;
     } catch (error) {
       onError(object.vid, error);
@@ -219,15 +220,16 @@ function regenerateActiveTab() {
       console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
     });
     askedFirstViews();
-    // The 2D editor and the preview exist once start-up has ended.
+    // The 3D view, the 2D editor and the preview exist once start-up has ended.
     var rest = function () {
+      core.utils.callIfFunction(core.threem && core.threem.scheduleAutoFit);
       core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
       var preview = core.panel && core.panel.preview;
       if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
     };
     if (duringStartUp) Promise.resolve().then(rest);
     else rest();
-    if (count > 0) console.info(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
+    if (count > 0) QUVO3D.log.debug(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
   }, answersLater);
 }
 
@@ -266,14 +268,14 @@ function installNative(invoke) {
   record.status = 'ready';
   takeEngine(window.QUVO3D.engineNative.create(invoke));
   regenerateActiveTab();
-  console.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
+  QUVO3D.log.info(LOG_PREFIX + ' aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).');
 }
 
 function installWasm() {
   record.status = 'ready';
   takeEngine(wasmEngine);
   regenerateActiveTab();
-  console.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
+  QUVO3D.log.info(LOG_PREFIX + ' aktiv (Manifold-Engine im Web Worker, ersetzt csg.js-Worker).');
 }
 
 // A worker dropped before its engine was loaded has built none of the views it was given: they are
@@ -386,7 +388,7 @@ function probeNative(invoke) {
     .then(function (answer) {
       var probe = JSON.parse(answer);
       if (!probe || typeof probe !== 'object' || !probe.ok) {
-        console.info(LOG_PREFIX + ' probe ohne ok - WASM-Fallback.');
+        QUVO3D.log.debug(LOG_PREFIX + ' probe ohne ok - WASM-Fallback.');
         return null;
       }
       return waitForCore().then(function () {
@@ -395,7 +397,7 @@ function probeNative(invoke) {
       });
     })
     .catch(function (error) {
-      console.info(LOG_PREFIX + ' nativer Pfad nicht verfuegbar (' + messageOf(error) + ') - WASM-Fallback.');
+      QUVO3D.log.debug(LOG_PREFIX + ' nativer Pfad nicht verfuegbar (' + messageOf(error) + ') - WASM-Fallback.');
       return null;
     });
 }

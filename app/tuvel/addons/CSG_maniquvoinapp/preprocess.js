@@ -336,8 +336,8 @@ function cagToPolygons(outline) {
     offsets.push(used);
   }
   var rings = { coords: coords.slice(0, 2 * used), offsets: Uint32Array.from(offsets) };
-  console.info(LOG + 'cagToPolygons: ' + ringCount(rings) + ' polygons aus ' + count + ' sides');
-  console.info(LOG + 'text input SVG:\n' + debugDrawing(rings));
+  QUVO3D.log.debug(LOG + 'cagToPolygons: ' + ringCount(rings) + ' polygons aus ' + count + ' sides');
+  QUVO3D.log.debug(function () { return LOG + 'text input SVG:\n' + debugDrawing(rings); });
   return rings;
 }
 
@@ -423,7 +423,7 @@ function makeOutline(source, engrave) {
 function addOutline(object, documentValue, engrave, madeElsewhere) {
   var vid = object.vid;
   var type = object.type;
-  console.info(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
+  QUVO3D.log.debug(LOG + 'text/svg candidate: vid=' + vid + ' type=' + type +
     ' fontVid="' + (object.fontVid === undefined || object.fontVid === null ? '' : object.fontVid) + '"' +
     ' content="' + textContentOf(object) + '"');
   var cache = cacheOf(converterOf(engrave, type));
@@ -454,7 +454,7 @@ function addOutline(object, documentValue, engrave, madeElsewhere) {
     return;
   }
   object._polygons = rings;
-  console.info(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + ringCount(rings) + ' polygons' +
+  QUVO3D.log.debug(LOG + 'engrave: vid=' + vid + ' (type=' + type + ') -> ' + ringCount(rings) + ' polygons' +
     (ringCount(rings) > 0 ? ', first has ' + (rings.offsets[1] - rings.offsets[0]) + ' pts' : ''));
 }
 
@@ -530,7 +530,7 @@ function preprocessEngraving(documentValue, madeElsewhere) {
   projectDocuments(documentValue).forEach(function (current) {
     var objects = objectsOf(current);
     var candidates = objects.filter(function (object) { return hasType(object, OUTLINE_TYPES); });
-    console.info(LOG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg');
+    QUVO3D.log.debug(LOG + 'preprocessEngraving: ' + objects.length + ' objects total, ' + candidates.length + ' text/svg');
     candidates.forEach(function (object) { addOutline(object, current, engrave, madeElsewhere); });
   });
 }

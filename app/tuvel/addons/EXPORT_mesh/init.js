@@ -145,7 +145,7 @@ function install() {
     });
   }
   record.status = 'ready';
-  console.log(ADDON_NAME + ' ready (v' + VERSION + '): OBJ/PLY/AMF');
+  QUVO3D.log.debug(ADDON_NAME + ' ready (v' + VERSION + '): OBJ/PLY/AMF');
 }
 
 host.waitFor(coreReady, POLL, install, function () {

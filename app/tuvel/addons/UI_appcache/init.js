@@ -43,7 +43,7 @@ function cache() {
 }
 
 function info(text) {
-  if (window.console && typeof console.info === 'function') console.info(LOG_PREFIX + text);
+  core().log.info(LOG_PREFIX + text);
 }
 
 function messageOf(error) {
@@ -278,7 +278,7 @@ function install() {
     };
   });
   record.status = 'ready';
-  info('ready (Export-Menue + Add-Menue-Kategorie "Cache")');
+  core().log.debug(LOG_PREFIX + 'ready (Export-Menue + Add-Menue-Kategorie "Cache")');
 }
 
 core().addonHost.waitFor(coreReady, POLLS, install);

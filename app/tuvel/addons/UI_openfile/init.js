@@ -137,7 +137,7 @@ function loadZarniText(name, text) {
   if (!opened.ok) throw opened.error;
   var menu = document.getElementById('mainmenu');
   if (menu) menu.style.display = 'none';
-  console.info(LOG_PREFIX + 'geladen: "' + name + '" (' + project.objects.length + ' Objekte)');
+  QUVO3D.log.info(LOG_PREFIX + 'geladen: "' + name + '" (' + project.objects.length + ' Objekte)');
   return true;
 }
 

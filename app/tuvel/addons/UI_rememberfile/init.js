@@ -56,7 +56,7 @@ var autosaver = store.createAutosaver({
 var storageWarningShown = false;
 
 function info(text) {
-  console.info(LOG_PREFIX + text);
+  QUVO3D.log.info(LOG_PREFIX + text);
 }
 
 function messageOf(error) {
@@ -309,4 +309,4 @@ window.addEventListener('pagehide', function () { autosave(); });
 watchWindowClose();
 
 record.status = 'ready';
-info('ready (Autosave + Restore + History, Keys: ' + keys.project + ' / ' + keys.history + ')');
+QUVO3D.log.debug(LOG_PREFIX + 'ready (Autosave + Restore + History, Keys: ' + keys.project + ' / ' + keys.history + ')');

@@ -213,7 +213,7 @@ function applyReduction(attachment, count, outcome) {
       throw error;
     }
     var decimate = outcome.summary.decimate;
-    console.log(LOG_PREFIX + 'PMP decimate+repair: ' + decimate.facesBefore + ' -> ' + decimate.facesAfter + ' (Ziel ' + config.pmpTargetFaces +
+    QUVO3D.log.info(LOG_PREFIX + 'PMP decimate+repair: ' + decimate.facesBefore + ' -> ' + decimate.facesAfter + ' (Ziel ' + config.pmpTargetFaces +
       ', reached=' + decimate.reachedTarget + ') -> ' + outcome.summary.repair.facesAfter + ' faces (' +
       Math.round(sizeBefore / 1024) + ' -> ' + Math.round(content.length / 1024) + ' KB base64) [meshfix-wasm-pmp]');
   } catch (error) {
@@ -256,8 +256,8 @@ host.waitFor(function () {
 }, { intervalMs: 50, maxPolls: 201 }, function () {
   host.wrap(QUVO3D, 'prepareStlAttachment', 'stlMinify', function () { return prepareAttachment; });
   record.status = 'ready';
-  console.log('import_STLminify ready (v' + VERSION + '): PMP-Decimate+Repair im Worker (meshfix-wasm)');
+  QUVO3D.log.debug('import_STLminify ready (v' + VERSION + '): PMP-Decimate+Repair im Worker (meshfix-wasm)');
 }, function () {
   record.status = 'standalone';
-  console.log('import_STLminify standalone (v' + VERSION + '): Kern ohne QUVO3D-Hook');
+  QUVO3D.log.debug('import_STLminify standalone (v' + VERSION + '): Kern ohne QUVO3D-Hook');
 });

@@ -84,7 +84,7 @@ function runWave() {
   wave.clear();
   if (due.length === 0) return;
   asyncNs._worker.markHeavy();
-  console.info('[QUVO3D.async] Fertigstellungs-Welle fuer ' + due.length + ' Objekt(e) eingeplant.');
+  QUVO3D.log.debug('[QUVO3D.async] Fertigstellungs-Welle fuer ' + due.length + ' Objekt(e) eingeplant.');
   due.forEach(function (item) {
     try {
       QUVO3D.async.generate(item.entry.file, item.vid, 'threem', waveResolution(item.entry.nextAttempt), item.entry.nextAttempt);

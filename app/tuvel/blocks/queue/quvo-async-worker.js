@@ -255,7 +255,7 @@ function recycle(reason, error) {
       // An ending that fails leaves nothing to clean up: the handle is dropped all the same.
     }
     worker = null;
-    console.info('[QUVO3D.async] CSG Worker recycelt (' + reason + ') - Speicher freigegeben.');
+    QUVO3D.log.debug('[QUVO3D.async] CSG Worker recycelt (' + reason + ') - Speicher freigegeben.');
   }
   var text = error || 'CSG Worker beendet (' + reason + ')';
   cutOff.forEach(function (entry, seq) {

@@ -1,9 +1,11 @@
 // The camera's fit to the whole model once a batch of meshes has arrived: `scheduleAutoFit` arms it
-// after a document's views were requested; every mesh that arrives while it is armed restarts a
-// short debounce, so the fit runs 400 ms after the last mesh of the batch, and a deadline makes it
-// run 8 s after it was armed at the latest, however long the meshes keep coming. While nothing is
-// shown yet or views are still being generated, the debounce does not end the wait. A user who
-// starts moving the camera, or a `clear`, disarms it without a fit.
+// after a document's views were requested. When the view queue owed views for the batch, the fit
+// runs with the mesh that arrives once the queue owes none any more: with the batch's last view.
+// Meshes that come without requests of the queue, or a last request that brings no mesh (an empty
+// or failed build), leave it to a short debounce after the latest mesh, which goes on waiting while
+// views are outstanding or nothing is shown yet; a deadline makes the fit run 8 s after it was
+// armed at the latest, however long the meshes keep coming. A user who starts moving
+// the camera, or a `clear`, disarms it without a fit.
 //
 // The fit flies the camera, keeping its direction towards the target, to the distance at which the
 // sphere around the union of all visible meshes' boxes fills the narrower field of view (a little
@@ -47,6 +49,8 @@ function viewDirection(offset) {
 }
 
 var armed = false;
+// The view queue owed views since the fit was armed, so the batch's end can be told.
+var batchKnown = false;
 var debounceTimer = null;
 var deadlineTimer = null;
 
@@ -84,25 +88,22 @@ function flyTo(box) {
   fly.startTime = view.now();
   fly.active = true;
   view.focus.active = false;
+  threem.requestRender();
 }
 
-// Views of a document arrive one by one, and the first often takes longer than the debounce (a
-// worker starting, a large object): a quiet debounce while nothing is shown yet, or while the view
-// queue still waits for views, is no end of the batch, so the fit waits on (the deadline holds).
-function viewsOutstanding() {
+// Whether the view queue still owes views: a request waits, or one is in flight for another object
+// than the one whose mesh is arriving (the page's own generation releases an object only after its
+// mesh was delivered; the engine's road releases it before).
+function viewsOutstanding(arrivingVid) {
   var queue = QUVO3D.async && QUVO3D.async.viewQueue;
-  return !!(queue && queue.inFlight && queue.inFlight.size > 0);
+  if (!queue) return false;
+  if (queue.pending && queue.pending.size > 0) return true;
+  var others = false;
+  if (queue.inFlight) queue.inFlight.forEach(function (vid) { others = others || vid !== arrivingVid; });
+  return others;
 }
 
-function onDebounce() {
-  debounceTimer = null;
-  var box = viewsOutstanding() ? null : modelBox();
-  if (!box) return;
-  disarm();
-  flyTo(box);
-}
-
-function onDeadline() {
+function fitNow() {
   var box = modelBox();
   disarm();
   if (box) flyTo(box);
@@ -113,20 +114,37 @@ function restartDebounce() {
   debounceTimer = window.setTimeout(onDebounce, DEBOUNCE_MS);
 }
 
+// Views of a document arrive one by one, and the first often takes longer than the debounce (a
+// worker starting, a large object): while views are outstanding or nothing is shown yet, the wait
+// goes on (the deadline holds).
+function onDebounce() {
+  debounceTimer = null;
+  if (viewsOutstanding(null) || !modelBox()) restartDebounce();
+  else fitNow();
+}
+
 threem._autoFit = {
   fitDistance: fitDistance,
   viewDirection: viewDirection,
   isArmed: function () { return armed; },
   cancel: disarm,
-  meshArrived: function () {
-    if (armed) restartDebounce();
+  meshArrived: function (vid) {
+    if (!armed) return;
+    if (vid === threem._PREVIEW_VID) return;
+    if (viewsOutstanding(vid)) batchKnown = true;
+    else if (batchKnown) {
+      fitNow();
+      return;
+    }
+    restartDebounce();
   },
 };
 
 threem.scheduleAutoFit = function () {
   if (!view.controls) return;
   armed = true;
+  batchKnown = viewsOutstanding(null);
   window.clearTimeout(deadlineTimer);
-  deadlineTimer = window.setTimeout(onDeadline, DEADLINE_MS);
+  deadlineTimer = window.setTimeout(fitNow, DEADLINE_MS);
   restartDebounce();
 };

@@ -21,6 +21,7 @@ function showButton(on) {
 threem.startCameraAutoRotate = function () {
   view.autoRotating = true;
   if (view.controls) view.controls.enabled = false;
+  threem.requestRender();
 };
 
 threem.stopCameraAutoRotate = function () {

@@ -126,22 +126,27 @@ function applyTo(vid, mesh) {
   mesh.renderOrder = depth.renderOrder;
 }
 
+function offsetsDue() {
+  pending = true;
+  threem.requestRender();
+}
+
 threem._depth = {
   depthList: depthList,
   overlapGroups: overlapGroups,
   depthOffset: depthOffset,
-  // Offsets are due (priority or materials changed).
-  request: function () { pending = true; },
+  // Offsets are due (priority or materials changed); the next frame applies them and draws.
+  request: offsetsDue,
   // The set of meshes changed: regroup, then offsets.
   meshesChanged: function () {
     groupsDirty = true;
-    pending = true;
+    offsetsDue();
   },
   reset: function () {
     order = [];
     groups = new Map();
     groupsDirty = true;
-    pending = true;
+    offsetsDue();
   },
   applyIfPending: function () {
     if (!pending) return;
@@ -158,5 +163,5 @@ threem.setDepthOrder = function (vids) {
 
 threem.setObjectPriority = function (vid) {
   view.priorityVid = vid || null;
-  pending = true;
+  offsetsDue();
 };

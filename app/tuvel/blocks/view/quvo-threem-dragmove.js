@@ -360,6 +360,7 @@ function onPointerMove(event) {
     if (!drag.exprX) writeField(drag.item, 'x', drag.baseX + dx);
     if (!drag.exprY) writeField(drag.item, 'y', drag.baseY + dy);
   }
+  threem.requestRender();
   event.preventDefault();
 }
 
@@ -414,6 +415,7 @@ function onPointerUp(event) {
   var moved = state.zMode ? Math.abs(dz) >= MIN_MOVE : Math.abs(dx) >= MIN_MOVE || Math.abs(dy) >= MIN_MOVE;
   if (!moved || !state.file || !state.obj) {
     state.mesh.position.copy(state.startPos);
+    threem.requestRender();
     return;
   }
   var item = state.obj;

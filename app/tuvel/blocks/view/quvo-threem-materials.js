@@ -144,6 +144,11 @@ function rebuildAll() {
   threem._depth.request();
 }
 
+// The render mode draws models with the standard material, the only one of them that lights change.
+function modelsAreLit() {
+  return view.renderMode !== 'wireframe' && !matcapOf(view.renderMode);
+}
+
 // Vertex colours washed for the current theme, always from the colours the mesh came with.
 function retint(mesh) {
   var colors = mesh.geometry && mesh.geometry.getAttribute('color');
@@ -176,6 +181,7 @@ threem._materials = {
   materialList: materialList,
   retint: retint,
   rebuildAll: rebuildAll,
+  modelsAreLit: modelsAreLit,
   darkBackground: darkBackgroundTexture,
   loadImageMatcaps: function () {
     loadImage('matcap');

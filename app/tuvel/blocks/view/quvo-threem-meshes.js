@@ -143,7 +143,7 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   view.meshes.set(vid, mesh);
   threem._materials.retint(mesh);
   threem._depth.meshesChanged();
-  threem._optional('_autoFit', 'meshArrived');
+  threem._optional('_autoFit', 'meshArrived', vid);
   if (mesh.userData.previewColor) paintPreview(mesh);
   var unseen = outOfSight(mesh);
   if (unseen) mark(vid, 'outside', unseen);
@@ -169,7 +169,9 @@ threem.getObject = function (vid) {
 
 threem.setObjectVisibility = function (vid, visible) {
   var mesh = view.meshes.get(vid);
-  if (mesh) mesh.visible = !!visible;
+  if (!mesh) return;
+  mesh.visible = !!visible;
+  threem.requestRender();
 };
 
 threem.clear = function () {

@@ -119,6 +119,7 @@ function focusOn(hits) {
   focus.startTime = view.now();
   focus.active = true;
   view.fly.active = false;
+  threem.requestRender();
 }
 
 function pickFrom(hits) {

@@ -89,14 +89,27 @@ function buildLights() {
   view.lights = { hemisphere: hemisphere, rotating: rotating };
 }
 
+// Whether the rotating lights change the picture: a shown model in a lit render mode, or the shown
+// plate in the "spherical" mode. The "circular" mode keeps every light's height, so the flat plate
+// gets the same light at every phase but for a faint sheen, which is not worth a drawing per frame.
+function lightsShow() {
+  if (view.lightRotation.mode === 'spherical' && view.ground && view.ground.plate.visible) return true;
+  if (!threem._materials.modelsAreLit()) return false;
+  var shown = false;
+  view.meshes.forEach(function (mesh) { shown = shown || mesh.visible !== false; });
+  return shown;
+}
+
+// One step of the light rotation, taken only where it shows; true when the lights moved.
 function rotateLights() {
   var rotation = view.lightRotation;
-  if (rotation.mode === 'off' || !view.lights) return;
+  if (rotation.mode === 'off' || !view.lights || !lightsShow()) return false;
   rotation.phase += rotation.speed;
   view.lights.rotating.forEach(function (light, i) {
     var at = palette.rotatingLightPosition(light.userData.baseAngle, light.userData.baseY, rotation.phase, i, rotation.mode);
     light.position.set(at[0], at[1], at[2]);
   });
+  return true;
 }
 
 function recolorScene(row) {
@@ -127,6 +140,7 @@ threem.setThemeColors = function (name) {
   view.theme = palette.themeName(name);
   if (!view.scene) return;
   recolorScene(palette.theme(view.theme));
+  threem.requestRender();
   view.meshes.forEach(threem._materials.retint);
   threem._materials.rebuildAll();
 };
@@ -135,6 +149,7 @@ threem.setLightRotation = function (mode, speed) {
   view.lightRotation.mode = mode || 'circular';
   view.lightRotation.speed = Number(speed) || DEFAULT_LIGHT_SPEED;
   QUVO3D.hash.set('lights', view.lightRotation.mode);
+  threem.requestRender();
 };
 
 threem.applyLightRotationFromHash = function () {
@@ -142,6 +157,7 @@ threem.applyLightRotationFromHash = function () {
   if (LIGHT_MODES.indexOf(mode) === -1) return;
   view.lightRotation.mode = mode;
   threem._selectValue('opt-light-rotation', mode);
+  threem.requestRender();
 };
 
 threem.getLightRotation = function () {
@@ -151,6 +167,7 @@ threem.getLightRotation = function () {
 threem.setGridVisible = function (visible) {
   view.gridVisible = !!visible;
   showGround(view.gridVisible);
+  threem.requestRender();
   QUVO3D.hash.set('grid', view.gridVisible ? '1' : '0');
 };
 

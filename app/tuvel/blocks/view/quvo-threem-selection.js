@@ -41,6 +41,7 @@ function select(vid, report) {
   tint(view.selectedVid, NO_HIGHLIGHT);
   view.selectedVid = vid || null;
   tint(view.selectedVid, HIGHLIGHT);
+  threem.requestRender();
   if (view.selectedVid && report) reportToPanel(view.selectedVid);
   QUVO3D.utils.callIfFunction(threem.updateMoveUi);
 }

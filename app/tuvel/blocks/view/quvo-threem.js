@@ -1,17 +1,23 @@
 // The 3D view `QUVO3D.threem`: a three.js scene in `#three-container` with a perspective camera
 // steered by the orbit controls, the ground, the lights and one view mesh per shown object. This
-// file holds the view's shared state, `initialize`, the animation-frame loop, resizing, pausing
-// and the accessors; the parts of this element add the colour tables (palette), the image matcaps,
-// the materials per render mode, the depth offsets of coinciding surfaces, the mesh registry, the
+// file holds the view's shared state, `initialize`, the frame loop, resizing, pausing and the
+// accessors; the parts of this element add the colour tables (palette), the image matcaps, the
+// materials per render mode, the depth offsets of coinciding surfaces, the mesh registry, the
 // ground, lights and themes (scenery), the camera's auto-rotation, the selection, picking and focus
 // by pointer, and the auto-fit of the camera to the model.
 //
 // Documents are Z-up millimetres, the scene is Y-up: every view mesh is turned by (-90°, 0°, -90°)
 // in X, Y, Z order, so a model point (x, y, z) stands at world (y, z, x).
 //
-// The loop re-requests itself before any work, so it runs for the page's life; while the 2D editor
-// covers the view it is paused and only keeps its request alive. Depth offsets are applied once per
-// frame, just before drawing, however many meshes arrived or other changes asked for them since.
+// The view draws only when what it shows changed. Whoever changes it (a mesh, a material, the
+// theme, the ground, a selection, the size, an animation's start; the orbit controls through their
+// "change" event) calls `requestRender`, which marks the view dirty and asks for one animation
+// frame. A frame steps what moves by itself (damping, focus and fly, auto-rotation, and the light
+// rotation while lit materials show it), draws once when dirty, and asks for the next frame only
+// while something still moves; an idle view asks for no frames at all. While the 2D editor covers
+// the view it is paused: requests only mark it dirty, and `resume` draws. Depth offsets are
+// applied once per frame, just before drawing, however many meshes arrived or other changes asked
+// for them since.
 //
 // The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
 // parts are called through `_optional`, and the view works without them:
@@ -56,6 +62,8 @@ var view = (threem._view = {
   fly: { active: false, startPos: null, endPos: null, startTarget: null, endTarget: null, startTime: 0, duration: FLY_MS },
   autoRotating: false,
   autoRotateStep: 0.000625,
+  // The picture on the canvas is out of date.
+  dirty: true,
   theme: 'light',
   renderMode: 'matcapauto',
   gridVisible: true,
@@ -120,6 +128,7 @@ function createControls() {
     view.fly.active = false;
   });
   controls.addEventListener('change', function () {
+    threem.requestRender();
     QUVO3D.utils.callIfFunction(threem.recheckSight);
   });
   return controls;
@@ -132,36 +141,59 @@ function progress(animation, time) {
   return 1 - Math.pow(1 - t, 3);
 }
 
+// Steps the focus and fly animations; true when one of them moved the view.
 function animate(time) {
   var focus = view.focus;
-  if (focus.active) view.controls.target.lerpVectors(focus.start, focus.end, progress(focus, time));
   var fly = view.fly;
+  var moving = focus.active || fly.active;
+  if (focus.active) view.controls.target.lerpVectors(focus.start, focus.end, progress(focus, time));
   if (fly.active) {
     var e = progress(fly, time);
     view.camera.position.lerpVectors(fly.startPos, fly.endPos, e);
     view.controls.target.lerpVectors(fly.startTarget, fly.endTarget, e);
   }
+  return moving;
 }
 
 var VERTICAL = new THREE.Vector3(0, 1, 0);
 
 function turnCamera() {
-  if (!view.autoRotating) return;
+  if (!view.autoRotating) return false;
   var target = view.controls.target;
   var offset = view.camera.position.clone().sub(target).applyAxisAngle(VERTICAL, view.autoRotateStep);
   view.camera.position.copy(target).add(offset);
+  return true;
 }
 
-function frame() {
+var loop = { started: false, frameRequested: false };
+
+function askForFrame() {
+  if (!loop.started || loop.frameRequested || view.paused) return;
+  loop.frameRequested = true;
   window.requestAnimationFrame(frame);
+}
+
+// The controls' "change" (damping included) comes back here through `requestRender`.
+function frame() {
+  loop.frameRequested = false;
   if (view.paused) return;
   view.controls.update();
-  animate(view.now());
-  threem._scenery.rotateLights();
-  turnCamera();
+  var moving = animate(view.now());
+  moving = threem._scenery.rotateLights() || moving;
+  moving = turnCamera() || moving;
+  if (moving) threem.requestRender();
   threem._depth.applyIfPending();
+  if (!view.dirty) return;
+  view.dirty = false;
   view.renderer.render(view.scene, view.camera);
 }
+
+// Marks the picture out of date; the next animation frame draws it. Cheap: many calls before a
+// frame draw once.
+threem.requestRender = function () {
+  view.dirty = true;
+  askForFrame();
+};
 
 // The loop's first frame compiles the scene's shaders and, with software rendering, holds the page
 // for half a second or more; the browser runs it as soon as start-up ends, ahead of the messages
@@ -172,7 +204,8 @@ function startLoopAfterWaitingMessages() {
   var turn = new MessageChannel();
   turn.port1.onmessage = function () {
     turn.port1.close();
-    window.requestAnimationFrame(frame);
+    loop.started = true;
+    threem.requestRender();
   };
   turn.port2.postMessage(null);
 }
@@ -199,6 +232,8 @@ threem.initialize = function (container) {
   threem._optional('_picking', 'install');
   threem._optional('_dragMove', 'install');
   window.addEventListener('resize', threem.handleResize);
+  // A lost context comes back empty: draw again.
+  renderer.domElement.addEventListener('webglcontextrestored', threem.requestRender);
   startLoopAfterWaitingMessages();
 };
 
@@ -211,10 +246,14 @@ threem.handleResize = function () {
   view.camera.aspect = size.width / size.height;
   view.camera.updateProjectionMatrix();
   view.renderer.setSize(size.width, size.height);
+  threem.requestRender();
 };
 
 threem.pause = function () { view.paused = true; };
-threem.resume = function () { view.paused = false; };
+threem.resume = function () {
+  view.paused = false;
+  threem.requestRender();
+};
 
 threem.getContainer = function () { return view.container; };
 threem.getScene = function () { return view.scene; };
