@@ -48,10 +48,13 @@ function create(invoke) {
 
   function generate(request, vid, aim, resolution, fallback) {
     var segments = requests.segmentsFor(resolution);
+    var failed = function (error) { results.exportFailed(aim, vid, error); };
     if (aim === 'stl') {
       build(request, vid, segments, false).then(function (result) {
         if (results.hasTriangles(result)) {
-          results.downloadBlob(results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
+          results.downloadExport(aim, vid, results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
+        } else {
+          failed(new Error('No triangles to export'));
         }
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' native stl error:', error);
@@ -63,19 +66,15 @@ function create(invoke) {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
       runEngineOp('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(packagedXml).then(function (blob) {
-        results.downloadBlob(blob, request.name + '.3mf');
-      }).catch(function (error) {
-        console.error(LOG_PREFIX + ' native 3mf multi error:', error);
-      });
+        results.downloadExport(aim, vid, blob, request.name + '.3mf');
+      }).catch(failed);
       return undefined;
     }
     if (aim === '3mf') {
       runEngineOp('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name }).then(packagedXml)
         .then(function (blob) {
-          results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
-        }).catch(function (error) {
-          console.error(LOG_PREFIX + ' native 3mf error:', error);
-        });
+          results.downloadExport(aim, vid, blob, results.downloadBaseName(request.document, vid) + '.3mf');
+        }).catch(failed);
       return undefined;
     }
     build(request, vid, segments, requests.wantsColors(request, vid)).then(function (result) {

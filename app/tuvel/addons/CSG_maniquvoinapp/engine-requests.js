@@ -135,6 +135,10 @@ function callQuietly(fn, self, args) {
   }
 }
 
+function isExportAim(aim) {
+  return aim === 'stl' || aim === '3mf';
+}
+
 function notifyDone(vid) {
   QUVO3D.utils.callIfFunction('QUVO3D.async.viewQueue.notifyDone', vid);
 }
@@ -168,7 +172,8 @@ function replacements(kept, engine, started) {
     var args = arguments;
     if (starting) return afterStart(generate, self, args);
     if (!isReady()) return kept.generate.apply(self, args);
-    if (isHiddenTopLevel(documentValue, vid)) return undefined;
+    // The page's own generation tells the user that a hidden object is not exported.
+    if (isHiddenTopLevel(documentValue, vid)) return isExportAim(aim) ? kept.generate.apply(self, args) : undefined;
     if (typeof aim === 'string' && aim.indexOf('download') !== -1) return kept.generate.apply(self, args);
     var fallback = function () { return callQuietly(kept.generate, self, args); };
     var problem = vidProblem(vid);

@@ -169,9 +169,13 @@ function downloadName(documentValue, extension) {
   return name + extension;
 }
 
+// The file is made in a worker; its run shows the progress meanwhile (quvo-async-exports.js).
 function exportMesh(aim) {
   var root = rootDocument();
-  if (root) call('QUVO3D.async.generate', root, '_all_', aim, EXPORT_RESOLUTION);
+  if (!root) return;
+  QUVO3D.async.exports.begin(aim, '_all_', aim.toUpperCase(), '', function () {
+    QUVO3D.async.generate(root, '_all_', aim, EXPORT_RESOLUTION);
+  });
 }
 
 function exportSTL() {
