@@ -1,7 +1,7 @@
 // Exports as a user starts them, with the geometry engine in place as a plain browser has it: the
 // entries of the export menu and of a row's export menus clicked. Each export's file is written in
-// a worker (the engine worker for STL and 3MF, the page's geometry worker for the mesh formats),
-// never by the page's own writers; a busy notice names the format at once and goes with the file; a
+// a worker (the engine worker for STL and 3MF, the page's geometry worker for the mesh formats, the
+// STL file worker around the answer of the desktop's geometry tool), never by the page's own writers; a busy notice names the format at once and goes with the file; a
 // second click while the file is made starts nothing and says so; a failure is told and ends the
 // notice. The files themselves are read back by admesh and by a ZIP reader.
 import { test, before, after } from 'node:test';
@@ -182,5 +182,49 @@ test('a row\'s export is named with its object; a hidden object\'s export fails 
   await waitFor(async () => (await notice(page)) === null, 'the end of the failed export\'s notice');
   assert.deepEqual(await page.evaluate(() => exportPosts), [{ op: 'export', aim: '3mf', vid: 'vidA' }]);
   assert.deepEqual(await page.evaluate(() => pageWrites), []);
+  await page.context().close();
+});
+
+// Runs in the page before its scripts: a stand-in of the desktop shell whose geometry tool answers
+// every build with one triangle pair of a 10 by 10 square, as base64 like the tool's answers.
+function standInShell() {
+  const base64 = (array) => btoa(String.fromCharCode(...new Uint8Array(array.buffer)));
+  const square = JSON.stringify({ numTri: 2, numProp: 3, flipWinding: false,
+    vp: base64(new Float32Array([0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0])), tv: base64(new Uint32Array([0, 1, 2, 0, 2, 3])) });
+  window.__RAVIK__ = {
+    core: {
+      invoke(command) {
+        if (command === 'maniquvo_probe') return Promise.resolve('{"ok":true}');
+        if (command === 'maniquvo_run') return Promise.resolve(square);
+        return Promise.reject(new Error('kein solcher Befehl'));
+      },
+    },
+  };
+  // The tool's answer for an STL export is handed to a worker, which writes the file.
+  const post = Worker.prototype.postMessage;
+  window.stlFilePosts = 0;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    if (message && typeof message.answerText === 'string') stlFilePosts++;
+    return post.call(this, message, ...rest);
+  };
+}
+
+test('with the desktop\'s geometry tool the STL is written in a worker from the tool\'s answer, behind the same notice', async () => {
+  const page = await session.newPage();
+  page.setDefaultTimeout(120000);
+  await page.addInitScript(standInShell);
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3Daddons.CSG_maniquvoinapp.native);
+  await countPageWriters(page);
+  const download = page.waitForEvent('download');
+  await clickExportEntry(page, 'STL');
+  const file = await saved(download);
+  const bytes = fs.readFileSync(file.path);
+  fs.rmSync(file.path);
+  assert.deepEqual([bytes.length, bytes.readUInt32LE(80)], [84 + 2 * 50, 2]);
+  assert.equal(await page.evaluate(() => stlFilePosts), 1);
+  assert.deepEqual(await page.evaluate(() => pageWrites), []);
+  await waitFor(async () => (await notice(page)) === null, 'the end of the notice');
   await page.context().close();
 });

@@ -21,14 +21,27 @@ function create(invoke) {
   // The tool is asked at once rather than in a later microtask: views asked for during start-up then
   // reach it while start-up still runs, and it builds them meanwhile. A call that throws gives a
   // rejected answer all the same.
-  function runEngineOp(op, payload) {
-    var answer;
+  function runEngineText(op, payload) {
     try {
-      answer = Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
+      return Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
     } catch (error) {
-      answer = Promise.reject(error);
+      return Promise.reject(error);
     }
-    return answer.then(function (text) { return JSON.parse(text); });
+  }
+
+  function runEngineOp(op, payload) {
+    return runEngineText(op, payload).then(function (text) { return JSON.parse(text); });
+  }
+
+  // The binary STL of an export, decoded and written off the page's thread (stl-file-worker.js);
+  // an answer that a bound of the engine emptied tells the user which, as a build's does.
+  function stlExport(request, vid, segments) {
+    return runEngineText('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: false })
+      .then(function (text) { return QUVO3D.engineStlFileWorker.write(String(text)); })
+      .then(function (made) {
+        if (!made.file) requests.reportFailure(made.failure);
+        return made.file;
+      });
   }
 
   // The decoded build answer; an empty one that a bound of the engine ended tells the user which.
@@ -50,12 +63,9 @@ function create(invoke) {
     var segments = requests.segmentsFor(resolution);
     var failed = function (error) { results.exportFailed(aim, vid, error); };
     if (aim === 'stl') {
-      build(request, vid, segments, false).then(function (result) {
-        if (results.hasTriangles(result)) {
-          results.downloadExport(aim, vid, results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
-        } else {
-          failed(new Error('No triangles to export'));
-        }
+      stlExport(request, vid, segments).then(function (file) {
+        if (file) results.downloadExport(aim, vid, file, results.downloadBaseName(request.document, vid) + '.stl');
+        else failed(new Error('No triangles to export'));
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' native stl error:', error);
         fallback();

@@ -393,6 +393,7 @@ QUVO3D.engineResults = {
   // The STL writer's functions, which use nothing from around them: the engine worker's script
   // holds their texts and writes the STL of exports with them.
   stlWriter: [manifoldMesh, meshStride, forEachTriangle, facetCorners, stlBytes],
+  wordBytes: wordBytes,
   downloadExport: downloadExport,
   exportFailed: exportFailed,
   warnOpenMesh: warnOpenMesh,
