@@ -8,8 +8,8 @@
 import JSZip from 'jszip';
 import { medianOf, medianTime, reportTimes } from './timing.mjs';
 import { openBrowser, waitForStart } from '../tests/support/browser.mjs';
-import { PAGE_EXPORT_BLOCKS, loadBlocksHere, loadBlocksInWindow, templateDocument } from '../tests/support/page.mjs';
-import { loadEngine, pipelineOf } from '../tests/support/engine.mjs';
+import { PAGE_EXPORT_BLOCKS, loadBlocksHere, templateDocument } from '../tests/support/page.mjs';
+import { engineAddonWindow, loadEngine, pipelineOf } from '../tests/support/engine.mjs';
 import { importQuvomanifold } from '../tests/node/engine/page-module.mjs';
 
 const PAGE_RUNS = 2;
@@ -97,13 +97,7 @@ async function inNode() {
   const engine = await loadEngine();
   const helpers = await importQuvomanifold();
   globalThis.JSZip = JSZip;
-  const window = await loadBlocksInWindow(['csg-1', 'polygon-clipping', 'opentype', 'quvo-utils', 'quvo-project', 'parameter', 'engrave',
-    'quvo-csg', 'csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results', 'csg-maniquvoinapp-requests'], {
-    beforeBlocks(w) {
-      w.Blob = Blob;
-    },
-  });
-  window.console.info = () => {};
+  const window = await engineAddonWindow();
   const prep = window.QUVO3D.enginePreprocess;
   const working = prep.preprocessDocument(window.JSON.parse(JSON.stringify(template)));
   const text = prep.requestText(working);
