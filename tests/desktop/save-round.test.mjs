@@ -116,8 +116,11 @@ test('add, size, save, replace, export and open again', async (t) => {
   await x.click(origin, await place('menuButton'));
   await x.click(origin, await place('exportEntry'));
   await x.click(origin, await place('export3mf'));
-  // The dialog opens once the page has built the file, which a loaded machine may take minutes for.
+  // The dialog opens once the page has built the file, which a loaded machine may take minutes for;
+  // meanwhile a busy notice says what is being made.
   const chooser = await x.newWindow(known, 'the save dialog of the export', 240000);
+  await waitFor(() => user.reports().some((r) => r.origin === 'ravik://localhost' && r.starts === 1 && r.busyNotices.includes('3MF wird erstellt …')),
+    { what: 'the export\'s busy notice' });
   await x.focus(chooser);
   await x.key('ctrl+a');
   await x.type(path.join(folder, 'box-export'));

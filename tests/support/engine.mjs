@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { PAGE_DIR } from './page.mjs';
+import { PAGE_DIR, loadBlocksInWindow } from './page.mjs';
 
 export const ENGINE_DIR = path.join(PAGE_DIR, 'addons/CSG_maniquvoinapp/js');
 
@@ -122,4 +122,17 @@ export function ringLists({ coords, offsets }) {
     rings.push(ring);
   }
   return rings;
+}
+
+// A jsdom window with the evaluator, the engine addon's request preparation and its writers, as the
+// page holds them; quiet at info level.
+export async function engineAddonWindow() {
+  const window = await loadBlocksInWindow(['csg-1', 'polygon-clipping', 'opentype', 'quvo-utils', 'quvo-project', 'parameter', 'engrave',
+    'quvo-csg', 'csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results', 'csg-maniquvoinapp-requests'], {
+    beforeBlocks(w) {
+      w.Blob = Blob;
+    },
+  });
+  window.console.info = () => {};
+  return window;
 }

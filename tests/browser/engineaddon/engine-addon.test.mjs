@@ -216,7 +216,7 @@ function holdPageEngine() {
   };
 }
 
-test('the first views come from the worker while the page\'s engine copy still loads; an export waits for that copy', async () => {
+test('the first views come from the worker while the page\'s engine copy still loads; an export is written by the worker without that copy', async () => {
   const page = await session.newPage();
   await page.addInitScript(holdPageEngine);
   await page.addInitScript(catchDownloads);
@@ -229,15 +229,14 @@ test('the first views come from the worker while the page\'s engine copy still l
   const download = await page.evaluate(async () => {
     const cube = QUVO3D.tabs.tab1.file.objects.find((object) => object.type === 'cube');
     QUVO3D.async.generate(QUVO3D.tabs.tab1.file, cube.vid, 'stl', 64);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const before = window.downloads.length;
-    window.releaseEngine();
     while (window.downloads.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
     const [file] = await Promise.all(window.downloads);
-    return { before, name: file.name, triangles: new DataView(new Uint8Array(file.bytes).buffer).getUint32(80, true) };
+    const pageCopy = !!QUVO3Daddons.CSG_maniquvoinapp.Module;
+    window.releaseEngine();
+    return { pageCopy, name: file.name, triangles: new DataView(new Uint8Array(file.bytes).buffer).getUint32(80, true) };
   });
-  assert.deepEqual([download.before, download.name, download.triangles], [0, 'Würfel 1.stl', 12]);
-  assert.equal((await engineState(page)).module, true);
+  assert.deepEqual([download.pageCopy, download.name, download.triangles], [false, 'Würfel 1.stl', 12]);
+  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -100,7 +100,7 @@ test('without a visible mesh every format alerts and nothing is downloaded', asy
     await openMenuEntry(page, ENTRY.export);
     await page.click(`#wydropdown li:text-is("${label}")`);
     await waitFor(async () => alerts.length > 0, 'the alert');
-    assert.deepEqual(alerts, ['Keine sichtbaren 3D-Objekte gefunden.'], label);
+    assert.deepEqual(alerts, ['Der Export ist fehlgeschlagen: Keine sichtbaren 3D-Objekte gefunden.'], label);
   }
   assert.equal(downloads.length, 0);
   await page.close();

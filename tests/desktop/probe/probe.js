@@ -5,7 +5,8 @@
 // whether it is the start document), a count of its starts kept in local storage, the page's uncaught errors,
 // the texts of its alerts (recorded in place of the dialog, which would wait for a click; with
 // QUVO_PROBE_DIALOGS set, probe_main.cpp sets `QUVO_probeDialogs` and, once loaded, the page shows
-// one alert and one confirm of its own through the real dialogs and reports the confirm's answer),
+// one alert and one confirm of its own through the real dialogs and reports the confirm's answer)
+// and of its busy notices,
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
@@ -19,7 +20,7 @@
   var bridge = window.__RAVIK__;
   if (!bridge) return;
   var cache = { baseDir: bridge.path.BaseDirectory.Cache };
-  var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], fullscreenChanges: 0, loaded: false };
+  var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], busyNotices: [], fullscreenChanges: 0, loaded: false };
   var file = 'probe-' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2) + '.json';
   var writing = Promise.resolve();
 
@@ -140,6 +141,15 @@
     report.view = JSON.parse(view);
     save();
   }, 200);
+
+  // Every busy notice the page shows (an export being made, say), in order, as the user sees it.
+  new MutationObserver(function () {
+    var box = document.getElementById('quvo-notice-box');
+    if (!box || box.getAttribute('aria-busy') !== 'true') return;
+    if (report.busyNotices[report.busyNotices.length - 1] === box.textContent) return;
+    report.busyNotices.push(box.textContent);
+    save();
+  }).observe(document.documentElement, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['aria-busy'] });
 
   var realAlert = window.alert;
   window.alert = function (text) {

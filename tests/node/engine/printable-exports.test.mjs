@@ -7,8 +7,8 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import JSZip from 'jszip';
-import { loadBlocksInWindow, templateDocument } from '../../support/page.mjs';
-import { loadEngine, pipelineOf } from '../../support/engine.mjs';
+import { templateDocument } from '../../support/page.mjs';
+import { engineAddonWindow, loadEngine, pipelineOf } from '../../support/engine.mjs';
 import { admeshRepairs, meshFacts, read3mfModel, readStl, strict3mf, writeTestFile } from '../../support/meshfiles.mjs';
 import { importQuvomanifold } from './page-module.mjs';
 
@@ -26,13 +26,7 @@ before(async () => {
   engine = await loadEngine();
   helpers = await importQuvomanifold();
   globalThis.JSZip = JSZip;
-  window = await loadBlocksInWindow(['csg-1', 'polygon-clipping', 'opentype', 'quvo-utils', 'quvo-project', 'parameter', 'engrave',
-    'quvo-csg', 'csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results', 'csg-maniquvoinapp-requests'], {
-    beforeBlocks(w) {
-      w.Blob = Blob;
-    },
-  });
-  window.console.info = () => {};
+  window = await engineAddonWindow();
   // The document as the addon sends it: with the outlines of text and drawings the page makes,
   // beside the text for single objects, inside it for the whole document's 3MF.
   const prep = window.QUVO3D.enginePreprocess;

@@ -214,15 +214,20 @@ test('generate skips hidden objects and hands the preview\'s download and every 
     { name: 'stl failed', vid: 'a', aim: 'stl', answer: new Error('weg'), own: [['generate', 'a', 'stl', 32]], done: [], runs: 1,
       error: '[CSG_maniquvoinapp] native stl error: weg' },
     { name: '3mf without xml', vid: 'a', aim: '3mf', answer: '{"xml":""}', own: [], done: [], runs: 1,
-      error: '[CSG_maniquvoinapp] native 3mf error: leeres 3MF-XML' },
+      error: '[CSG_maniquvoinapp] Export fehlgeschlagen (3mf, a): leeres 3MF-XML', told: ['Der Export ist fehlgeschlagen: leeres 3MF-XML'] },
     { name: '3mf of all without xml', vid: '_all_', aim: '3mf', answer: '{}', own: [], done: [], runs: 1,
-      error: '[CSG_maniquvoinapp] native 3mf multi error: leeres 3MF-XML' },
+      error: '[CSG_maniquvoinapp] Export fehlgeschlagen (3mf, _all_): leeres 3MF-XML', told: ['Der Export ist fehlgeschlagen: leeres 3MF-XML'] },
+    { name: 'stl without triangles', vid: 'a', aim: 'stl', answer: '{"empty":true}', own: [], done: [], runs: 1,
+      error: '[CSG_maniquvoinapp] Export fehlgeschlagen (stl, a): No triangles to export', told: ['Der Export ist fehlgeschlagen: No triangles to export'] },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
       const { window, invoked } = await nativeWindow(() => c.answer);
+      const told = [];
+      window.alert = (text) => told.push(text);
       window.QUVO3D.async.generate(DOCUMENT, c.vid, c.aim, 32);
       await settle();
+      assert.deepEqual(told, c.told || [], 'a failed export is told to the user');
       assert.deepEqual(window.calls.own, c.own);
       assert.deepEqual(window.calls.done, c.done);
       assert.equal(invoked.length, c.runs);

@@ -183,7 +183,12 @@ test('the written page holds the project in place of the template, without addon
 test('the mesh exports take the root project while a nested one is open, and nothing without a project', async () => {
   const QUVO3D = await namespace();
   const calls = [];
-  QUVO3D.async = { generate: (...args) => calls.push([args[0].vid, ...args.slice(1)]) };
+  const runs = [];
+  QUVO3D.async = {
+    generate: (...args) => calls.push([args[0].vid, ...args.slice(1)]),
+    // Each export is one run, which names the format and starts the work once its notice shows.
+    exports: { begin: (aim, vid, label, subject, work) => { runs.push([aim, vid, label]); work(); } },
+  };
   QUVO3D.doc.exportSTL();
   assert.deepEqual(calls, [], 'no project, no export');
   QUVO3D.tabs = { tab1: { file: { vid: 'vidNested', objects: [] } } };
@@ -191,6 +196,7 @@ test('the mesh exports take the root project while a nested one is open, and not
   QUVO3D.doc.exportSTL();
   QUVO3D.doc.export3MF();
   assert.deepEqual(calls, [['vidRoot', '_all_', 'stl', 64], ['vidRoot', '_all_', '3mf', 64]]);
+  assert.deepEqual(runs, [['stl', '_all_', 'STL'], ['3mf', '_all_', '3MF']]);
   QUVO3D.docnav.reset();
   assert.equal(QUVO3D.docnav.getRootFile().vid, 'vidNested');
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { openQueue, cube, width, REQUIRED_SCRIPTS } from './generation-harness.mjs';
 
 const ORDER = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'opentype', 'engrave', 'quvo-csg', 'parameter',
-  'jszip', 'quvo-watertight', 'quvo-3mf'];
+  'jszip', 'quvo-watertight', 'quvo-3mf', 'export-mesh-formats', 'export-mesh-files'];
 
 test('the worker runs the page\'s own scripts in a fixed order, missing optional ones as empty texts', async (t) => {
   const page = await openQueue(t, { scripts: ['quvo-3mf', 'quvo-watertight', 'jszip', 'parameter', 'quvo-csg', 'engrave', 'stl-parser', 'csg-2-formats', 'csg-1'] });

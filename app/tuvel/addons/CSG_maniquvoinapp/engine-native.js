@@ -21,14 +21,27 @@ function create(invoke) {
   // The tool is asked at once rather than in a later microtask: views asked for during start-up then
   // reach it while start-up still runs, and it builds them meanwhile. A call that throws gives a
   // rejected answer all the same.
-  function runEngineOp(op, payload) {
-    var answer;
+  function runEngineText(op, payload) {
     try {
-      answer = Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
+      return Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
     } catch (error) {
-      answer = Promise.reject(error);
+      return Promise.reject(error);
     }
-    return answer.then(function (text) { return JSON.parse(text); });
+  }
+
+  function runEngineOp(op, payload) {
+    return runEngineText(op, payload).then(function (text) { return JSON.parse(text); });
+  }
+
+  // The binary STL of an export, decoded and written off the page's thread (stl-file-worker.js);
+  // an answer that a bound of the engine emptied tells the user which, as a build's does.
+  function stlExport(request, vid, segments) {
+    return runEngineText('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: false })
+      .then(function (text) { return QUVO3D.engineStlFileWorker.write(String(text)); })
+      .then(function (made) {
+        if (!made.file) requests.reportFailure(made.failure);
+        return made;
+      });
   }
 
   // The decoded build answer; an empty one that a bound of the engine ended tells the user which.
@@ -48,13 +61,11 @@ function create(invoke) {
 
   function generate(request, vid, aim, resolution, fallback) {
     var segments = requests.segmentsFor(resolution);
+    var failed = function (error) { results.exportFailed(aim, vid, error); };
     if (aim === 'stl') {
-      build(request, vid, segments, false).then(function (result) {
-        if (results.hasTriangles(result)) {
-          results.downloadBlob(results.stlFromBuildResult(result), results.downloadBaseName(request.document, vid) + '.stl');
-        } else if (!(result && result.failure)) {
-          requests.emptyExport(request.document, vid);
-        }
+      stlExport(request, vid, segments).then(function (made) {
+        if (made.file) results.downloadExport(aim, vid, made.file, results.downloadBaseName(request.document, vid) + '.stl');
+        else requests.emptyExport(request.document, vid, aim, made.failure);
       }).catch(function (error) {
         console.error(LOG_PREFIX + ' native stl error:', error);
         fallback();
@@ -65,19 +76,15 @@ function create(invoke) {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
       runEngineOp('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(packagedXml).then(function (blob) {
-        results.downloadBlob(blob, request.name + '.3mf');
-      }).catch(function (error) {
-        console.error(LOG_PREFIX + ' native 3mf multi error:', error);
-      });
+        results.downloadExport(aim, vid, blob, request.name + '.3mf');
+      }).catch(failed);
       return undefined;
     }
     if (aim === '3mf') {
       runEngineOp('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name }).then(packagedXml)
         .then(function (blob) {
-          results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
-        }).catch(function (error) {
-          console.error(LOG_PREFIX + ' native 3mf error:', error);
-        });
+          results.downloadExport(aim, vid, blob, results.downloadBaseName(request.document, vid) + '.3mf');
+        }).catch(failed);
       return undefined;
     }
     build(request, vid, segments, requests.wantsColors(request, vid)).then(function (result) {

@@ -156,7 +156,11 @@ function engineViewFailed(documentValue, vid, error) {
 
 // An export whose solid came out empty writes no file; the user learns so (a bound that emptied it
 // has told the user already).
-function emptyExport(documentValue, vid) {
+// An export that came out empty ends its run, and the user hears why: from the bound of the engine
+// that emptied it, when one was `told` already, or else that the object makes no solid.
+function emptyExport(documentValue, vid, aim, told) {
+  QUVO3D.engineResults.exportEnded(aim, vid);
+  if (told) return;
   var name = vid === '_all_' ? QUVO3D.engineResults.modelName(documentValue) : objectName(documentValue, vid);
   showNotice('„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
 }
@@ -177,6 +181,10 @@ function callQuietly(fn, self, args) {
   } catch (error) {
     return undefined;
   }
+}
+
+function isExportAim(aim) {
+  return aim === 'stl' || aim === '3mf';
 }
 
 function notifyDone(vid) {
@@ -213,6 +221,8 @@ function replacements(kept, engine, started) {
     if (starting) return afterStart(generate, self, args);
     if (!isReady()) return kept.generate.apply(self, args);
     if (isHiddenTopLevel(documentValue, vid)) {
+      // The page's own generation tells the user that a hidden object is not exported.
+      if (isExportAim(aim)) return kept.generate.apply(self, args);
       // Nothing is built for a hidden object; its place in the view queue is given back at once.
       if (isViewAim(aim)) notifyDone(vid);
       return undefined;

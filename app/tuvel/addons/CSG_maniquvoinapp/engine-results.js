@@ -152,12 +152,7 @@ function stlFromManifold(solid, helpers) {
   var mesh = manifoldMesh(solid);
   if (helpers && typeof helpers.analyzeMeshClosure === 'function') {
     try {
-      var closure = helpers.analyzeMeshClosure(mesh);
-      // Triangles without area are not written (stlBytes), so only gaps are worth a word.
-      if (closure.boundaryEdges > 0 || closure.nonManifoldEdges > 0) {
-        showEngineAlert('STL evtl. nicht manifold (' + closure.boundaryEdges + ' offene Kanten, ' + closure.nonManifoldEdges +
-          ' T-Kanten) - Datei dennoch exportiert');
-      }
+      warnOpenMesh(helpers.analyzeMeshClosure(mesh));
     } catch (error) {
       // The check only advises; the file is written without it.
     }
@@ -367,7 +362,42 @@ function ringsToOutline(rings) {
   return withLibrary ? CAG.fromSides(sides) : { sides: sides };
 }
 
+// Reports the end of an export to its run (quvo-async-exports.js): the file handed to its
+// download, or the failure, which the run tells the user.
+function exportEnded(aim, vid) {
+  QUVO3D.utils.callIfFunction('QUVO3D.async.exports.ended', aim, vid);
+}
+
+function exportFailed(aim, vid, error) {
+  console.error(LOG_PREFIX + ' Export fehlgeschlagen (' + aim + ', ' + vid + '):', error);
+  var exportsRuns = QUVO3D.async && QUVO3D.async.exports;
+  if (exportsRuns && typeof exportsRuns.failed === 'function') exportsRuns.failed(aim, vid, error);
+  else window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
+}
+
+function downloadExport(aim, vid, blob, fileName) {
+  downloadBlob(blob, fileName);
+  exportEnded(aim, vid);
+}
+
+// Tells the user that the engine's STL is not closed, from the helper's count of its edges.
+function warnOpenMesh(closure) {
+  // Triangles without area are not written (stlBytes), so only gaps are worth a word.
+  if (closure && (closure.boundaryEdges > 0 || closure.nonManifoldEdges > 0)) {
+    showEngineAlert('STL evtl. nicht manifold (' + closure.boundaryEdges + ' offene Kanten, ' + closure.nonManifoldEdges +
+      ' T-Kanten) - Datei dennoch exportiert');
+  }
+}
+
 QUVO3D.engineResults = {
+  // The STL writer's functions, which use nothing from around them: the engine worker's script
+  // holds their texts and writes the STL of exports with them.
+  stlWriter: [manifoldMesh, meshStride, forEachTriangle, facetCorners, stlBytes],
+  wordBytes: wordBytes,
+  downloadExport: downloadExport,
+  exportEnded: exportEnded,
+  exportFailed: exportFailed,
+  warnOpenMesh: warnOpenMesh,
   messageOf: messageOf,
   viewArrays: viewArrays,
   showEngineAlert: showEngineAlert,

@@ -1,6 +1,6 @@
-// The WebAssembly road of the geometry engine addon: views and outlines go to the engine worker
-// while there is one, and everything else (exports, and views and outlines without a worker) runs
-// on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad,
+// The WebAssembly road of the geometry engine addon: views, outlines and the files of exports go to
+// the engine worker while there is one, and everything else (the STL buffers, and all of it without
+// a worker) runs on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad,
 // wantModule)` gives the engine part of the generation functions (see engine-requests.js) plus
 // `settleWorkerReply(message)` for the worker's build and outline replies, `workerDropped()` and
 // `afterOwedViews(fn)`;
@@ -47,6 +47,9 @@ function create(record, moduleLoad, wantModule) {
   // The document text the worker holds, and the worker that holds it.
   var sentJson = null;
   var sentTo = null;
+  // The worker that holds the ZIP library, and the page's road of each export the worker owes.
+  var zipSentTo = null;
+  var owedExports = new Map();
 
   // The page's pipeline at the segment count, holding the request's outlines.
   function pagePipeline(segments, request) {
@@ -175,7 +178,12 @@ function create(record, moduleLoad, wantModule) {
   }
 
   function generate(request, vid, aim, resolution, fallback) {
-    if (record.worker && aim !== 'stl' && aim !== '3mf') {
+    var exportAim = aim === 'stl' || aim === '3mf';
+    if (record.worker && exportAim && !(aim === '3mf' && vid === '_all_' && requests.partEntries(request.document).length === 0)) {
+      exportInWorker(record.worker, request, vid, aim, resolution, fallback);
+      return undefined;
+    }
+    if (record.worker && !exportAim) {
       viewInWorker(record.worker, request, vid, resolution, fallback);
       return undefined;
     }
@@ -184,13 +192,74 @@ function create(record, moduleLoad, wantModule) {
     }, fallback);
   }
 
+  // The file's name: a whole-document 3MF is named after the model, everything else as the
+  // engine's downloads are.
+  function exportFileName(request, vid, aim) {
+    if (aim === '3mf' && vid === '_all_') return request.name + '.3mf';
+    return results.downloadBaseName(request.document, vid) + '.' + aim;
+  }
+
+  // The worker writes the file (see engine-worker.js); an engine build that throws there leaves the
+  // export to the page's own generation, as one that throws in the page does. An export the
+  // worker owes when it is dropped is made in the page.
+  function exportInWorker(worker, request, vid, aim, resolution, fallback) {
+    var inPage = function () {
+      withPageModule(function () {
+        try {
+          generateInPage(request, vid, aim, resolution, fallback);
+        } catch (error) {
+          console.error(LOG_PREFIX + ' generate error:', error);
+          fallback();
+        }
+      }, fallback);
+    };
+    var members = {
+      aim: aim,
+      vid: checkedVid(vid),
+      segments: requests.segmentsFor(resolution),
+      name: request.name,
+      urlHelpers: record.helpersAddress,
+    };
+    if (zipSentTo !== worker) {
+      var library = document.getElementById('jszip');
+      members.zipLibrary = library ? library.textContent : '';
+    }
+    if (aim === '3mf' && vid === '_all_') {
+      members.partsJson = requests.selfContainedJson(request);
+      members.parts = requests.partEntries(request.document);
+    }
+    var id = postToWorker(worker, request, 'export', members, function (reply) {
+      owedExports.delete(id);
+      if (reply.error) {
+        if (reply.engineFailed) {
+          console.error(LOG_PREFIX + ' worker export error:', reply.error);
+          fallback();
+        } else {
+          results.exportFailed(aim, vid, new Error(reply.error));
+        }
+        return;
+      }
+      if (reply.empty || !reply.file) {
+        requests.reportFailure(reply.failure);
+        requests.emptyExport(request.document, vid, aim, reply.failure);
+        return;
+      }
+      results.warnOpenMesh(reply.closure);
+      results.downloadExport(aim, vid, reply.file, exportFileName(request, vid, aim));
+    });
+    zipSentTo = worker;
+    owedExports.set(id, inPage);
+  }
+
   function generateInPage(request, vid, aim, resolution, fallback) {
     var pipe = pagePipeline(requests.segmentsFor(resolution), request);
     var helpers = record.quvomanifold;
+    var name = exportFileName(request, vid, aim);
+    var failed = function (error) { results.exportFailed(aim, vid, error); };
     if (aim === 'stl') {
       withSolid(pipe, request, vid, false, function (solid, failure) {
-        if (solid) results.downloadBlob(results.stlFromManifold(solid, helpers), results.downloadBaseName(request.document, vid) + '.stl');
-        else if (!failure) requests.emptyExport(request.document, vid);
+        if (solid) results.downloadExport(aim, vid, results.stlFromManifold(solid, helpers), name);
+        else requests.emptyExport(request.document, vid, aim, failure);
       });
       return undefined;
     }
@@ -198,10 +267,8 @@ function create(record, moduleLoad, wantModule) {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
       helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name).then(function (blob) {
-        results.downloadBlob(blob, request.name + '.3mf');
-      }).catch(function (error) {
-        console.error(LOG_PREFIX + ' 3MF-Multi-Object-Fehler:', error);
-      });
+        results.downloadExport(aim, vid, blob, name);
+      }).catch(failed);
       return undefined;
     }
     if (aim === '3mf') {
@@ -209,7 +276,7 @@ function create(record, moduleLoad, wantModule) {
       try {
         packaged = withSolid(pipe, request, vid, true, function (solid, failure) {
           if (!solid) {
-            if (!failure) requests.emptyExport(request.document, vid);
+            requests.emptyExport(request.document, vid, aim, failure);
             return null;
           }
           if (!helpers || typeof helpers.manifoldTo3MFBlob !== 'function') throw new Error('quvomanifold.js Helper nicht geladen.');
@@ -219,13 +286,11 @@ function create(record, moduleLoad, wantModule) {
       } finally {
         pipe.setWantColors(false);
       }
-      if (packaged) {
-        packaged.then(function (blob) {
-          results.downloadBlob(blob, results.downloadBaseName(request.document, vid) + '.3mf');
-        }).catch(function (error) {
-          console.error(LOG_PREFIX + ' 3MF-Export fehlgeschlagen:', error);
-        });
-      }
+      // An empty solid has ended the run already (above).
+      if (!packaged) return undefined;
+      packaged.then(function (blob) {
+        results.downloadExport(aim, vid, blob, name);
+      }).catch(failed);
       return undefined;
     }
     withSolid(pipe, request, vid, requests.wantsColors(request, vid), function (solid, failure) {
@@ -327,6 +392,12 @@ function create(record, moduleLoad, wantModule) {
     var owedOutlines = Array.from(pendingOutlines);
     pendingOutlines.clear();
     owedOutlines.forEach(function (inPage) { inPage(); });
+    var owed = Array.from(owedExports);
+    owedExports.clear();
+    owed.forEach(function (entry) {
+      continuations.delete(entry[0]);
+      entry[1]();
+    });
   }
 
   function stlEntries(request, vids, segments) {

@@ -21,6 +21,16 @@
 // offsets}, both buffers transferred) or `error`; it waits and fails like a build. A long text's
 // outline takes many seconds, which the page would otherwise spend.
 //
+// {op "export", id, aim ("stl" or "3mf"), vid, resolution, name, urlHelpers, zipLibrary} writes the
+// file of an export: the binary STL of the solid, or the 3MF package of the solid or (vid "_all_",
+// with `partsJson` and `parts`) of every part of the document, with the page's own writers (the
+// helper module at `urlHelpers`, the STL writer of engine-results.js) and the ZIP library, whose
+// text comes with the first export that needs it. The reply {op "export", id, vid} carries `file`
+// (a blob) and, for STL, `closure` (the open and T-edges the helper counted); `empty` with
+// `failure` like a build; or `error`, with `engineFailed` when the engine's build itself threw.
+// Writing a large model and packing it takes seconds, which the page's thread must not spend. It
+// waits and fails like a build.
+//
 // A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
 // sends a document once for all the objects of a regeneration, and the engine's pipeline then
 // parses it once (the same text object every time).
@@ -28,8 +38,8 @@
 // The worker frees each solid after its reply and a pipeline when it replaces it.
 //
 // The program is one function whose text becomes the worker's script, so it uses nothing from
-// around it but the two functions placed before it there (`loadEngineModuleFrom`, `viewArrays`);
-// `scope` is the worker's global.
+// around it but the functions placed before it there (`loadEngineModuleFrom`, `viewArrays` and the
+// STL writer's functions); `scope` is the worker's global.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -174,10 +184,86 @@ function engineWorkerProgram(scope) {
     }
   }
 
+  var helpersLoad = null;
+
+  // The helper module and the ZIP library, loaded at the first export that needs them.
+  function exportTools(request) {
+    if (typeof request.zipLibrary === 'string' && typeof scope.JSZip === 'undefined') (0, scope.eval)(request.zipLibrary);
+    if (!helpersLoad) helpersLoad = import(request.urlHelpers);
+    return helpersLoad;
+  }
+
+  // The solid of an export's build, or an empty reply; the caller frees the solid.
+  function exportSolid(request, wantColors) {
+    var pipe = pipeFor(request);
+    pipe.setWantColors(wantColors);
+    var solid;
+    try {
+      solid = pipe.build(heldJson, request.vid);
+    } catch (error) {
+      error.engineFailed = true;
+      throw error;
+    }
+    if (!solid.isEmpty()) return { solid: solid };
+    release(solid);
+    var empty = { op: 'export', id: request.id, vid: request.vid, empty: true };
+    var failure = pipe.lastFailure();
+    if (failure) empty.failure = failure;
+    return { empty: empty };
+  }
+
+  function stlExport(request, helpers) {
+    var built = exportSolid(request, false);
+    if (built.empty) return built.empty;
+    try {
+      var mesh = manifoldMesh(built.solid);
+      var closure = null;
+      try {
+        closure = helpers.analyzeMeshClosure(mesh);
+      } catch (error) {
+        // The check only advises; the file is written without it.
+      }
+      var file = new scope.Blob([stlBytes(mesh)], { type: 'application/sla' });
+      return { op: 'export', id: request.id, vid: request.vid, file: file, closure: closure };
+    } finally {
+      release(built.solid);
+    }
+  }
+
+  function threeMfExport(request, helpers) {
+    if (request.vid === '_all_') return helpers.multiObject3MFBlob(Module, request.partsJson, request.parts, request.name);
+    var built = exportSolid(request, true);
+    if (built.empty) return built.empty;
+    try {
+      // The model text is taken before the call returns, so the solid may be freed then.
+      return helpers.manifoldTo3MFBlob(Module, built.solid, request.name);
+    } finally {
+      release(built.solid);
+    }
+  }
+
+  function processExport(request) {
+    var written = exportTools(request).then(function (helpers) {
+      return request.aim === 'stl' ? stlExport(request, helpers) : threeMfExport(request, helpers);
+    });
+    written.then(function (made) {
+      var reply = made instanceof scope.Blob ? { op: 'export', id: request.id, vid: request.vid, file: made } : made;
+      scope.postMessage(reply);
+    }, function (error) {
+      var reply = { op: 'export', id: request.id, vid: request.vid, error: messageOf(error) };
+      if (error && error.engineFailed) reply.engineFailed = true;
+      scope.postMessage(reply);
+    });
+  }
+
   function processBuild(request) {
     if (typeof request.jsonStr === 'string') {
       heldJson = request.jsonStr;
       heldOutlines = Array.isArray(request.outlines) ? request.outlines : [];
+    }
+    if (request.op === 'export') {
+      processExport(request);
+      return;
     }
     try {
       var built = request.op === 'outline' ? outlineReply(request) : buildReply(request);
@@ -229,7 +315,7 @@ function engineWorkerProgram(scope) {
     if (message.op === 'init') {
       scope.postMessage({ op: 'started' });
       start(message);
-    } else if (message.op === 'build' || message.op === 'outline') {
+    } else if (message.op === 'build' || message.op === 'outline' || message.op === 'export') {
       if (initFailed !== null) answerWithStartError(message);
       else if (!initialized) pendingBuilds.push(message);
       else processBuild(message);
@@ -241,7 +327,9 @@ QUVO3D.engineWorker = {
   program: engineWorkerProgram,
   loadEngineModuleFrom: loadEngineModuleFrom,
   source: function () {
-    return '"use strict";\n' + loadEngineModuleFrom.toString() + '\n' + QUVO3D.engineResults.viewArrays.toString() +
+    var results = QUVO3D.engineResults;
+    var helpers = [loadEngineModuleFrom, results.viewArrays].concat(results.stlWriter);
+    return '"use strict";\n' + helpers.map(function (fn) { return fn.toString(); }).join('\n') +
       '\n(' + engineWorkerProgram.toString() + ')(self);\n';
   },
 };

@@ -40,6 +40,8 @@ var record = {
   native: false,
   helpers: null,
   quvomanifold: null,
+  // The helper module's address, which the engine worker imports to write the files of exports.
+  helpersAddress: null,
   worker: null,
 };
 registry[ADDON_NAME] = record;
@@ -297,6 +299,7 @@ function startWorker(onReady, onDropped) {
     var source = window.QUVO3D.engineWorker.source();
     var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     var worker = new Worker(address);
+    record.helpersAddress = assetAddress('quvomanifold.js');
     worker.addEventListener('error', function (event) {
       workerRunning();
       dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event, onDropped);
@@ -309,7 +312,7 @@ function startWorker(onReady, onDropped) {
         workerHasEngine = true;
         onReady();
       }
-      else if (message.op === 'build' || message.op === 'outline') wasmEngine.settleWorkerReply(message);
+      else if (message.op === 'build' || message.op === 'outline' || message.op === 'export') wasmEngine.settleWorkerReply(message);
     });
     worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
     record.worker = worker;

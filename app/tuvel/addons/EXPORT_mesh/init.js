@@ -1,18 +1,15 @@
 // The mesh export addon "EXPORT_mesh": adds OBJ (a ZIP with OBJ, MTL, PLY and AMF files), PLY and
 // AMF to the export menu, after the core's own formats. Each export takes the root project (also
-// while a nested one is open), evaluates every visible object by itself in the page at resolution
-// 64 and writes all of them into one file: one group, element or object and one material per
-// document object. The files are written by `QUVO3D.meshFormats` (mesh-formats.js).
-//
-// An object's solid is first made watertight, as for the STL and 3MF files, so that readers find
-// closed meshes without T-junctions. Any failure ends in an alert and leaves the document untouched;
-// an object that evaluates to nothing is left out.
+// while a nested one is open) and has the page's geometry worker write its file
+// (`QUVO3D.async.writeFile` with the writer of mesh-files.js): every visible object evaluated by
+// itself, made watertight and written into one file. Evaluating and packing a project takes
+// seconds, so the page thread only starts the export's run, whose notice shows meanwhile, and
+// downloads the file. Any failure is told to the user and leaves the document untouched.
 
 var ADDON_NAME = 'EXPORT_mesh';
 var VERSION = '1.0.0';
-var RESOLUTION = 64;
-var NOT_EXPORTED = ['parameter', 'slice', 'slicer'];
 var POLL = { intervalMs: 50, maxPolls: 200 };
+var LABELS = { obj: 'OBJ', ply: 'PLY', amf: 'AMF' };
 
 var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
 if (registry[ADDON_NAME]) return;
@@ -25,11 +22,8 @@ if (!host) {
 
 function coreReady() {
   var quvo = window.QUVO3D;
-  return !!(quvo && quvo.doc && quvo.menu && quvo.ui && quvo.parameter && typeof quvo.csgOps === 'function' && quvo.meshFormats);
-}
-
-function messageOf(error) {
-  return error && error.message !== undefined ? error.message : String(error);
+  return !!(quvo && quvo.doc && quvo.menu && quvo.ui && quvo.async && typeof quvo.async.writeFile === 'function' &&
+    quvo.fileWriters && quvo.fileWriters.mesh);
 }
 
 function rootProject() {
@@ -39,93 +33,23 @@ function rootProject() {
   return tab && tab.file ? tab.file : null;
 }
 
-function solvedCopy(root) {
-  var copy = QUVO3D.parameter.solveAllObjects(JSON.parse(JSON.stringify(root)));
-  return typeof QUVO3D.utils.resolveDropdowns === 'function' ? QUVO3D.utils.resolveDropdowns(copy) : copy;
-}
-
-function isCandidate(object) {
-  return !!object && object.visible !== false && object.vid !== undefined && NOT_EXPORTED.indexOf(object.type) === -1;
-}
-
-// The closed triangles of one object, as lists of positions, or null when it evaluates to nothing.
-function trianglesOf(solved, vid) {
-  var solid = QUVO3D.csgOps(solved, vid, RESOLUTION);
-  if (solid && typeof QUVO3D.csgFromCAG === 'function') solid = QUVO3D.csgFromCAG(solid);
-  if (!solid || !Array.isArray(solid.polygons) || solid.polygons.length === 0) return null;
-  if (QUVO3D.watertight) solid = QUVO3D.watertight.solid(solid);
-  return solid.polygons.map(function (polygon) {
-    return polygon.vertices.map(function (vertex) { return vertex.pos; });
-  });
-}
-
-// [{polygons, colorHex, name, vid}] in document order.
-function collectParts(root) {
-  var solved = solvedCopy(root);
-  var formats = QUVO3D.meshFormats;
-  var parts = [];
-  (solved.objects || []).forEach(function (object) {
-    if (!isCandidate(object)) return;
-    var polygons = trianglesOf(solved, object.vid);
-    if (!polygons) return;
-    var stored = QUVO3D.doc.getObject(solved, object.vid) || object;
-    var color = stored.color && stored.color.color;
-    parts.push({ polygons: polygons, colorHex: formats.colorHexOf(color), name: stored.name, vid: object.vid });
-  });
-  return parts;
-}
-
-function meshesIn(parts, axisMap) {
-  return parts.map(function (part) {
-    return QUVO3D.meshFormats.buildMesh(part.polygons, { colorHex: part.colorHex, name: part.name, vid: part.vid, axisMap: axisMap });
-  }).filter(function (mesh) { return mesh.vertices.length > 0; });
-}
-
-function download(content, type, name) {
-  QUVO3D.project.download(content, type, name);
-}
-
-function writeFiles(format, parts, base) {
-  var formats = QUVO3D.meshFormats;
-  var zUp = meshesIn(parts, formats.AXIS_MAPS.zUp);
-  if (format === 'ply') return download(formats.plyText(zUp), 'application/octet-stream', base + '.ply');
-  if (format === 'amf') return download(formats.amfText(zUp, VERSION), 'application/xml', base + '.amf');
-  if (typeof window.JSZip !== 'function') throw new Error('JSZip nicht verfuegbar. Wird zur Laufzeit erwartet.');
-  var yUp = meshesIn(parts, formats.AXIS_MAPS.yUp);
-  var zip = new window.JSZip();
-  zip.file(base + '.obj', formats.objText(yUp, base + '.mtl'));
-  zip.file(base + '.mtl', formats.mtlText(yUp));
-  zip.file(base + '.ply', formats.plyText(zUp));
-  zip.file(base + '.amf', formats.amfText(zUp, VERSION));
-  zip.generateAsync({ type: 'blob', compression: 'DEFLATE', compressionOptions: { level: 6 } }).then(function (blob) {
-    download(blob, 'application/zip', base + '_mesh.zip');
-  }, function (error) {
-    window.alert('ZIP-Erstellung fehlgeschlagen: ' + messageOf(error));
-  });
-}
-
 function exportAs(format) {
   var root = rootProject();
   if (!root) {
     window.alert('Kein aktives Dokument.');
     return;
   }
-  var parts;
-  try {
-    parts = collectParts(root);
-  } catch (error) {
-    window.alert('Mesh-Extraktion fehlgeschlagen: ' + messageOf(error));
-    return;
-  }
-  if (parts.length === 0) {
-    window.alert('Keine sichtbaren 3D-Objekte gefunden.');
-    return;
-  }
-  try {
-    writeFiles(format, parts, QUVO3D.meshFormats.baseName(root.name));
-  } catch (error) {
-    window.alert('Export fehlgeschlagen: ' + messageOf(error));
-  }
+  var runs = QUVO3D.async.exports;
+  runs.begin(format, '_all_', LABELS[format], '', function () {
+    QUVO3D.async.writeFile(root, 'mesh', { format: format, version: VERSION }, function (error, written) {
+      if (error) {
+        runs.failed(format, '_all_', error);
+        return;
+      }
+      QUVO3D.project.download(written.blob, written.blob.type, written.name);
+      runs.ended(format, '_all_');
+    });
+  });
 }
 
 function install() {

@@ -16,6 +16,7 @@ function resolutionsByMultipoints() {
 
 object.multipoints = { stl: resolutionsByMultipoints(), '3mf': resolutionsByMultipoints(), svg: resolutionsByMultipoints() };
 
+var NO_OUTLINE = 'Der Umriss des Objekts konnte nicht erzeugt werden.';
 var MENU_IDS = { stl: 'stlexportmenu', '3mf': '3mfexportmenu', svg: 'svgexportmenu' };
 var ENTRY_STATEMENTS = {
   stl: 'QUVO3D.panel.exportStl(Number(this.getAttribute(\'data-resolution\')), this)',
@@ -69,11 +70,17 @@ function entryScope(entry) {
   return scope;
 }
 
+function objectName(scope) {
+  return typeof scope.item.name === 'string' && scope.item.name !== '' ? scope.item.name : scope.vid;
+}
+
 function exportMesh(aim, resolution, entry) {
   var scope = entryScope(entry);
   if (!scope) return;
   hide(scope.menu);
-  QUVO3D.async.generate(scope.documentValue, scope.vid, aim, resolution);
+  QUVO3D.async.exports.begin(aim, scope.vid, aim.toUpperCase(), objectName(scope), function () {
+    QUVO3D.async.generate(scope.documentValue, scope.vid, aim, resolution);
+  });
 }
 
 panel.exportStl = function (resolution, entry) { exportMesh('stl', resolution, entry); };
@@ -84,30 +91,32 @@ function writeSvg(list, scope) {
   var outline = found ? found.cag : null;
   if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) {
     console.error('SVG-Export: CAG-Auflösung fehlgeschlagen für', scope.vid);
+    QUVO3D.async.exports.failed('svg', scope.vid, new Error(NO_OUTLINE));
     return;
   }
   var colour = scope.item.color && typeof scope.item.color === 'object' ? scope.item.color.color : undefined;
   QUVO3D.project.download(QUVO3D.svgFormat.fileText(outline, colour), 'image/svg+xml', QUVO3D.svgFormat.fileName(scope.item.name));
+  QUVO3D.async.exports.ended('svg', scope.vid);
 }
 
+// The outline is made in a worker (the generation queue's or the engine's); the file text is
+// written here from it.
 panel.exportSvg = function (resolution, entry) {
   var scope = entryScope(entry);
   if (!scope) return;
-  try {
-    if (!QUVO3D.is2DObjectType(scope.item.type)) {
-      console.warn('SVG-Export nur für 2D-Objekte verfügbar:', scope.item.type);
-      hide(scope.menu);
-      return;
-    }
-    hide(scope.menu);
+  hide(scope.menu);
+  if (!QUVO3D.is2DObjectType(scope.item.type)) {
+    console.warn('SVG-Export nur für 2D-Objekte verfügbar:', scope.item.type);
+    return;
+  }
+  QUVO3D.async.exports.begin('svg', scope.vid, 'SVG', objectName(scope), function () {
     QUVO3D.async.generateCAGs(scope.documentValue, [scope.vid], resolution, function (list) {
       try {
         writeSvg(list, scope);
       } catch (error) {
         console.error('SVG Export Error:', error);
+        QUVO3D.async.exports.failed('svg', scope.vid, error);
       }
     });
-  } catch (error) {
-    console.error('SVG Export Error:', error);
-  }
+  });
 };

@@ -6,7 +6,7 @@
 //
 // Downloads are clicks on a temporary link, which the desktop shell turns into its save dialog. A
 // failed export is told to the user as well as to the console: nothing else would show that the
-// click did not work. So is a view that failed for good (an object beyond a bound of the evaluator,
+// click did not work; both ends also end the export's run and its notice (quvo-async-exports.js). So is a view that failed for good (an object beyond a bound of the evaluator,
 // or one whose computation took too long), in the page's notice box: the object would otherwise just
 // be missing.
 //
@@ -79,9 +79,6 @@ function messageOf(error) {
   return error && error.message ? error.message : String(error);
 }
 
-function exportFailed(error) {
-  window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
-}
 
 function objectLabel(vid) {
   var object = findObject(currentDocument(), vid);
@@ -97,11 +94,13 @@ function viewFailed(vid, error, timedOut) {
 // A binary STL of this size holds its header and count only: no triangle.
 var EMPTY_STL_BYTES = 84;
 
-// `stl` gives the binary STL as a blob. A file without triangles is not written: the user learns
-// that the object gave no solid instead of finding an empty file.
-function downloadStl(stl, name) {
+// `stl` gives the binary STL as a blob; `aim` is "stl" or the preview's download aim. A file without
+// triangles is not written: the user learns that the object gave no solid instead of finding an
+// empty file.
+function downloadStl(stl, name, aim, vid) {
   try {
     var blob = new Blob([stl()], { type: 'application/octet-stream' });
+    asyncNs.exports.ended(aim, vid);
     if (blob.size <= EMPTY_STL_BYTES) {
       QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, '„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
       return;
@@ -109,19 +108,20 @@ function downloadStl(stl, name) {
     download(blob, name + '.stl');
   } catch (error) {
     console.error('STL Download Error:', error);
-    exportFailed(error);
+    asyncNs.exports.failed(aim, vid, error);
   }
 }
 
 // `written` gives the package as a blob, or a promise of it.
-function download3mf(written, solved) {
+function download3mf(written, solved, vid) {
   var failed = function (error) {
     console.error('3MF Download Error:', error);
-    exportFailed(error);
+    asyncNs.exports.failed('3mf', vid, error);
   };
   try {
     Promise.resolve(written()).then(function (blob) {
       download(blob, fileName(documentName(solved)) + '.3mf');
+      asyncNs.exports.ended('3mf', vid);
     }).catch(failed);
   } catch (error) {
     failed(error);
@@ -183,8 +183,8 @@ asyncNs._delivery = {
   // "3mf": a blob or a promise of one), so that rebuilding or writing it fails inside the aim's
   // own error handling.
   deliver: function (aim, made, solved, vid) {
-    if (aim === 'stl') downloadStl(made, baseName(solved, vid));
-    else if (aim === '3mf') download3mf(made, solved);
+    if (aim === 'stl') downloadStl(made, baseName(solved, vid), aim, vid);
+    else if (aim === '3mf') download3mf(made, solved, vid);
     else show(made, solved, vid);
   },
   // The same for a solid evaluated in the page: exports are written here.
@@ -198,7 +198,7 @@ asyncNs._delivery = {
   failed: function (prefix, vid, aim, error, timedOut) {
     console.error(prefix, error);
     if (QUVO3D.threem) QUVO3D.utils.callIfFunction(QUVO3D.threem.setErrorState, vid, messageOf(error));
-    if (aim === 'stl' || aim === '3mf') exportFailed(error);
+    if (aim === 'stl' || aim === '3mf') asyncNs.exports.failed(aim, vid, error);
     else viewFailed(vid, error, timedOut === true);
   },
 };

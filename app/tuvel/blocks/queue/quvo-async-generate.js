@@ -22,6 +22,7 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 var VIEW_RESOLUTION = 32;
 var WAVE_MS = 2000;
 var LAST_VIEW_ATTEMPT = 4;
+var HIDDEN_EXPORT = 'Das Objekt ist ausgeblendet; ausgeblendete Objekte werden nicht exportiert.';
 
 var serialCounter = 0;
 // vid -> serial of the newest view request of the object
@@ -189,6 +190,7 @@ asyncNs.generate = function (file, vid, aim, resolution, attempt) {
   // An ignored view request gives its object's place in the view queue back at once.
   if ((view && !delivery.belongsToCurrentDocument(vid)) || delivery.isHidden(file, vid)) {
     release(request);
+    if (exportAim && delivery.isHidden(file, vid)) asyncNs.exports.failed(aim, vid, new Error(HIDDEN_EXPORT));
     return;
   }
   if (view) {
@@ -203,7 +205,7 @@ asyncNs.generate = function (file, vid, aim, resolution, attempt) {
     return;
   }
   if (downloadAim) {
-    delivery.downloadStl(function () { return QUVO3D.watertight.stl(solidOf(request)); }, downloadName(aim));
+    delivery.downloadStl(function () { return QUVO3D.watertight.stl(solidOf(request)); }, downloadName(aim), aim, vid);
     return;
   }
   asyncNs._jobs.enqueue(function () { runJob(request); });

@@ -3,6 +3,11 @@
 // `QUVO3D.async.generateStlBuffers`, the binary STL bytes of several objects, one worker request
 // each (the worker writes the files), with progress. Neither is retried; every requested vid is answered, with null or an error
 // where it failed, also when the worker ends before it replied.
+//
+// `QUVO3D.async.writeFile (document, writer, options, done)` has a file written from the solved
+// document by a writer of `QUVO3D.fileWriters` (the mesh formats' bundle, say), in the worker like
+// every other file, or in the page without one; `done (error, written)` gets the writer's {blob,
+// name}. Not retried either.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -106,5 +111,31 @@ asyncNs.generateStlBuffers = function (file, vids, resolution, progress, done) {
         else finishWithBytes(index, function () { return data.file; });
       }, true);
     });
+  });
+};
+
+asyncNs.writeFile = function (file, writer, options, done) {
+  var solved;
+  try {
+    solved = asyncNs._delivery.solvedCopy(file);
+  } catch (error) {
+    done(error, null);
+    return;
+  }
+  asyncNs._jobs.enqueue(function () {
+    if (!asyncNs._worker.ensure()) {
+      var write = QUVO3D.fileWriters && QUVO3D.fileWriters[writer];
+      Promise.resolve().then(function () {
+        if (typeof write !== 'function') throw new Error('Kein Dateischreiber "' + writer + '"');
+        return write(solved, options);
+      }).then(function (written) { done(null, written); }, function (error) { done(error, null); });
+      return;
+    }
+    asyncNs._worker.request({ op: 'write', file: solved, writer: writer, options: options }, function (data) {
+      // A writer evaluates the whole document: the next job starts on a fresh worker.
+      asyncNs._worker.markHeavy();
+      if (data.error) done(new Error(data.error), null);
+      else done(null, data.written);
+    }, true);
   });
 };

@@ -1,8 +1,9 @@
 // The geometry worker and its life cycle. The worker is assembled at run time from the texts of the
 // page's own script elements (the CSG library, its format writers, the STL reader, the helpers, the
 // evaluator, the solver, the ZIP library and the mesh file writers) plus the message handler below,
-// so it runs exactly the code the page runs. It answers two requests, one solid or a list of
-// outlines, with compact typed arrays whose buffers are transferred to the page. A solid asked for
+// so it runs exactly the code the page runs. It answers three requests: one solid or a list of
+// outlines, with compact typed arrays whose buffers are transferred to the page, and a file of a
+// writer of `QUVO3D.fileWriters` (the mesh formats' files), as a blob. A solid asked for
 // as an export ("stl" or "3mf") comes back as the written file instead: its watertight repair and
 // its writing take seconds for a large model, which the page thread must not spend.
 //
@@ -32,6 +33,8 @@ var SCRIPTS = [
   { id: 'jszip', required: true },
   { id: 'quvo-watertight', required: true },
   { id: 'quvo-3mf', required: true },
+  { id: 'export-mesh-formats', required: false },
+  { id: 'export-mesh-files', required: false },
 ];
 var RECYCLE_LIMIT = 10;
 var HEAVY_LIMIT = 102400;
@@ -113,10 +116,27 @@ function workerMain() {
     return undefined;
   }
 
+  // A file of a writer of `QUVO3D.fileWriters`, {blob, name}, or the writer's failure.
+  function writtenFile(data) {
+    Promise.resolve().then(function () {
+      var write = ns.fileWriters && ns.fileWriters[data.writer];
+      if (typeof write !== 'function') throw new Error('Kein Dateischreiber "' + data.writer + '"');
+      return write(data.file, data.options);
+    }).then(function (written) {
+      self.postMessage({ op: 'write', written: written, seq: data.seq });
+    }, function (error) {
+      self.postMessage({ op: 'write', error: (error && error.message) || String(error), seq: data.seq });
+    });
+  }
+
   self.onmessage = function (event) {
     var data = event.data;
     if (data.file === undefined) data.file = held;
     else held = data.file;
+    if (data.op === 'write') {
+      writtenFile(data);
+      return;
+    }
     if (data.op === 'cag-list') {
       try {
         outlines(data);
