@@ -3,8 +3,11 @@
 // count at byte 80 (84 + 50 bytes per triangle) is binary whatever its header says: many programs
 // begin the 80-byte header of binary files with "solid" too. Binary: the triangle count at byte 80 must fit the size; each triangle's three
 // corners (after its normal) are read as little-endian 32-bit floats. Text: every line that starts
-// with "vertex" is read with sscanf's "%lf %lf %lf" from its eighth character on; every three such
-// lines that give three numbers form a triangle, in file order, whatever else the file says.
+// with "vertex" is read with sscanf's "%lf %lf %lf" from its eighth character on. The corners of
+// one facet (up to its "endloop" or "endfacet" line) form a fan of triangles from its first corner,
+// so a facet written with four corners, as some programs write flat quads, gives its two triangles
+// and the facets after it keep their own corners; corners that no such line closes form a triangle
+// of every three, in file order.
 // Corners are welded by VertexWelder and the mesh goes to the library as a single-precision mesh
 // with a merge tolerance of 1e-5. The weld's keys are a grid, so two corners a hair apart can fall
 // into neighbouring cells and stay two, leaving the mesh open along their edges (files written with
@@ -62,9 +65,15 @@ function latin1Text(bytes, start, end) {
   return text;
 }
 
+// The triangles of one facet's corners: a fan from its first corner (none for fewer than three).
+function fanOf(facet, corners) {
+  for (let i = 1; i + 1 < facet.length; i++) corners.push(facet[0], facet[i], facet[i + 1]);
+}
+
 function readText(bytes) {
   const welder = new VertexWelder();
   const corners = [];
+  let facet = [];
   let lineStart = 0;
   while (lineStart < bytes.length) {
     let lineEnd = bytes.indexOf(0x0a, lineStart);
@@ -76,11 +85,15 @@ function readText(bytes) {
     if (last - first >= 8 && startsWithAscii(bytes, first, 'vertex')) {
       const { result, values } = scanDoubles(latin1Text(bytes, first + 7, last), 3);
       if (result === 3) {
-        corners.push(welder.weld(Math.fround(values[0]), Math.fround(values[1]), Math.fround(values[2])));
+        facet.push(welder.weld(Math.fround(values[0]), Math.fround(values[1]), Math.fround(values[2])));
       }
+    } else if (startsWithAscii(bytes, first, 'endloop') || startsWithAscii(bytes, first, 'endfacet')) {
+      fanOf(facet, corners);
+      facet = [];
     }
     lineStart = lineEnd + 1;
   }
+  corners.push(...facet);
   const count = Math.floor(corners.length / 3);
   return { welder, triVerts: Uint32Array.from(corners.slice(0, 3 * count)), count };
 }

@@ -15,8 +15,10 @@ export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'buil
 export const PROGRAM = path.join(BUILD_DIR, 'quvo3d');
 export const PROBE_PROGRAM = path.join(BUILD_DIR, 'test-tools', 'quvo3d-probe');
 const X11_WINDOW = path.join(BUILD_DIR, 'test-tools', 'x11-window');
-// The names the toolkit gives a window of the program that has no title of its own.
+// The names the toolkit gives a window of the program that has no title of its own, and the height
+// below which such a window is a tooltip.
 const PROGRAM_NAMES = [path.basename(PROGRAM), path.basename(PROBE_PROGRAM)];
+const TOOLTIP_HEIGHT = 80;
 export const IDENTIFIER = JSON.parse(fs.readFileSync(path.join(REPO_DIR, 'app-context.json'), 'utf8')).identifier;
 
 // Polls `probe` until it returns a value that is not undefined, false or null.
@@ -215,13 +217,21 @@ export function xInput(display) {
   const xdotool = async (...args) => (await run('xdotool', args, { env: { ...process.env, DISPLAY: display } })).stdout;
   return {
     xdotool,
-    // The visible windows that carry a title of their own. The toolkit's helper windows have none,
-    // and its tooltips (a pointer resting on a control with a title) carry only the program's name.
+    // The visible windows that carry a title (the toolkit's helper windows have none), tooltips left
+    // out: a pointer resting on a control with a title shows one, a window of a line's height with
+    // the program's name only, which no dialog is.
     async windows() {
       const out = await xdotool('search', '--onlyvisible', '--name', '.').catch(() => '');
       const ids = out.split('\n').filter(Boolean);
-      const titles = await Promise.all(ids.map((id) => xdotool('getwindowname', id).then((name) => name.trim(), () => '')));
-      return ids.filter((id, index) => !PROGRAM_NAMES.includes(titles[index]));
+      const tooltip = async (id) => {
+        const title = await xdotool('getwindowname', id).then((name) => name.trim(), () => '');
+        if (!PROGRAM_NAMES.includes(title)) return false;
+        const geometry = await xdotool('getwindowgeometry', id).catch(() => '');
+        const size = /Geometry:\s*(\d+)x(\d+)/.exec(geometry);
+        return Boolean(size) && Number(size[2]) < TOOLTIP_HEIGHT;
+      };
+      const tooltips = await Promise.all(ids.map(tooltip));
+      return ids.filter((id, index) => !tooltips[index]);
     },
     async title(id) {
       return (await xdotool('getwindowname', id)).trim();

@@ -139,11 +139,11 @@ test('opening another formula field moves the one keypad there, bound to that fi
   await page.close();
 });
 
-test('after the list is built, the keypad serves the first formula of the last formula row', async () => {
+test('a row opened after the list is built has the keypad serve its first formula', async () => {
   const page = await openProject(session, PROJECT, { clock: true });
-  // The list shows the newest object first, so the last row with a formula is the first parameter.
-  assert.equal(await keypad(page).getAttribute('data-input-vid'), 'vidR');
+  // Rows are built closed; the keypad comes with the first row whose body holds a formula.
   await row(page, 'vidR').locator('.head .title').click();
+  assert.equal(await keypad(page).getAttribute('data-input-vid'), 'vidR');
   assert.equal(await keypad(page).isVisible(), true, 'shown once its row is open');
   await press(page, '+', '1');
   assert.equal((await storedObject(page, 'vidR')).value.value, '= {{vidP}} * 2 + 1');
@@ -157,7 +157,12 @@ test('after the list is built, the keypad serves the first formula of the last f
 test('deleting a parameter rebuilds the open formula line, its chips and the keypad from the document', async () => {
   const page = await openProject(session, PROJECT, { clock: true });
   // The box's depth names "Breite"; the box stays open while the parameter's row is deleted.
-  await openFormula(page, 'vidK', 'size.z');
+  await row(page, 'vidK').locator('.head .title').click();
+  await row(page, 'vidK').locator('.i-btn[data-sub="size"]').click();
+  // Into the line after its chips: a click on a chip opens the chip's own menu.
+  const depth = line(page, 'vidK', 'size.z');
+  const box = await depth.boundingBox();
+  await depth.click({ position: { x: box.width - 4, y: box.height / 2 } });
   assert.equal(await line(page, 'vidK', 'size.z').locator('.expression-param-span[data-vid="vidP"]').count(), 1);
   await row(page, 'vidP').locator('.head .title').click();
   await row(page, 'vidP').locator('.i-btn[data-sub="X"]').click();

@@ -104,7 +104,7 @@ test('text lines are read from their eighth character; bad vertex lines are skip
   const text = new TextDecoder().decode(textStl(triangles));
   const lines = text.split('\n');
   const firstVertex = lines.findIndex((line) => line.includes('vertex'));
-  // Two numbers only: the line is skipped and every later triangle shifts by one corner.
+  // Two numbers only: the line is skipped and its facet, left with two corners, with it.
   lines[firstVertex] = '      vertex 1 2';
   const shifted = new TextEncoder().encode(lines.join('\n'));
   assert.match(imported(shifted).line, /^\[Maniquvo STL\] FAILED \(ASCII\): .*numTri=11,/);
@@ -149,6 +149,31 @@ test('a seam the weld keys split is closed by the library\'s vertex merge, as ad
 
   // A hole stays a hole: the merge joins near corners only, it fills nothing.
   assert.match(imported(binaryStl(seamed.slice(1))).line, /FAILED: Manifold status=2 \(NotManifold\)/);
+});
+
+// A side written as one facet of four corners, as some programs write flat quads: the facet is a fan
+// of two triangles, the facets after it keep their corners, and the cube is closed.
+test('a facet of four corners gives its two triangles', () => {
+  const triangles = boxTriangles(wasm.Manifold.cube([10, 10, 10]));
+  const top = triangles.filter((triangle) => triangle.every(([, , z]) => z === 10));
+  const shared = (corner) => top[1].some((other) => other.join() === corner.join());
+  // The first triangle turned so that its middle corner is the one the second lacks: the quad's
+  // fan from its first corner then gives both triangles back.
+  let [a, b, c] = top[0];
+  while (shared(b)) [a, b, c] = [b, c, a];
+  const d = top[1].find((corner) => ![a, b, c].some((other) => other.join() === corner.join()));
+  const lines = ['solid quad'];
+  for (const triangle of triangles) {
+    if (triangle === top[1]) continue;
+    lines.push('facet normal 0 0 0', 'outer loop');
+    for (const corner of triangle === top[0] ? [a, b, c, d] : triangle) lines.push('vertex ' + corner.join(' '));
+    lines.push('endloop', 'endfacet');
+  }
+  lines.push('endsolid quad');
+  const bytes = new TextEncoder().encode(lines.join('\n'));
+  const result = imported(bytes);
+  assert.equal(result.line, '[Maniquvo STL] OK (ASCII): 12 tris, 8 verts (dedup) -> manifold');
+  assert.ok(Math.abs(result.volume - 1000) < 1e-3, `volume ${result.volume}`);
 });
 
 test('the engine entry prints the report line', () => {

@@ -204,7 +204,8 @@ test('the view colour and opacity come from the object\'s colour text, pair by p
 test('generate skips hidden objects and hands the preview\'s download and every failure to the page', async (t) => {
   const cases = [
     { name: 'hidden object', vid: 'hidden', aim: 'threem', own: [], done: ['hidden'], runs: 0 },
-    { name: 'hidden object, export', vid: 'hidden', aim: 'stl', own: [], done: [], runs: 0 },
+    // The page's own generation tells the user that a hidden object is not exported.
+    { name: 'hidden object, export', vid: 'hidden', aim: 'stl', own: [['generate', 'hidden', 'stl', 32]], done: [], runs: 0 },
     { name: 'download aim', vid: '_all_', aim: 'download!Teil', own: [['generate', '_all_', 'download!Teil', 32]], done: [], runs: 0 },
     { name: 'tool failed', vid: 'a', aim: 'threem', answer: new Error('Task-Fehler: kaputt'), own: [['generate', 'a', 'threem', 32]], done: ['a'], runs: 1,
       error: '[CSG_maniquvoinapp] native build error: Task-Fehler: kaputt' },
@@ -217,8 +218,9 @@ test('generate skips hidden objects and hands the preview\'s download and every 
       error: '[CSG_maniquvoinapp] Export fehlgeschlagen (3mf, a): leeres 3MF-XML', told: ['Der Export ist fehlgeschlagen: leeres 3MF-XML'] },
     { name: '3mf of all without xml', vid: '_all_', aim: '3mf', answer: '{}', own: [], done: [], runs: 1,
       error: '[CSG_maniquvoinapp] Export fehlgeschlagen (3mf, _all_): leeres 3MF-XML', told: ['Der Export ist fehlgeschlagen: leeres 3MF-XML'] },
+    // An empty export writes no file and says that the object makes no solid.
     { name: 'stl without triangles', vid: 'a', aim: 'stl', answer: '{"empty":true}', own: [], done: [], runs: 1,
-      error: '[CSG_maniquvoinapp] Export fehlgeschlagen (stl, a): No triangles to export', told: ['Der Export ist fehlgeschlagen: No triangles to export'] },
+      error: /^\[CSG_maniquvoinapp\] „.+“ ergibt keinen Körper; es wurde keine Datei geschrieben\.$/ },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {

@@ -118,6 +118,12 @@ test('ASCII STL: any white space, any letter case, several solids, bad facets le
       corners: [TRIANGLE.corners, unit.corners, TRIANGLE.corners],
       said: [['warn', 'STL Ascii: expected 3 vertices per normal, got 2.75']],
     },
+    {
+      name: 'a facet of four corners is a fan of two triangles, and the next facet keeps its corners',
+      text: asciiStl([{ normal: [0, 0, 1], corners: [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]] }, unit]),
+      corners: [[[0, 0, 0], [1, 0, 0], [1, 1, 0]], [[0, 0, 0], [1, 1, 0], [0, 1, 0]], unit.corners],
+      said: [['warn', 'STL Ascii: expected 3 vertices per normal, got 3.5']],
+    },
     { name: 'no facets', text: 'solid empty\nendsolid empty', corners: [], said: [['warn', 'STL Ascii: no valid data found']] },
   ];
   for (const c of cases) {

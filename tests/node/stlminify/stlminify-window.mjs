@@ -35,9 +35,11 @@ export async function openStlMinifyWindow({ behaviour = () => undefined, failSta
   const window = await loadBlocksInWindow(['quvo-utils', 'quvo-addonhost', 'stl-parser', 'quvo-notice', 'import-stlminify-mesh', 'import-stlminify-client'], {
     beforeBlocks(window) {
       window.logs = [];
-      for (const level of ['log', 'warn']) {
+      for (const level of ['log', 'info', 'warn']) {
         window.console[level] = (...parts) => window.logs.push([level, parts.join(' ')]);
       }
+      // The addon's ready line is a debug line, which the tests read.
+      window.localStorage.setItem('quvo3d.debug', '1');
       window.TextDecoder = TextDecoder;
       if (Worker) {
         window.Worker = Worker;

@@ -134,21 +134,35 @@ function triples(text, pattern) {
   return found;
 }
 
-// Calls `visit` with the index and the nine coordinates of every facet of a text file that can form
-// a face, until it answers true: the facets are counted by their normals, and each takes the next
-// three vertices.
+// One facet of a text file: from its normal to its "endfacet", or to the next facet's normal.
+var FACET = /facet\s+normal[\s\S]*?(?:endfacet|(?=facet\s+normal)|$)/gi;
+
+// The corners of every facet as triangles, each facet a fan from its first corner: a facet written
+// with four corners (a flat quad, as some programs write them) gives its two triangles, and the
+// facets after it keep their own corners.
+function asciiTriangles(text) {
+  var found = [];
+  FACET.lastIndex = 0;
+  for (var match = FACET.exec(text); match !== null && match[0] !== ''; match = FACET.exec(text)) {
+    var corners = triples(match[0], VERTEX);
+    for (var i = 1; i + 1 < corners.length; i++) found.push([corners[0], corners[i], corners[i + 1]]);
+  }
+  return found;
+}
+
+// Calls `visit` with the index and the nine coordinates of every triangle of a text file that can
+// form a face, until it answers true.
 function walkStlAscii(text, visit) {
-  var normals = triples(text, FACET_NORMAL);
-  var vertices = triples(text, VERTEX);
-  if (normals.length === 0 || vertices.length === 0) {
+  var normals = triples(text, FACET_NORMAL).length;
+  var vertices = triples(text, VERTEX).length;
+  if (normals === 0 || vertices === 0) {
     console.warn('STL Ascii: no valid data found');
     return;
   }
-  if (vertices.length !== 3 * normals.length) {
-    console.warn('STL Ascii: expected 3 vertices per normal, got', vertices.length / normals.length);
-  }
-  for (var k = 0; k < normals.length && 3 * k + 2 < vertices.length; k++) {
-    var a = vertices[3 * k], b = vertices[3 * k + 1], c = vertices[3 * k + 2];
+  if (vertices !== 3 * normals) console.warn('STL Ascii: expected 3 vertices per normal, got', vertices / normals);
+  var found = asciiTriangles(text);
+  for (var k = 0; k < found.length; k++) {
+    var a = found[k][0], b = found[k][1], c = found[k][2];
     if (!a.concat(b, c).every(isFinite)) continue;
     if (!spansPlane(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2])) continue;
     if (visit(k, a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) === true) return;
