@@ -52,6 +52,8 @@ TEST(FindTool, ResourceDirectoryFirstThenDevelopmentDirectory) {
 
 // A tool that ends with exit 0 without reading its input may close the pipe before the payload is
 // written, which is a write error; such cases here take an empty payload.
+// Tools that are given input read it first, as the real one does: one that ends before reading it
+// may leave the runner writing into a closed pipe.
 TEST(RunTool, ExitCodesAndStreams) {
   const std::tuple<std::string, std::string, std::string> cases[] = {
       {R"(printf '%s|' "$1"; cat)", "{\"a\":1}", "build|{\"a\":1}"},
@@ -59,18 +61,18 @@ TEST(RunTool, ExitCodesAndStreams) {
       {"echo warning >&2; printf ok", "", "ok"},
       {R"(echo '{"ok":true}')", "", "{\"ok\":true}\n"},
       {"cat; echo done", "", "done\n"},
-      {"printf '  \\n\\t' >&2; exit 3", "{}", "error: maniquvo-cli build fehlgeschlagen (Exit Some(3))"},
-      {"printf '  Fehler im Modell \\n' >&2; echo out; exit 2", "{}", "error: Fehler im Modell"},
-      {"printf 'bad \\377 x\\n' >&2; exit 1", "{}", "error: bad \xEF\xBF\xBD x"},
+      {"cat >/dev/null; printf '  \\n\\t' >&2; exit 3", "{}", "error: maniquvo-cli build fehlgeschlagen (Exit Some(3))"},
+      {"cat >/dev/null; printf '  Fehler im Modell \\n' >&2; echo out; exit 2", "{}", "error: Fehler im Modell"},
+      {"cat >/dev/null; printf 'bad \\377 x\\n' >&2; exit 1", "{}", "error: bad \xEF\xBF\xBD x"},
       {"printf 'abc\\377'", "", "error: ungueltiges UTF-8 in stdout: invalid utf-8 sequence of 1 bytes from index 3"},
       {"printf 'ab\\342\\202'", "", "error: ungueltiges UTF-8 in stdout: incomplete utf-8 byte sequence from index 2"},
-      {"kill -9 $$", "{}", "error: maniquvo-cli build fehlgeschlagen (Signal 9)"},
+      {"cat >/dev/null; kill -9 $$", "{}", "error: maniquvo-cli build fehlgeschlagen (Signal 9)"},
   };
   for (const auto& [body, payload, expected] : cases) EXPECT_EQ(run(body, "build", payload), expected) << body;
 }
 
 TEST(RunTool, TheOperationIsOneArgument) {
-  EXPECT_EQ(run(R"(printf '%s;%s' "$#" "$1")", "cross section"), "1;cross section");
+  EXPECT_EQ(run(R"(cat >/dev/null; printf '%s;%s' "$#" "$1")", "cross section"), "1;cross section");
 }
 
 TEST(RunTool, StartFailures) {
