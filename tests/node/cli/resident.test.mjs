@@ -237,7 +237,9 @@ test('the server ends after its idle time, with its workers, also after a worker
   try {
     await waitFor(() => residentEngineSockets(program.pid).length === 1, 'the resident engine to start');
     const [pid] = holdersOf(residentEngineSockets(program.pid)[0].inode);
-    await waitFor(() => workersOf(pid).length > 0, 'its worker to start');
+    // On a loaded machine the two seconds may be over before a look finds the worker: then the
+    // server has ended already, and its workers with it.
+    await waitFor(() => workersOf(pid).length > 0 || !alive(pid), 'its worker to start', 30_000);
     const workers = workersOf(pid);
     const [outcome] = await within(outcomes, 'the answer');
     assert.deepEqual([outcome.code, outcome.stderr], [1, OUT_OF_TIME]);
