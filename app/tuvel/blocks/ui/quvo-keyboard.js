@@ -329,6 +329,8 @@ keyboard.menuClosed = function (menu) {
   // Menus closed by the same key close one after the other: the focus goes to the first control
   // that is still shown once they all have.
   window.setTimeout(function () {
+    // A menu opened again meanwhile (a busy page runs this late) keeps the focus it has taken.
+    if (openMenus.some(function (open) { return open.menu === menu; })) return;
     if (!hasLostFocus(null) && !menu.contains(document.activeElement)) return;
     focusFirstShown(chain);
   }, 0);
