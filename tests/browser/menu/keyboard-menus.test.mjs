@@ -59,6 +59,9 @@ test('the main menu: Enter opens it on its first entry, the arrows walk it, Esca
 
 test('the export and import sub-menus open from their entries; an entry acts on Enter', async () => {
   const page = await openProject(session, PROJECT);
+  // File choosers go to the test from the start: asked for only just before the key, a busy browser
+  // may open its own chooser before it hands them over.
+  const chooser = new Promise((resolve) => page.once('filechooser', resolve));
   await pressUntil(page, MENU_BUTTON);
   await page.keyboard.press('Enter');
   await pressUntil(page, '#mainmenu li[onclick*="exportMenu"]', { key: 'ArrowDown', limit: 8 });
@@ -77,7 +80,6 @@ test('the export and import sub-menus open from their entries; an entry acts on 
   await pressUntil(page, '#mainmenu li[onclick*="importMenu"]', { key: 'ArrowDown', limit: 8 });
   await page.keyboard.press('Enter');
   await expectFocus(page, '#wydropdown li:first-child', 'the import menu\'s first entry');
-  const chooser = page.waitForEvent('filechooser');
   await page.keyboard.press('Enter');
   assert.equal(await (await chooser).element().getAttribute('accept'), '.stl,.sla');
   await page.keyboard.press('Escape');
