@@ -2,7 +2,8 @@
 // Chromium: every object gets its row, closed rows carry their heads alone, and the page then works
 // as usual with mouse and keyboard: a click opens a row with all its fields, typed digits commit,
 // and a parameter's edit reaches the formula of a row that was never opened, whose body then shows
-// the stored formula.
+// the stored formula. A long list is made over several tasks, in order, and whole at once when the
+// user presses a key before it is done.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -54,6 +55,38 @@ test('20,000 objects open with a row each; a row opens by click, takes typed dig
 
   await row(page, 'vidF').locator('.head .title').click();
   assert.equal(await field(page, 'vidF', 'size.x').getAttribute('data-value'), '={{vidP}}*2');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+const rowVids = (page) => page.$$eval('#elementList > .item', (rows) => rows.map((item) => item.getAttribute('data-vid')));
+
+test('a long list is made over several tasks, in order, and whole at once when a key is pressed', async () => {
+  const objects = Array.from({ length: 2000 }, (_, i) => objectOf('cube', 'vidL' + i, { name: 'Würfel ' + i }));
+  const page = await openProject(session, projectOf(objects), { clock: true });
+  const shownOrder = objects.map((object) => object.vid).reverse();
+  assert.deepEqual(await rowVids(page), shownOrder, 'newest first, every row');
+
+  // Deleting the top row builds the list again; the page's clock stands still, so no later task runs.
+  const top = shownOrder[0];
+  await row(page, top).locator('.head .title').click();
+  await row(page, top).locator('.icon-row .i-btn[data-sub="X"]').click();
+  const remove = row(page, top).locator('.x-action-buttons .x-action-btn.delete-btn');
+  await remove.click();
+  await remove.click();
+  const partial = await rowVids(page);
+  assert.ok(partial.length < shownOrder.length - 1, 'the top of the list comes first');
+  assert.deepEqual(partial, shownOrder.slice(1, 1 + partial.length));
+  await page.keyboard.press('Shift');
+  assert.deepEqual(await rowVids(page), shownOrder.slice(1), 'a key makes the rest at once');
+
+  const next = shownOrder[1];
+  await row(page, next).locator('.head .title').click();
+  await row(page, next).locator('.icon-row .i-btn[data-sub="X"]').click();
+  await row(page, next).locator('.x-action-buttons .x-action-btn.delete-btn').click();
+  await row(page, next).locator('.x-action-buttons .x-action-btn.delete-btn').click();
+  await page.clock.runFor(1000);
+  assert.deepEqual(await rowVids(page), shownOrder.slice(2), 'the rest comes on its own');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

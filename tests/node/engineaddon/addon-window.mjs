@@ -57,6 +57,7 @@ export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start 
     viewQueue: { notifyDone(vid) { calls.done.push(vid); } },
     // The view queue hands a request on to the generation function of the moment.
     requestView(doc, vid, resolution) { window.QUVO3D.async.generate(doc, vid, 'threem', resolution); },
+    requestViews(doc, vids, resolution) { vids.forEach((vid) => window.QUVO3D.async.requestView(doc, vid, resolution)); },
   };
   calls.states = [];
   // The addon's mode choice and preparation are told in debug lines, which the tests read.

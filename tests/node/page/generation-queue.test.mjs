@@ -419,3 +419,27 @@ test('without a worker everything is evaluated in the page', async (t) => {
   assert.deepEqual(page.errorStates.map(([vid]) => vid), ['bad']);
   assert.deepEqual(page.posts, []);
 });
+
+test('the views of a large document go out over several tasks, owed meanwhile, replaced by newer requests and forgotten by a clearing', async (t) => {
+  const page = await openQueue(t);
+  const doc = page.open({ objects: Array.from({ length: 700 }, (_, i) => cube('c' + i)) });
+  const vids = doc.objects.map((object) => object.vid);
+  const queue = page.Q.async.viewQueue;
+  page.Q.async.requestViews(doc, vids);
+  assert.equal(queue.inFlight.size + queue.pending.size, 700, 'every view is owed from the call on');
+  assert.ok(queue.inFlight.size < 700, 'not all of them go out in the calling task');
+  const newer = page.open({ objects: doc.objects.map((object) => ({ ...object, size: { ...object.size, x: 2 } })) });
+  page.Q.async.requestView(newer, 'c600');
+  await page.run();
+  const posted = page.posts.map((post) => post.message.vid);
+  assert.deepEqual([...posted].sort(), [...vids].sort(), 'each view goes out once');
+  assert.equal(page.posts.find((post) => post.message.vid === 'c600').message.file.objects[0].size.x, 2, 'the newer request went out instead');
+  assert.equal(queue.inFlight.size + queue.pending.size, 0);
+
+  page.posts.length = 0;
+  page.Q.async.requestViews(doc, vids);
+  const sent = new Set(queue.inFlight);
+  queue.clear();
+  await page.run();
+  assert.deepEqual(page.posts.filter((post) => !sent.has(post.message.vid)), [], 'a clearing forgets the views that had not gone out');
+});

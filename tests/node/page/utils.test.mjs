@@ -242,3 +242,44 @@ test('what the requests of one turn share: once per turn and document state, afr
   solve();
   assert.equal(computed, before + 1, 'the next turn computes afresh');
 });
+
+test('the object of a vid stays right across turns when the list changes in place', async () => {
+  const memo = QUVO3D.turnMemo;
+  const documentValue = { lastmodify: 1, objects: [{ vid: 'a' }, { vid: 'b' }, { vid: 'c' }] };
+  const nextTurn = async () => { await Promise.resolve(); await Promise.resolve(); };
+  assert.equal(memo.objectByVid(documentValue, 'b'), documentValue.objects[1]);
+  await nextTurn();
+  const cases = [
+    ['an object replaced at its place', (objects) => { objects[1] = { vid: 'b', replaced: true }; }],
+    ['two objects swapped', (objects) => { [objects[0], objects[2]] = [objects[2], objects[0]]; }],
+    ['a vid given to another place', (objects) => { objects[0] = { vid: 'd' }; }],
+    ['the list replaced by one of the same length', (objects) => { documentValue.objects = objects.slice().reverse(); }],
+  ];
+  for (const [name, change] of cases) {
+    change(documentValue.objects);
+    for (const vid of ['a', 'b', 'c', 'd']) {
+      assert.equal(memo.objectByVid(documentValue, vid), documentValue.objects.find((object) => object.vid === vid) || null, `${name}: ${vid}`);
+    }
+    await nextTurn();
+  }
+});
+
+test('a held document keeps its values beyond the turn until released, and a change still drops them', async () => {
+  const memo = QUVO3D.turnMemo;
+  const documentValue = { lastmodify: 1, objects: [{ vid: 'a' }] };
+  const nextTurn = async () => { await Promise.resolve(); await Promise.resolve(); };
+  let computed = 0;
+  const value = () => memo.get(documentValue, 'prepared', () => ++computed);
+  const release = memo.hold(documentValue);
+  value();
+  await nextTurn();
+  assert.equal(value(), 1, 'kept over the end of the turn');
+  documentValue.lastmodify = 2;
+  assert.equal(value(), 2, 'a new state computes afresh');
+  memo.forget(documentValue);
+  assert.equal(value(), 3, 'a write drops it');
+  release();
+  release();
+  await nextTurn();
+  assert.equal(value(), 4, 'released, the next turn computes afresh');
+});

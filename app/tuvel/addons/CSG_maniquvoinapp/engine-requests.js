@@ -140,7 +140,7 @@ function showEmptyView(vid, failure) {
 }
 
 function objectName(documentValue, vid) {
-  var found = objectsOf(documentValue).filter(function (object) { return object && object.vid === vid; })[0];
+  var found = QUVO3D.turnMemo.objectByVid(documentValue, vid);
   return found && typeof found.name === 'string' && found.name !== '' ? found.name : String(vid);
 }
 
@@ -154,8 +154,6 @@ function engineViewFailed(documentValue, vid, error) {
   QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), String(message));
 }
 
-// An export whose solid came out empty writes no file; the user learns so (a bound that emptied it
-// has told the user already).
 // An export that came out empty ends its run, and the user hears why: from the bound of the engine
 // that emptied it, when one was `told` already, or else that the object makes no solid.
 function emptyExport(documentValue, vid, aim, told) {

@@ -189,22 +189,14 @@ function downloadBlob(blob, fileName) {
   }, DOWNLOAD_CLEANUP_MS);
 }
 
-function objectsOf(documentValue) {
-  return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
-}
-
 function modelName(documentValue) {
   return documentValue && typeof documentValue.name === 'string' && documentValue.name !== '' ? documentValue.name : 'model';
 }
 
 // A file name must not name a folder: "/" in object or project names becomes "_".
 function downloadBaseName(documentValue, vid) {
-  if (vid !== '_all_') {
-    var named = objectsOf(documentValue).find(function (object) {
-      return object && object.vid === vid && typeof object.name === 'string' && object.name !== '';
-    });
-    if (named) return named.name.replace(/\//g, '_');
-  }
+  var named = vid === '_all_' ? null : QUVO3D.turnMemo.objectByVid(documentValue, vid);
+  if (named && typeof named.name === 'string' && named.name !== '') return named.name.replace(/\//g, '_');
   return modelName(documentValue).replace(/\//g, '_');
 }
 
@@ -215,11 +207,10 @@ function hexPair(text, at) {
 
 // {color (number), opacity} of the object's colour text, "#rrggbb" or "#rrggbbaa".
 function objectViewColor(documentValue, vid) {
-  var coloured = objectsOf(documentValue).find(function (object) {
-    return object && object.vid === vid && object.color && typeof object.color.color === 'string' && object.color.color !== '';
-  });
+  var object = QUVO3D.turnMemo.objectByVid(documentValue, vid);
+  var coloured = object && object.color && typeof object.color.color === 'string' && object.color.color !== '';
   if (!coloured) return { color: DEFAULT_VIEW_COLOR, opacity: 1 };
-  var text = coloured.color.color.replace('#', '');
+  var text = object.color.color.replace('#', '');
   if (text.length === 6) text += 'ff';
   return {
     color: (hexPair(text, 0) << 16) | (hexPair(text, 2) << 8) | hexPair(text, 4),

@@ -194,18 +194,16 @@ function whenDocumentOpen(run, beforeLayout) {
 
 // Asks the view queue for a view at resolution 32 of each object built on its own, which calls
 // generate(document, vid, "threem", 32) and keeps the request until the engine answers, so that the
-// 3D view can tell when the last view is in; returns the number of calls that did not throw.
+// 3D view can tell when the last view is in; returns the number of views asked for.
 function requestViews(documentValue, onError) {
-  var count = 0;
-  window.QUVO3D.engineRequests.buildableObjects(documentValue).forEach(function (object) {
-    try {
-      window.QUVO3D.async.requestView(documentValue, object.vid, VIEW_RESOLUTION);
-      count++;
-    } catch (error) {
-      onError(object.vid, error);
-    }
-  });
-  return count;
+  var vids = window.QUVO3D.engineRequests.buildableObjects(documentValue).map(function (object) { return object.vid; });
+  try {
+    window.QUVO3D.async.requestViews(documentValue, vids, VIEW_RESOLUTION);
+  } catch (error) {
+    onError(error);
+    return 0;
+  }
+  return vids.length;
 }
 
 // Whether the engine road answers views after the call that asks for them: the tool and the worker
@@ -218,8 +216,8 @@ function regenerateActiveTab() {
   var core = window.QUVO3D;
   if (typeof core.async.generate !== 'function') return;
   whenDocumentOpen(function (documentValue, duringStartUp) {
-    var count = requestViews(documentValue, function (vid, error) {
-      console.warn(LOG_PREFIX + ' regenerate ' + vid + ' failed:', error);
+    var count = requestViews(documentValue, function (error) {
+      console.warn(LOG_PREFIX + ' regenerate failed:', error);
     });
     askedFirstViews();
     // The 3D view, the 2D editor and the preview exist once start-up has ended.

@@ -178,7 +178,7 @@ function moveDragStart(point, ctrl) {
   var vid = hitAt(point);
   if (!vid) return false;
   if (vid !== state.selectedVid) selectThroughPanel(vid);
-  var item = editor2d._findObject(state.document, vid);
+  var item = QUVO3D.turnMemo.objectByVid(state.document, vid);
   if (!item || item.visible === false) return false;
   var move = item.move && typeof item.move === 'object' ? item.move : {};
   var exprX = isExpression(move.x);
@@ -254,7 +254,7 @@ function moveDragDrop() {
     return;
   }
   var documentValue = state.document;
-  var item = editor2d._findObject(documentValue, drag.vid);
+  var item = QUVO3D.turnMemo.objectByVid(documentValue, drag.vid);
   if (item) {
     if (!item.move || typeof item.move !== 'object') item.move = {};
     if (!drag.exprX) item.move.x = round3(drag.baseX + drag.liveX);
@@ -526,7 +526,7 @@ function nudge(item, arrow, shift) {
 
 function onArrow(event, arrow) {
   event.preventDefault();
-  var item = state.selectedVid !== null ? editor2d._findObject(state.document, state.selectedVid) : null;
+  var item = state.selectedVid !== null ? QUVO3D.turnMemo.objectByVid(state.document, state.selectedVid) : null;
   if (item && item.visible !== false) {
     nudge(item, arrow, event.shiftKey);
     return;

@@ -39,18 +39,6 @@ var state = {
 };
 editor2d._state = state;
 
-function objectsOf(documentValue) {
-  return documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : [];
-}
-
-function findObject(documentValue, vid) {
-  var objects = objectsOf(documentValue);
-  for (var i = 0; i < objects.length; i++) {
-    if (objects[i] && objects[i].vid === vid) return objects[i];
-  }
-  return null;
-}
-
 function isFlat(type) {
   return typeof QUVO3D.is2DObjectType === 'function' && QUVO3D.is2DObjectType(type) === true;
 }
@@ -132,7 +120,7 @@ function colorOf(item) {
 function fillMap(results) {
   state.outlines = new Map();
   (Array.isArray(results) ? results : []).forEach(function (result) {
-    var item = result ? findObject(state.document, result.vid) : null;
+    var item = result ? QUVO3D.turnMemo.objectByVid(state.document, result.vid) : null;
     if (!item) return;
     var cag = result.cag || null;
     var svg = typeof result.svg === 'string' && result.svg !== '' ? result.svg : null;
@@ -288,6 +276,5 @@ editor2d.selectOnly = function (documentValue, vid) {
   if (entry && entry.cag) startFlash(vid);
 };
 
-editor2d._findObject = findObject;
 editor2d._isFlat = isFlat;
 editor2d._tabContext = tabContext;

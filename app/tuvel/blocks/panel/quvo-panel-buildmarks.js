@@ -34,9 +34,7 @@ function markElement(row) {
 // Shows the vid's mark on every row of the page that stands for the object, or takes it away.
 function showOn(vid) {
   var mark = marks.get(vid);
-  var rows = document.querySelectorAll('#elementList > .item[data-vid]');
-  Array.prototype.forEach.call(rows, function (row) {
-    if (row.getAttribute('data-vid') !== vid) return;
+  object.listRowsOf(document.getElementById('elementList'), vid).forEach(function (row) {
     var element = markElement(row);
     if (!mark) {
       if (element) element.remove();

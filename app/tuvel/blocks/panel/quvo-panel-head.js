@@ -3,6 +3,13 @@
 // value field of the key "visible", so hiding commits like any other edit; the icon then follows
 // the stored state. `toggledisplay` with a value instead of an element returns the eye's markup for
 // that state, which the reference pickers show too.
+//
+// The heads' clicks reach one listener of the list (`initHeadClicks`), not a handler attribute per
+// part: a list of tens of thousands of rows is cloned from a few parsed heads, and every handler
+// attribute made again per clone would hold the page for a second. A click on the eye, the type
+// icon, the pencil or the colour chip acts on that part and goes no further (the row does not open
+// or close, the page's own click listeners do not see it); any other click on a head opens or
+// closes its row.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var object = QUVO3D.panel.object;
@@ -80,4 +87,36 @@ object.handleNameEdit = function (input) {
   if (!title || name === '' || name === title.textContent) return;
   title.textContent = name;
   title.setAttribute('title', name);
+};
+
+var HEAD_PARTS = [
+  { selector: '.visibility-icon', act: function (part) { object.toggledisplay(part); } },
+  { selector: '.type-icon', act: function (part) { object.typeIconClick(part); } },
+  { selector: '.edit-icon', act: function (part) { object.toggleNameEdit(part); } },
+  { selector: '.color-icon', act: function (part) { object.colorChipClick(part); } },
+];
+
+// The head of a row of the list that the click landed in, or null.
+function rowHeadOf(list, target) {
+  var head = target && typeof target.closest === 'function' ? target.closest('.head') : null;
+  var row = head ? head.parentElement : null;
+  return row && row.classList.contains('item') && row.parentElement === list && row.firstElementChild === head ? head : null;
+}
+
+object.initHeadClicks = function (list) {
+  if (!list || list.dataset.headClicksInit === '1') return;
+  list.dataset.headClicksInit = '1';
+  list.addEventListener('click', function (event) {
+    var head = rowHeadOf(list, event.target);
+    if (!head) return;
+    for (var i = 0; i < HEAD_PARTS.length; i++) {
+      var part = event.target.closest(HEAD_PARTS[i].selector);
+      if (part && head.contains(part)) {
+        event.stopPropagation();
+        HEAD_PARTS[i].act(part);
+        return;
+      }
+    }
+    object.toggle(head);
+  });
 };

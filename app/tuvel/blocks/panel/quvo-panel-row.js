@@ -292,20 +292,17 @@ function head(item) {
   var chip = headChip(item);
   var background = chip.background;
   // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
-  // (the name selects the row), since a button may hold no other control.
-  return '<div class="head" onclick="QUVO3D.panel.object.toggle(this)">' +
-    '<div class="visibility-icon" role="button" tabindex="0" aria-label="Sichtbar" aria-pressed="' + visible + '" data-visible="' + visible +
-      '" onclick="event.stopPropagation(); QUVO3D.panel.object.toggledisplay(this)">' +
+  // (the name selects the row), since a button may hold no other control. The clicks go through the
+  // list's one listener (quvo-panel-head.js).
+  return '<div class="head">' +
+    '<div class="visibility-icon" role="button" tabindex="0" aria-label="Sichtbar" aria-pressed="' + visible + '" data-visible="' + visible + '">' +
       object.toggledisplay(visible) +
       '<input type="checkbox" id="togg" style="display:none;" data-key="visible" data-vid="' + esc(item.vid) + '"' +
       ' data-value="' + visible + '"' + (visible ? ' checked' : '') + '></div>' +
-    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type)) + ': Sichtbar"' +
-      ' onclick="event.stopPropagation(); QUVO3D.panel.object.typeIconClick(this)">' + QUVO3D.icon(item.type) + '</div>' +
+    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type)) + ': Sichtbar">' + QUVO3D.icon(item.type) + '</div>' +
     '<div class="title" role="button" tabindex="0" title="' + esc(name) + '">' + esc(name) + '</div>' +
-    '<div class="edit-icon" role="button" tabindex="0" aria-label="Umbenennen"' +
-      ' onclick="event.stopPropagation(); QUVO3D.panel.object.toggleNameEdit(this)">✎</div>' +
-    '<div class="color-icon" role="button" tabindex="0" aria-label="Farbe" data-color="' + chip.member + '" style="background:' + background + ';"' +
-      ' onclick="event.stopPropagation(); QUVO3D.panel.object.colorChipClick(this)"></div>' +
+    '<div class="edit-icon" role="button" tabindex="0" aria-label="Umbenennen">✎</div>' +
+    '<div class="color-icon" role="button" tabindex="0" aria-label="Farbe" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
     '</div>';
 }
 
@@ -353,6 +350,11 @@ ClosedRows.prototype.kind = function (item, visible) {
     this.kinds.set(key, holder.firstElementChild);
   }
   return this.kinds.get(key);
+};
+
+// Completes an object from its type's defaults as building its row would, without the row.
+ClosedRows.prototype.complete = function (item) {
+  if (isRecord(item)) completeFromDefault(item);
 };
 
 // The row element of an object, or null for an entry that is no object.

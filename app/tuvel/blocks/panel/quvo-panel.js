@@ -8,6 +8,14 @@
 //
 // The rows are built by `panel.object.generate` (row builder), selected by the functions of the
 // selection part, and commit through `panel.oninput`; the parts of this block follow this file.
+//
+// A rebuild makes the first FIRST_ROWS rows (the top of the list, which is what the user sees) at
+// once and the rest in the following tasks, ROWS_PER_TASK at a time, so that opening a project of
+// tens of thousands of objects does not hold the page for seconds. Every object is completed from
+// its defaults at once all the same (the stored document does not depend on how far the rows are).
+// Rows not made yet are made at once (`panel.object.completeRows`) when a row is looked up and when
+// the user presses a key or a pointer anywhere; the build marks and the views need no row, since a
+// row is made from the document and the marks as they are when it is made.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
@@ -45,12 +53,56 @@ panel.object.tabNodeOf = tabNodeOf;
 panel.object.tabDocument = documentOf;
 panel.object.elementObject = elementObject;
 
-// Builds every row and replaces the list's content; returns false when there was nothing to build.
+var FIRST_ROWS = 500;
+var ROWS_PER_TASK = 1000;
+
+// The rows of the last rebuild still to be made: {list, objects, next (the index of the next object,
+// counting down), rows (the closed-row builder), timer}, or null.
+var unbuilt = null;
+
+function buildRows(job, count) {
+  var fragment = document.createDocumentFragment();
+  for (var made = 0; job.next >= 0 && made < count; job.next--) {
+    var row = job.rows.row(job.objects[job.next]);
+    if (row) {
+      fragment.appendChild(row);
+      made++;
+    }
+  }
+  job.list.appendChild(fragment);
+  if (job.next < 0 && unbuilt === job) unbuilt = null;
+}
+
+function buildLater(job) {
+  job.timer = window.setTimeout(function () {
+    if (unbuilt !== job) return;
+    buildRows(job, ROWS_PER_TASK);
+    if (unbuilt === job) buildLater(job);
+  }, 0);
+}
+
+function dropUnbuilt() {
+  if (unbuilt) window.clearTimeout(unbuilt.timer);
+  unbuilt = null;
+}
+
+panel.object.completeRows = function () {
+  var job = unbuilt;
+  if (!job) return;
+  dropUnbuilt();
+  buildRows(job, Infinity);
+};
+
+document.addEventListener('pointerdown', panel.object.completeRows, true);
+document.addEventListener('keydown', panel.object.completeRows, true);
+
+// Builds the rows and replaces the list's content; returns false when there was nothing to build.
 function rebuild(ctx) {
   var tabNode = tabNodeOf(ctx);
   var list = tabNode ? tabNode.querySelector('#elementList') : null;
   if (!list) return false;
   panel.object.initColorClipboard(list);
+  panel.object.initHeadClicks(list);
   var documentValue = documentOf(ctx);
   if (!documentValue) return false;
   // The floating parts of the old rows (a chip's menu of parameters, a formula's result) go with them.
@@ -58,14 +110,14 @@ function rebuild(ctx) {
     call('QUVO3D.panel.object.closeContextMenu', menu);
   });
   call('QUVO3D.panel.object.hideExpressionResult');
+  dropUnbuilt();
   var rows = new panel.object.generate.ClosedRows();
-  var fragment = document.createDocumentFragment();
-  for (var i = documentValue.objects.length - 1; i >= 0; i--) {
-    var row = rows.row(documentValue.objects[i]);
-    if (row) fragment.appendChild(row);
-  }
+  documentValue.objects.forEach(function (item) { rows.complete(item); });
   list.textContent = '';
-  list.appendChild(fragment);
+  var job = { list: list, objects: documentValue.objects.slice(), next: documentValue.objects.length - 1, rows: rows, timer: null };
+  unbuilt = job;
+  buildRows(job, FIRST_ROWS);
+  if (unbuilt === job) buildLater(job);
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
   return list;
 }
@@ -101,6 +153,7 @@ function insertRow(list, ctx, item) {
   holder.innerHTML = panel.object.generate(item, ctx);
   var row = holder.firstElementChild;
   if (!row) return;
+  panel.object.initHeadClicks(list);
   list.insertBefore(row, list.firstElementChild);
   panel.object.setActiveItem(item.vid, { root: list, collapseOthers: true });
   panel.object.openPrioritySubpanel(row);

@@ -220,10 +220,9 @@ QUVO3D.csg.generateAll = function (file) {
   if (view && typeof view.clear === 'function') view.clear();
   else asyncNs.viewQueue.clear();
   var objects = file && Array.isArray(file.objects) ? file.objects : [];
-  objects.forEach(function (object) {
-    if (!object || object.type === 'parameter') return;
-    if (object.visible === true || object.visible === undefined) QUVO3D.async.requestView(file, object.vid, VIEW_RESOLUTION);
-  });
+  QUVO3D.async.requestViews(file, objects.filter(function (object) {
+    return object && object.type !== 'parameter' && (object.visible === true || object.visible === undefined);
+  }).map(function (object) { return object.vid; }), VIEW_RESOLUTION);
   QUVO3D.utils.callIfFunction(view && view.scheduleAutoFit);
   QUVO3D.utils.callIfFunction(QUVO3D.editor2d && QUVO3D.editor2d.refresh, file);
 };

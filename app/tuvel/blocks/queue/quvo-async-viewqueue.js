@@ -5,11 +5,21 @@
 //
 // `generation` counts the clearings of the queue (every document change clears it); results that
 // were requested under an older generation belong to a document that is no longer open.
+//
+// `requestViews (file, vids, resolution)` asks for the views of many objects at once, as opening a
+// project does: the first VIEWS_AT_ONCE go out at once, the rest in the following tasks,
+// VIEWS_PER_TASK at a time, so that tens of thousands of requests do not hold the page in one
+// task. Until it goes out a request waits in `pending` like one behind a request in flight: the
+// queue owes its view (the camera's fit waits for it), a newer request for the object replaces it,
+// and a clearing forgets it. The requests that go out later share what the first ones prepared for
+// the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 
 var DEFAULT_RESOLUTION = 32;
+var VIEWS_AT_ONCE = 500;
+var VIEWS_PER_TASK = 1000;
 
 var viewQueue = {
   inFlight: new Set(),
@@ -49,7 +59,23 @@ viewQueue.forget = function (vid) {
   viewQueue.pending.delete(vid);
 };
 
+// The vids of `requestViews` that have not gone out yet, in order, the timer of the next task, and
+// the releases of the documents held for them.
+var later = [];
+var laterTimer = null;
+var laterHolds = [];
+
+function endLater() {
+  later = [];
+  clearTimeout(laterTimer);
+  laterTimer = null;
+  var holds = laterHolds;
+  laterHolds = [];
+  holds.forEach(function (release) { release(); });
+}
+
 viewQueue.clear = function () {
+  endLater();
   viewQueue.pending.clear();
   viewQueue.stall.forEach(function (timer) { clearTimeout(timer); });
   viewQueue.stall.clear();
@@ -66,4 +92,31 @@ asyncNs.requestView = function (file, vid, resolution) {
     return;
   }
   dispatch(vid, file, segments);
+};
+
+function sendLater() {
+  laterTimer = null;
+  var slice = later.splice(0, VIEWS_PER_TASK);
+  slice.forEach(function (vid) {
+    var request = viewQueue.pending.get(vid);
+    if (!request || viewQueue.inFlight.has(vid)) return;
+    viewQueue.pending.delete(vid);
+    dispatch(vid, request.file, request.resolution);
+  });
+  if (later.length > 0) laterTimer = setTimeout(sendLater, 0);
+  else endLater();
+}
+
+asyncNs.requestViews = function (file, vids, resolution) {
+  var segments = resolution || DEFAULT_RESOLUTION;
+  vids.forEach(function (vid, index) {
+    if (index < VIEWS_AT_ONCE) {
+      asyncNs.requestView(file, vid, segments);
+      return;
+    }
+    viewQueue.pending.set(vid, { file: file, resolution: segments });
+    later.push(vid);
+  });
+  if (vids.length > VIEWS_AT_ONCE) laterHolds.push(QUVO3D.turnMemo.hold(file));
+  if (later.length > 0 && laterTimer === null) laterTimer = setTimeout(sendLater, 0);
 };

@@ -98,9 +98,9 @@ function viewsOutstanding(arrivingVid) {
   var queue = QUVO3D.async && QUVO3D.async.viewQueue;
   if (!queue) return false;
   if (queue.pending && queue.pending.size > 0) return true;
-  var others = false;
-  if (queue.inFlight) queue.inFlight.forEach(function (vid) { others = others || vid !== arrivingVid; });
-  return others;
+  var inFlight = queue.inFlight;
+  if (!inFlight || inFlight.size === 0) return false;
+  return inFlight.size > 1 || !inFlight.has(arrivingVid);
 }
 
 function fitNow() {

@@ -31,14 +31,9 @@ function currentDocument() {
   return tab && tab.file ? tab.file : null;
 }
 
-function holdsObject(file, vid) {
-  var objects = file && Array.isArray(file.objects) ? file.objects : [];
-  return objects.some(function (object) { return object && object.vid === vid; });
-}
-
 function accepts(vid) {
   if (threem._optional('_dragMove', 'isDragging', vid) === true || view.dead.has(vid)) return false;
-  return vid === PREVIEW_VID || holdsObject(currentDocument(), vid);
+  return vid === PREVIEW_VID || QUVO3D.turnMemo.objectByVid(currentDocument(), vid) !== null;
 }
 
 function discard(mesh) {
