@@ -1,6 +1,6 @@
 // Large projects opened as a user opens them, in Chromium with the whole page and its geometry
 // engine addon: the project comes through the fragment key `url`, start-up opens it and the engine
-// builds every view. For 1,000, 4,000 and 16,000 cubes, a text of 100,000 characters, an SVG
+// builds every view. For 1,000, 4,000, 16,000 and 20,000 cubes, a text of 100,000 characters, an SVG
 // drawing of 20,000 shapes, a chain of 10,000 parameters each using the one before (with one cube
 // whose size uses the last), a chain of 10,000 objects each built from the one before, and a cube
 // whose name is 10 MB long, it prints the time from the page's start to the last view and the
@@ -9,9 +9,9 @@
 // first request for the project is made) is given apart, since start-up costs the same for every
 // project.
 //
-// The 3D view only notes the arrival of each mesh, and no frame is drawn: drawing on the software
-// renderer of these machines takes a few hundred milliseconds per frame and would measure that
-// renderer, not the page.
+// The 3D view notes the arrival of each mesh before it takes it in, and no frame is drawn: drawing on
+// the software renderer of these machines takes a few hundred milliseconds per frame and would
+// measure that renderer, not the page.
 import { openBrowser } from '../tests/support/browser.mjs';
 
 const LIMIT_MS = 15 * 60 * 1000;
@@ -75,6 +75,7 @@ const CASES = [
   { name: '1,000 cubes', project: () => cubes(1000) },
   { name: '4,000 cubes', project: () => cubes(4000) },
   { name: '16,000 cubes', project: () => cubes(16000) },
+  { name: '20,000 cubes', project: () => cubes(20000) },
   { name: 'a text of 100,000 characters', project: () => longText(100000) },
   { name: 'an SVG drawing of 20,000 shapes', project: () => manyShapes(20000) },
   { name: 'a chain of 10,000 parameters', project: () => parameterChain(10000), views: 1 },
@@ -101,8 +102,14 @@ async function openProject(session, project, views = project.objects.length) {
     window.benchViews = new Map();
     document.addEventListener('DOMContentLoaded', () => {
       const view = window.QUVO3D.threem;
-      view.addCSGObject = (vid) => { window.benchViews.set(vid, performance.now()); };
-      view.setErrorState = (vid, error) => { window.benchViews.set(vid, performance.now()); console.error('bench view failed', vid, error); };
+      const add = view.addCSGObject;
+      const fail = view.setErrorState;
+      view.addCSGObject = function (vid) { window.benchViews.set(vid, performance.now()); return add.apply(this, arguments); };
+      view.setErrorState = function (vid, error) {
+        window.benchViews.set(vid, performance.now());
+        console.error('bench view failed', vid, error);
+        return fail.apply(this, arguments);
+      };
     }, { capture: true });
   });
   const text = JSON.stringify(project);

@@ -34,6 +34,8 @@ async function initFigures(page, count, runs) {
     for (let i = 0; i < runs; i++) {
       const start = performance.now();
       QUVO3D.panel.init(QUVO3D.currentCtx);
+      // The rows past the top of the list follow in later tasks; the figure is the whole list's.
+      QUVO3D.panel.object.completeRows();
       list.lastElementChild.getBoundingClientRect();
       times.push(performance.now() - start);
     }

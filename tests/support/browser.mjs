@@ -67,13 +67,17 @@ export async function openBrowser({ rootDir = PAGE_DIR, args = [] } = {}) {
   return {
     url: server.url,
     browser,
-    // A new page whose console errors and page errors are collected in `errors`; its camera
-    // stands still unless `cameraTurns` is set or the fragment asks (see `keepCameraStill`).
+    // A new page whose console errors and page errors are collected in `errors`, and whose file
+    // choosers go to the test; its camera stands still unless `cameraTurns` is set or the fragment asks (see `keepCameraStill`).
     async newPage({ cameraTurns = false, ...options } = {}) {
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
       if (!cameraTurns) await context.addInitScript(keepCameraStill);
       const page = await context.newPage();
       page.errors = [];
+      // The page's file choosers are the tests' from its start: asked for only by a test's
+      // `waitForEvent` just before its click, a busy browser may open the chooser before it hands
+      // choosers over, and the test waits for one that never comes.
+      page.on('filechooser', () => {});
       page.on('pageerror', (error) => page.errors.push(String(error)));
       page.on('console', (message) => {
         // The browser's own request for a site icon is not the page's fault.
