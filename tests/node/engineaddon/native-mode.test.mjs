@@ -5,6 +5,7 @@
 // geometry tool's own operations.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import vm from 'node:vm';
 import JSZip from 'jszip';
 import { plain } from '../../support/page.mjs';
 import { loadEngine } from '../../support/engine.mjs';
@@ -389,4 +390,57 @@ test('a bound of the engine that the tool names reaches the user for views, STL 
   assert.deepEqual(alerts(), [message, message, message]);
   assert.deepEqual(window.calls.shown.map(({ uid }) => uid), ['c'], 'the bounded object shows nothing, the next one shows');
   assert.deepEqual([window.calls.done, window.calls.downloads, plain(window.calls.own)], [['g', 'c'], [], []]);
+});
+
+// A stand-in for the page's Worker that runs the script it is made from in a context of its own,
+// with Node's ZIP library and blobs in place of the page's.
+function workerFacility(window, scripts) {
+  const made = window.URL.createObjectURL;
+  const sources = new Map();
+  window.URL.createObjectURL = (blob) => {
+    const address = made(blob);
+    sources.set(address, blob);
+    return address;
+  };
+  window.Worker = class {
+    constructor(address) {
+      const scope = { JSZip, Blob, postMessage: (data) => setTimeout(() => this.onmessage({ data }), 0) };
+      scope.self = scope;
+      this.ready = sources.get(address).arrayBuffer().then((bytes) => {
+        const text = new TextDecoder().decode(bytes);
+        scripts.push(text);
+        vm.runInNewContext(text, scope);
+        return scope;
+      });
+    }
+    postMessage(data) {
+      this.ready.then((scope) => scope.onmessage({ data: structuredClone(data) }));
+    }
+    terminate() {}
+  };
+}
+
+test('the native road packs a 3MF in the file worker, not on the page\'s thread, and a worker\'s refusal reaches the user', async (t) => {
+  const cases = [
+    { name: 'model text', answer: JSON.stringify({ xml: '<model/>' }), model: '<model/>', told: [] },
+    { name: 'no model text', answer: '{"xml":""}', model: null, told: ['Der Export ist fehlgeschlagen: leeres 3MF-XML'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const { window } = await nativeWindow(() => c.answer);
+      const scripts = [];
+      workerFacility(window, scripts);
+      const told = [];
+      window.alert = (text) => told.push(text);
+      // The page has no ZIP library of its own here: a package can only come from the worker.
+      delete window.JSZip;
+      window.QUVO3D.async.generate(DOCUMENT, 'a', '3mf', 64);
+      await settleUntil(() => window.calls.downloads.length > 0 || told.length > 0);
+      assert.equal(scripts.length, 1, 'one file worker');
+      assert.deepEqual(told, c.told);
+      if (c.model === null) return assert.deepEqual(window.calls.downloads, []);
+      const zip = await JSZip.loadAsync(await blobBytes(window.calls.downloads[0].blob));
+      assert.equal(await zip.file('3D/3dmodel.model').async('string'), c.model);
+    });
+  }
 });

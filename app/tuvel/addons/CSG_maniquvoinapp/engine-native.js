@@ -33,14 +33,28 @@ function create(invoke) {
     return runEngineText(op, payload).then(function (text) { return JSON.parse(text); });
   }
 
-  // The binary STL of an export, decoded and written off the page's thread (stl-file-worker.js);
+  // The binary STL of an export, decoded and written off the page's thread (native-file-worker.js);
   // an answer that a bound of the engine emptied tells the user which, as a build's does.
   function stlExport(request, vid, segments) {
     return runEngineText('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: false })
-      .then(function (text) { return QUVO3D.engineStlFileWorker.write(String(text)); })
+      .then(function (text) { return QUVO3D.engineNativeFiles.stl(String(text)); })
       .then(function (made) {
         if (!made.file) requests.reportFailure(made.failure);
         return made;
+      });
+  }
+
+  // The 3MF package around the tool's model text, read and packed off the page's thread; a bound
+  // that emptied the build is told to the user, and an answer without model text fails the export.
+  function threeMfExport(op, payload) {
+    return runEngineText(op, payload)
+      .then(function (text) { return QUVO3D.engineNativeFiles.threeMf(String(text)); })
+      .then(function (made) {
+        requests.reportFailure(made.failure);
+        return made.file;
+      }, function (error) {
+        requests.reportFailure(error && error.failure);
+        throw error;
       });
   }
 
@@ -51,12 +65,6 @@ function create(invoke) {
         if (answer && answer.empty === true) requests.reportFailure(answer.failure);
         return results.decodeBuildResult(answer);
       });
-  }
-
-  function packagedXml(answer) {
-    if (answer) requests.reportFailure(answer.failure);
-    if (!answer || typeof answer.xml !== 'string' || answer.xml === '') throw new Error('leeres 3MF-XML');
-    return results.zip3MF(answer.xml);
   }
 
   function generate(request, vid, aim, resolution, fallback) {
@@ -75,13 +83,13 @@ function create(invoke) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      runEngineOp('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(packagedXml).then(function (blob) {
+      threeMfExport('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(function (blob) {
         results.downloadExport(aim, vid, blob, request.name + '.3mf');
       }).catch(failed);
       return undefined;
     }
     if (aim === '3mf') {
-      runEngineOp('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name }).then(packagedXml)
+      threeMfExport('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name })
         .then(function (blob) {
           results.downloadExport(aim, vid, blob, results.downloadBaseName(request.document, vid) + '.3mf');
         }).catch(failed);

@@ -384,6 +384,7 @@ QUVO3D.engineResults = {
   // The STL writer's functions, which use nothing from around them: the engine worker's script
   // holds their texts and writes the STL of exports with them.
   stlWriter: [manifoldMesh, meshStride, forEachTriangle, facetCorners, stlBytes],
+  threeMfPackageParts: { contentTypes: CONTENT_TYPES, relationships: RELATIONSHIPS },
   wordBytes: wordBytes,
   downloadExport: downloadExport,
   exportEnded: exportEnded,
