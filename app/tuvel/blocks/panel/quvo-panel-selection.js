@@ -41,7 +41,7 @@ function subpanels(row) {
 // The row of a vid, with its body made (callers look up its fields and buttons), unless
 // `withoutBody` is set.
 object.findRow = function (root, vid, options) {
-  object.completeRows();
+  object.completeRows(vid);
   var rows = (root || document).querySelectorAll('.item[data-vid]');
   for (var i = 0; i < rows.length; i++) {
     if (rows[i].getAttribute('data-vid') !== vid) continue;

@@ -1,10 +1,10 @@
 // The object panel `QUVO3D.panel`: the open document of a tab as the list `#elementList`, one row per
-// object, newest first. The list keeps no state beyond its elements: `init` and `refresh` rebuild it
-// whole from the document (refresh keeps only which row was active), rows closed and their bodies
-// made when first opened or looked up (see the row builder); `addobject` puts one new row on top,
-// `deleteobject` rebuilds the rows after a deletion, keeping the open ones open, and
-// `updateobject` writes a value into a row's field. After a
-// rebuild the 3D view learns the document order (it decides which of two coinciding faces shows).
+// object, newest first. The list keeps no state beyond its elements and the rows it has still to
+// make (below): `init` and `refresh` rebuild it whole from the document (refresh keeps only which
+// row was active), rows closed and their bodies made when first opened or looked up (see the row
+// builder); `addobject` puts one new row on top, `deleteobject` rebuilds the rows after a deletion,
+// keeping the open ones open, and `updateobject` writes a value into a row's field. After a rebuild
+// the 3D view learns the document order (it decides which of two coinciding faces shows).
 //
 // The rows are built by `panel.object.generate` (row builder), selected by the functions of the
 // selection part, and commit through `panel.oninput`; the parts of this block follow this file.
@@ -13,8 +13,8 @@
 // once and the rest in the following tasks, ROWS_PER_TASK at a time, so that opening a project of
 // tens of thousands of objects does not hold the page for seconds. Every object is completed from
 // its defaults at once all the same (the stored document does not depend on how far the rows are).
-// Rows not made yet are made at once (`panel.object.completeRows`) when a row is looked up and when
-// the user presses a key or a pointer anywhere; the build marks and the views need no row, since a
+// Rows not made yet are made at once (`panel.object.completeRows`) when a row is looked up (up to
+// that row) and when the user presses a key or a pointer anywhere (all of them); the build marks and the views need no row, since a
 // row is made from the document and the marks as they are when it is made.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
@@ -60,13 +60,17 @@ var ROWS_PER_TASK = 1000;
 // counting down), rows (the closed-row builder), timer}, or null.
 var unbuilt = null;
 
-function buildRows(job, count) {
+// Makes up to `count` more rows, and stops after the row of `untilVid` when one is given.
+function buildRows(job, count, untilVid) {
   var fragment = document.createDocumentFragment();
-  for (var made = 0; job.next >= 0 && made < count; job.next--) {
-    var row = job.rows.row(job.objects[job.next]);
+  var found = false;
+  for (var made = 0; job.next >= 0 && made < count && !found; job.next--) {
+    var item = job.objects[job.next];
+    var row = job.rows.row(item);
     if (row) {
       fragment.appendChild(row);
       made++;
+      found = untilVid !== undefined && item.vid === untilVid;
     }
   }
   job.list.appendChild(fragment);
@@ -86,15 +90,21 @@ function dropUnbuilt() {
   unbuilt = null;
 }
 
-panel.object.completeRows = function () {
+// Makes the rows not made yet, or (with a vid) those up to that vid's row; the rest follow as planned.
+panel.object.completeRows = function (untilVid) {
   var job = unbuilt;
   if (!job) return;
-  dropUnbuilt();
-  buildRows(job, Infinity);
+  window.clearTimeout(job.timer);
+  buildRows(job, Infinity, typeof untilVid === 'string' ? untilVid : undefined);
+  if (unbuilt === job) buildLater(job);
 };
 
-document.addEventListener('pointerdown', panel.object.completeRows, true);
-document.addEventListener('keydown', panel.object.completeRows, true);
+function completeAllRows() {
+  panel.object.completeRows();
+}
+
+document.addEventListener('pointerdown', completeAllRows, true);
+document.addEventListener('keydown', completeAllRows, true);
 
 // Builds the rows and replaces the list's content; returns false when there was nothing to build.
 function rebuild(ctx) {
