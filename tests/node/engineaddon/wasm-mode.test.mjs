@@ -222,3 +222,24 @@ test('an empty worker reply that a bound ended tells the user; a plain empty one
     ['CSG_maniquvo: Objekt konnte nicht erzeugt werden: "a/b" (a): grid copies: 20000 is more than the limit of 10000']);
   assert.deepEqual(window.calls.done, ['a', 'c']);
 });
+
+test('an export the worker never answers is given up after ten minutes and told; a late answer makes no file', async () => {
+  const posted = [];
+  const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
+  const patience = [];
+  const setTimer = window.setTimeout;
+  window.setTimeout = (fn, ms, ...rest) => (ms === 10 * 60 * 1000 ? patience.push(fn) : setTimer(fn, ms, ...rest));
+  const told = [];
+  window.alert = (text) => told.push(text);
+  window.QUVO3D.async.generate(DOCUMENT, 'a', 'stl', 64);
+  await settle();
+  const asked = posted.find((message) => message.op === 'export');
+  assert.equal(asked.vid, 'a');
+  assert.equal(patience.length, 1, 'the export has its deadline');
+  assert.deepEqual(told, []);
+  patience[0]();
+  assert.deepEqual(told, ['Der Export ist fehlgeschlagen: die Geometrie-Engine hat nach 10 Minuten keine Datei geliefert.']);
+  wasm.settleWorkerReply({ op: 'export', id: asked.id, vid: 'a', file: new window.Blob(['solid']) });
+  await settle();
+  assert.deepEqual(window.calls.downloads, [], 'the late answer finds nothing to settle');
+});

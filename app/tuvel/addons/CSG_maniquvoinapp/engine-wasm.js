@@ -19,6 +19,8 @@
 // outlines) and for the next document state, so the worker is given block copies of their arrays,
 // whose buffers it then owns.
 //
+// An export the worker does not answer within ten minutes is given up, and the user told so.
+//
 // A build that a bound of the engine ended comes back empty; the pipeline's `lastFailure` (or the
 // worker reply's `failure`) then names the object and the bound, and the user is told. An empty view
 // takes the object's last shape out of the view and marks its row; a view the engine fails on is
@@ -27,6 +29,10 @@
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
 var LOG_PREFIX = '[CSG_maniquvoinapp]';
+
+// An export the worker has not answered after this long is given up: the user is told, and a late
+// answer finds nothing to settle. Ten minutes, as long as the page's own worker grants long work.
+var EXPORT_PATIENCE_MS = 600000;
 
 function release(engineObject) {
   if (engineObject && typeof engineObject.delete === 'function') engineObject.delete();
@@ -47,9 +53,18 @@ function create(record, moduleLoad, wantModule) {
   // The document text the worker holds, and the worker that holds it.
   var sentJson = null;
   var sentTo = null;
-  // The worker that holds the ZIP library, and the page's road of each export the worker owes.
+  // The worker that holds the ZIP library, and for each export the worker owes {inPage (the page's
+  // road), patience (the timer that gives it up)}.
   var zipSentTo = null;
   var owedExports = new Map();
+
+  function settleOwedExport(id) {
+    var owed = owedExports.get(id);
+    if (!owed) return null;
+    owedExports.delete(id);
+    clearTimeout(owed.patience);
+    return owed;
+  }
 
   // The page's pipeline at the segment count, holding the request's outlines.
   function pagePipeline(segments, request) {
@@ -229,7 +244,7 @@ function create(record, moduleLoad, wantModule) {
       members.parts = requests.partEntries(request.document);
     }
     var id = postToWorker(worker, request, 'export', members, function (reply) {
-      owedExports.delete(id);
+      settleOwedExport(id);
       if (reply.error) {
         if (reply.engineFailed) {
           console.error(LOG_PREFIX + ' worker export error:', reply.error);
@@ -248,7 +263,13 @@ function create(record, moduleLoad, wantModule) {
       results.downloadExport(aim, vid, reply.file, exportFileName(request, vid, aim));
     });
     zipSentTo = worker;
-    owedExports.set(id, inPage);
+    var patience = setTimeout(function () {
+      if (!settleOwedExport(id)) return;
+      continuations.delete(id);
+      results.exportFailed(aim, vid, new Error('die Geometrie-Engine hat nach ' + Math.round(EXPORT_PATIENCE_MS / 60000) +
+        ' Minuten keine Datei geliefert.'));
+    }, EXPORT_PATIENCE_MS);
+    owedExports.set(id, { inPage: inPage, patience: patience });
   }
 
   function generateInPage(request, vid, aim, resolution, fallback) {
@@ -392,11 +413,10 @@ function create(record, moduleLoad, wantModule) {
     var owedOutlines = Array.from(pendingOutlines);
     pendingOutlines.clear();
     owedOutlines.forEach(function (inPage) { inPage(); });
-    var owed = Array.from(owedExports);
-    owedExports.clear();
-    owed.forEach(function (entry) {
-      continuations.delete(entry[0]);
-      entry[1]();
+    Array.from(owedExports.keys()).forEach(function (id) {
+      var owed = settleOwedExport(id);
+      continuations.delete(id);
+      owed.inPage();
     });
   }
 
