@@ -93,7 +93,8 @@ function readText(bytes) {
     }
     lineStart = lineEnd + 1;
   }
-  corners.push(...facet);
+  // Spread into push, the corners of a file without facet ends would exceed the call's arguments.
+  for (const corner of facet) corners.push(corner);
   const count = Math.floor(corners.length / 3);
   return { welder, triVerts: Uint32Array.from(corners.slice(0, 3 * count)), count };
 }

@@ -70,6 +70,13 @@ test('files of many triangles weld back to the mesh they were written from', () 
   const numVert = sphere.numVert();
   const triangles = boxTriangles(sphere);
   assert.equal(imported(binaryStl(triangles)).line, `[Maniquvo STL] OK: ${triangles.length} tris -> ${numVert} verts (dedup) -> manifold`);
+  // Without facet ends every three corners are a triangle, however many the file holds.
+  const fine = wasm.Manifold.sphere(5, 320);
+  const fineVerts = fine.numVert();
+  const fineTriangles = boxTriangles(fine);
+  const unclosed = new TextDecoder().decode(textStl(fineTriangles)).split('\n').filter((line) => !/end(loop|facet)/.test(line)).join('\n');
+  assert.equal(imported(new TextEncoder().encode(unclosed)).line,
+    `[Maniquvo STL] OK (ASCII): ${fineTriangles.length} tris, ${fineVerts} verts (dedup) -> manifold`);
   const open = triangles.slice(1);
   assert.equal(imported(binaryStl(open)).line,
     `[Maniquvo STL] FAILED: Manifold status=2 (NotManifold), numVert=${numVert}, numTri=${open.length}, size=${84 + 50 * open.length} bytes, triCount=${open.length}`);

@@ -334,8 +334,8 @@ function generate(item, ctx) {
 
 // Rows with their heads alone: the list of a large document stays small, and each row's body is
 // made from the document when the row is first opened or looked up (`ensureRowBody`). The default
-// completion happens here all the same, so the stored objects do not depend on which rows were
-// opened. Closed rows of one type and visibility differ only in vid, name and colour chip, so each
+// completion happens all the same (`complete`, for every object before its row is made), so the
+// stored objects do not depend on which rows were opened. Closed rows of one type and visibility differ only in vid, name and colour chip, so each
 // such kind is parsed once per list build and cloned: parsing the heads of tens of thousands of
 // objects as text would hold the page for seconds.
 function ClosedRows() {
@@ -352,15 +352,14 @@ ClosedRows.prototype.kind = function (item, visible) {
   return this.kinds.get(key);
 };
 
-// Completes an object from its type's defaults as building its row would, without the row.
+// Completes an object from its type's defaults; the list does so for every object when it is built.
 ClosedRows.prototype.complete = function (item) {
   if (isRecord(item)) completeFromDefault(item);
 };
 
-// The row element of an object, or null for an entry that is no object.
+// The row element of a completed object, or null for an entry that is no object.
 ClosedRows.prototype.row = function (item) {
   if (!isRecord(item)) return null;
-  completeFromDefault(item);
   var visible = item.visible !== false;
   var row = this.kind(item, visible).cloneNode(true);
   var vid = item.vid === undefined || item.vid === null ? '' : String(item.vid);

@@ -137,30 +137,32 @@ function triples(text, pattern) {
 // One facet of a text file: from its normal to its "endfacet", or to the next facet's normal.
 var FACET = /facet\s+normal[\s\S]*?(?:endfacet|(?=facet\s+normal)|$)/gi;
 
-// The corners of every facet as triangles, each facet a fan from its first corner: a facet written
-// with four corners (a flat quad, as some programs write them) gives its two triangles, and the
-// facets after it keep their own corners.
-function asciiTriangles(text) {
-  var found = [];
+// The facets of a text file in one pass: {triangles, normals, vertices}, the corners of every facet
+// as triangles, each facet a fan from its first corner (a facet written with four corners, a flat
+// quad as some programs write them, gives its two triangles, and the facets after it keep their own
+// corners), with the counts of the normals and vertices read.
+function asciiFacets(text) {
+  var facets = { triangles: [], normals: 0, vertices: 0 };
   FACET.lastIndex = 0;
   for (var match = FACET.exec(text); match !== null && match[0] !== ''; match = FACET.exec(text)) {
+    facets.normals += triples(match[0], FACET_NORMAL).length;
     var corners = triples(match[0], VERTEX);
-    for (var i = 1; i + 1 < corners.length; i++) found.push([corners[0], corners[i], corners[i + 1]]);
+    facets.vertices += corners.length;
+    for (var i = 1; i + 1 < corners.length; i++) facets.triangles.push([corners[0], corners[i], corners[i + 1]]);
   }
-  return found;
+  return facets;
 }
 
 // Calls `visit` with the index and the nine coordinates of every triangle of a text file that can
 // form a face, until it answers true.
 function walkStlAscii(text, visit) {
-  var normals = triples(text, FACET_NORMAL).length;
-  var vertices = triples(text, VERTEX).length;
-  if (normals === 0 || vertices === 0) {
+  var facets = asciiFacets(text);
+  if (facets.normals === 0 || facets.vertices === 0) {
     console.warn('STL Ascii: no valid data found');
     return;
   }
-  if (vertices !== 3 * normals) console.warn('STL Ascii: expected 3 vertices per normal, got', vertices / normals);
-  var found = asciiTriangles(text);
+  if (facets.vertices !== 3 * facets.normals) console.warn('STL Ascii: expected 3 vertices per normal, got', facets.vertices / facets.normals);
+  var found = facets.triangles;
   for (var k = 0; k < found.length; k++) {
     var a = found[k][0], b = found[k][1], c = found[k][2];
     if (!a.concat(b, c).every(isFinite)) continue;
