@@ -251,3 +251,18 @@ test('attachments: the list moves by the arrows, three Enters delete, the font p
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the eye and the type icon hide and show by Enter and Space, and the open row stays open', async () => {
+  const page = await openProject(session, PROJECT);
+  await openRow(page, 'vidA');
+  await pressUntil(page, `${rowOf('vidA')} .head .visibility-icon`, { key: 'Shift+Tab', limit: 4 });
+  await page.keyboard.press('Enter');
+  assert.equal((await storedObject(page, 'vidA')).visible, false);
+  assert.equal(await page.getAttribute(`${rowOf('vidA')} .head .visibility-icon`, 'aria-pressed'), 'false');
+  await pressUntil(page, `${rowOf('vidA')} .head .type-icon`);
+  await page.keyboard.press(' ');
+  assert.equal((await storedObject(page, 'vidA')).visible, true, 'the type icon toggles through the eye');
+  assert.match(await page.getAttribute(rowOf('vidA'), 'class'), /\bactive\b/, 'a part of the head neither opens nor closes its row');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

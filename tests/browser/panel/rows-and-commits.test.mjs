@@ -197,5 +197,15 @@ test('the eye hides an object: the stored visibility, the closed eye and the mes
   assert.equal(await page.evaluate(() => QUVO3D.threem.getObject('vidC').visible), false);
   await row(page, 'vidC').locator('.head .type-icon').click();
   assert.equal((await storedObject(page, 'vidC')).visible, true, 'the type icon toggles through the eye');
+  assert.match(await row(page, 'vidC').getAttribute('class'), /\bactive\b/, 'the parts of the head leave the row open');
+  await page.close();
+});
+
+test('a click on a closed row\'s colour chip selects the row and opens its colour', async () => {
+  const page = await openProject(session, PROJECT);
+  await row(page, 'vidC').locator('.head .color-icon').click();
+  assert.match(await row(page, 'vidC').getAttribute('class'), /\bactive\b/);
+  assert.equal(await openSub(page, 'vidC'), 'color');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
