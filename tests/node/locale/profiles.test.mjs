@@ -37,7 +37,7 @@ const TEXT_PATHS = [
   /^description$/, /^useCase$/, /^mainMenu\.[^.]+$/, /^optMenu\.[^.]+$/, /^addMenu\.categories\.\d+\.label$/,
   /^objectTypes\.[^.]+\.label$/, /^objectTypes\.fdm\.slicer$/, /^defaults\.\d+\.(name|menuLabel)$/,
   /^defaults\.\d+\.sendfile\.(buttontext|subtext)$/, /^defaults\.\d+\.text\.content$/, /^paramLabels\.[^>]+$/,
-  /^dropdownLabels\.[^>]+>[^>]+$/,
+  /^dropdownLabels\.[^>]+>[^>]+$/, /^messages\.[^.]+\.[^.]+$/,
 ];
 function isTextPath(segments) {
   // Label keys contain dots of their own, so those sections join their last segments with ">".
