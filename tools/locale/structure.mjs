@@ -298,7 +298,7 @@ export const MESSAGE_KEYS = {
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
     'simplify', 'splitVertices', 'tooSlow', 'weld'],
   storage: ['notOpened', 'notRestored', 'notSaved'],
-  ui: ['add', 'menu', 'settings'],
+  ui: ['add', 'menu', 'quoted', 'settings'],
   views: ['boundFailed', 'engineFailed', 'failed', 'tooSlow', 'vidNoText'],
 };
 

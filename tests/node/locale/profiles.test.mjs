@@ -146,8 +146,9 @@ test('languages with a script of their own write every word in it', () => {
   };
   for (const [language, script] of Object.entries(scripts)) {
     for (const profile of [...profilesOf(language), 'basis']) {
+      // A text of marks and placeholders alone (a pair of quotation marks) holds no word.
       const foreign = textsOf(read(language, fileOf(profile)))
-        .filter(([, text]) => !SHARED_WORDS.has(text) && !script.test(text));
+        .filter(([, text]) => !SHARED_WORDS.has(text) && /\p{L}/u.test(text.replace(/\{[A-Za-z0-9]+\}/g, '')) && !script.test(text));
       assert.deepEqual(foreign, [], `${language}/${profile}: texts without the language's script`);
     }
   }

@@ -238,6 +238,7 @@ export default withTechnicalWords({
     ui: {
       add: 'إضافة عنصر',
       menu: 'القائمة',
+      quoted: '«{text}»',
       settings: 'الإعدادات',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'উপাদান যোগ করুন',
       menu: 'মেনু',
+      quoted: '“{text}”',
       settings: 'সেটিংস',
     },
     views: {

@@ -246,6 +246,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Afegeix un element',
       menu: 'Menú',
+      quoted: '«{text}»',
       settings: 'Configuració',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Ychwanegu elfen',
       menu: 'Dewislen',
+      quoted: '“{text}”',
       settings: 'Gosodiadau',
     },
     views: {

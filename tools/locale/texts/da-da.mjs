@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Tilføj element',
       menu: 'Hovedmenu',
+      quoted: '»{text}«',
       settings: 'Indstillinger',
     },
     views: {

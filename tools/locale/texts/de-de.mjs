@@ -465,6 +465,7 @@ export default {
     ui: {
       add: 'Element hinzufügen',
       menu: 'Menü',
+      quoted: '„{text}“',
       settings: 'Einstellungen',
     },
     views: {

@@ -245,6 +245,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Προσθήκη στοιχείου',
       menu: 'Μενού',
+      quoted: '«{text}»',
       settings: 'Ρυθμίσεις',
     },
     views: {

@@ -449,6 +449,7 @@ export default {
     ui: {
       add: 'Add element',
       menu: 'Menu',
+      quoted: '“{text}”',
       settings: 'Settings',
     },
     views: {

@@ -245,6 +245,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Añadir elemento',
       menu: 'Menú',
+      quoted: '«{text}»',
       settings: 'Ajustes',
     },
     views: {

@@ -240,6 +240,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Gehitu elementua',
       menu: 'Menua',
+      quoted: '«{text}»',
       settings: 'Ezarpenak',
     },
     views: {

@@ -243,6 +243,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Lisää elementti',
       menu: 'Valikko',
+      quoted: '”{text}”',
       settings: 'Asetukset',
     },
     views: {

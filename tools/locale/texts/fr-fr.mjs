@@ -247,6 +247,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Ajouter un élément',
       menu: 'Menu principal',
+      quoted: '« {text} »',
       settings: 'Réglages',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Cuir eilimint leis',
       menu: 'Roghchlár',
+      quoted: '“{text}”',
       settings: 'Socruithe',
     },
     views: {

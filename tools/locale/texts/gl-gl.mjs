@@ -246,6 +246,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Engadir elemento',
       menu: 'Menú',
+      quoted: '«{text}»',
       settings: 'Axustes',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'तत्व जोड़ें',
       menu: 'मेनू',
+      quoted: '“{text}”',
       settings: 'सेटिंग्स',
     },
     views: {

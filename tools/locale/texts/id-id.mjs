@@ -238,6 +238,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Tambah elemen',
       menu: 'Menu utama',
+      quoted: '“{text}”',
       settings: 'Pengaturan',
     },
     views: {

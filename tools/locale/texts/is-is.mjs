@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Bæta við hlut',
       menu: 'Valmynd',
+      quoted: '„{text}“',
       settings: 'Stillingar',
     },
     views: {

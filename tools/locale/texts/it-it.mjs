@@ -246,6 +246,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Aggiungi elemento',
       menu: 'Menù',
+      quoted: '«{text}»',
       settings: 'Impostazioni',
     },
     views: {

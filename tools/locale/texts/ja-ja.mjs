@@ -238,6 +238,7 @@ export default withTechnicalWords({
     ui: {
       add: '要素を追加',
       menu: 'メニュー',
+      quoted: '「{text}」',
       settings: '設定',
     },
     views: {

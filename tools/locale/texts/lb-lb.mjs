@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Element derbäisetzen',
       menu: 'Haaptmenü',
+      quoted: '„{text}“',
       settings: 'Astellungen',
     },
     views: {

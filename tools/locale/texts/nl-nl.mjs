@@ -242,6 +242,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Element toevoegen',
       menu: 'Menu openen',
+      quoted: '‘{text}’',
       settings: 'Instellingen',
     },
     views: {

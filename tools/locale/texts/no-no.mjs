@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Legg til element',
       menu: 'Meny',
+      quoted: '«{text}»',
       settings: 'Innstillinger',
     },
     views: {

@@ -246,6 +246,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Adicionar elemento',
       menu: 'Menu principal',
+      quoted: '«{text}»',
       settings: 'Definições',
     },
     views: {

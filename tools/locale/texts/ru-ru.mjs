@@ -240,6 +240,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Добавить элемент',
       menu: 'Меню',
+      quoted: '«{text}»',
       settings: 'Настройки',
     },
     views: {

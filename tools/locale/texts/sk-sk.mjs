@@ -240,6 +240,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Pridať prvok',
       menu: 'Ponuka',
+      quoted: '„{text}“',
       settings: 'Nastavenia',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Lägg till element',
       menu: 'Meny',
+      quoted: '”{text}”',
       settings: 'Inställningar',
     },
     views: {

@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'Ongeza kipengele',
       menu: 'Menyu',
+      quoted: '“{text}”',
       settings: 'Mipangilio',
     },
     views: {

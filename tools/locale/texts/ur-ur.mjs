@@ -239,6 +239,7 @@ export default withTechnicalWords({
     ui: {
       add: 'عنصر شامل کریں',
       menu: 'مینو',
+      quoted: '“{text}”',
       settings: 'ترتیبات',
     },
     views: {

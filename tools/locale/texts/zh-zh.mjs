@@ -238,6 +238,7 @@ export default withTechnicalWords({
     ui: {
       add: '添加元素',
       menu: '菜单',
+      quoted: '“{text}”',
       settings: '设置',
     },
     views: {

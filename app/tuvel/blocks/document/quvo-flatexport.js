@@ -110,7 +110,7 @@ function thinObjects(documentValue, vid) {
 function noticeText(documentValue, vid) {
   var thin = thinObjects(documentValue, vid);
   if (thin.length === 0) return null;
-  var names = thin.slice(0, SHOWN_NAMES).map(function (entry) { return '„' + entry.name + '“'; }).join(', ');
+  var names = thin.slice(0, SHOWN_NAMES).map(function (entry) { return QUVO3D.locale.text('ui.quoted', '„{text}“', { text: entry.name }); }).join(', ');
   if (thin.length > SHOWN_NAMES) names += ' …';
   var plate = QUVO3D.panel && QUVO3D.panel.object && typeof QUVO3D.panel.object.getTypeLabel === 'function' ?
     QUVO3D.panel.object.getTypeLabel('plate') : 'plate';

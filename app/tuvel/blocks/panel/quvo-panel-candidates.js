@@ -88,7 +88,7 @@ function barOrder(candidates, chosenVids) {
 
 // Why a list offers nothing, in one line that names the kinds of object it takes.
 function quotedLabels(types) {
-  return types.map(function (type) { return '„' + object.getTypeLabel(type) + '“'; }).join(', ');
+  return types.map(function (type) { return QUVO3D.locale.text('ui.quoted', '„{text}“', { text: object.getTypeLabel(type) }); }).join(', ');
 }
 
 function emptyListText(filter) {

@@ -82,7 +82,7 @@ function messageOf(error) {
 
 function objectLabel(vid) {
   var object = findObject(currentDocument(), vid);
-  return '„' + (object && typeof object.name === 'string' && object.name !== '' ? object.name : vid) + '“';
+  return QUVO3D.locale.text('ui.quoted', '„{text}“', { text: object && typeof object.name === 'string' && object.name !== '' ? object.name : vid });
 }
 
 function viewFailed(vid, error, timedOut) {
