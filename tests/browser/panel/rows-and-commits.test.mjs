@@ -136,7 +136,7 @@ test('letters or an emptied number field commit nothing, are marked while unread
   await page.close();
 });
 
-test('a typed text that is no number is refused whole: nothing of it is stored, and Tab shows the value in use', async () => {
+test('a typed text that is no number is refused whole: nothing of it is stored, and Tab or Enter shows the value in use', async () => {
   const page = await openProject(session, projectOf([
     objectOf('text', 'vidT', { name: 'Schrift' }),
     objectOf('parameter', 'vidP', { name: 'Breite', value: { value: 7, min: 0, max: 20 } }),
@@ -158,7 +158,7 @@ test('a typed text that is no number is refused whole: nothing of it is stored, 
       const what = `${name}, "${typed}"`;
       assert.strictEqual(await stored(vid, key), value, `${what}: nothing of it is stored`);
       assert.equal(await input.getAttribute('aria-invalid'), typed === '' ? null : 'true', what);
-      await page.keyboard.press('Tab');
+      await page.keyboard.press(typed === 'abc' ? 'Enter' : 'Tab');
       assert.equal(await input.inputValue(), String(value), `${what}: the field shows the value in use`);
       assert.strictEqual(await stored(vid, key), value, what);
     }

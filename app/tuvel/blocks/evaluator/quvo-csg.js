@@ -8,7 +8,8 @@
 // the flat outlines, the booleans and patterns, the extrusions and lofts, the machining objects
 // (plates, lathe parts, threads), the objects of the engraving module (text, SVG, reliefs) and the
 // included sub-projects. A type without a branch yields an empty solid and the warning
-// " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds the
+// " - Unknown type: ". `QUVO3D.isRecordType` names the types that hold settings only and are never
+// meant to make a body (parameters, tools, jobs, slicer, printer and manufacturer records). Each branch receives the object and an `Evaluation`, which holds the
 // operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
 //
