@@ -6,7 +6,8 @@
 //
 // A text table must hold exactly the words the structure asks for: a missing word or one that no
 // profile uses stops the build with its path. A table may hold `overrides.<profile>`, words that
-// only that profile of the language uses in place of the common ones.
+// only that profile of the language uses in place of the common ones. The program's own texts
+// (`messages`) must name the same placeholders ("{name}") as their German texts.
 //
 // The upload address of the "remote" maker buttons is a setting of the build (--upload-url); its
 // path must be /uploadexternal.php. Without it the buttons carry no address, and the maker export
@@ -164,12 +165,31 @@ function menuRecord(section, keys, words, profile) {
   return Object.fromEntries(keys.map((key) => [key, words.get([section, key], profile)]));
 }
 
+const PLACEHOLDER = /\{([A-Za-z][A-Za-z0-9]*)\}/g;
+
+function placeholders(text) {
+  return [...text.matchAll(PLACEHOLDER)].map((match) => match[1]).sort();
+}
+
+// The program's own texts. A text names exactly the values its German text names, so that no
+// language loses a name or a reason the page puts in.
+function messageRecord(words, profile, german) {
+  return Object.fromEntries(Object.entries(structure.MESSAGE_KEYS).map(([section, keys]) => [section, Object.fromEntries(keys.map((key) => {
+    const shown = words.get(['messages', section, key], profile);
+    const wanted = placeholders(german.get(['messages', section, key], profile));
+    if (JSON.stringify(placeholders(shown)) !== JSON.stringify(wanted)) {
+      throw new LocaleGenerationError(`${words.tag}: text messages > ${section} > ${key} must name {${wanted.join('}, {')}}`);
+    }
+    return [key, shown];
+  }))]));
+}
+
 function profileTypes(categories) {
   return new Set(Object.values(categories).flatMap((types) => types || []));
 }
 
 // The sections every profile and the basis file share, for one category table.
-function sections({ tag, words, profile, categories, optKeys, paramKeys, dropdowns, buttons, extra, uploadUrl }) {
+function sections({ tag, words, german, profile, categories, optKeys, paramKeys, dropdowns, buttons, extra, uploadUrl }) {
   const types = profileTypes(categories);
   const defaults = structure.DEFAULTS.filter((entry) => types.has(entry.type));
   for (const type of types) {
@@ -191,6 +211,7 @@ function sections({ tag, words, profile, categories, optKeys, paramKeys, dropdow
     paramLabels: labelRecord(paramKeys, words, profile),
     dropdownLabels: dropdownRecord(dropdowns, words, profile),
     makerButtons: makerButtons(buttons, uploadUrl),
+    messages: messageRecord(words, profile, german),
   };
 }
 
@@ -198,7 +219,7 @@ function orderedCategories(categories) {
   return Object.fromEntries(structure.CATEGORY_KEYS.filter((key) => key in categories).map((key) => [key, categories[key]]));
 }
 
-function buildProfile(name, tag, words, uploadUrl) {
+function buildProfile(name, tag, words, german, uploadUrl) {
   const entry = structure.PROFILES[name];
   const offeredEverywhere = !entry.languages;
   const optKeys = structure.AUTO_CENTRE_LANGUAGES.includes(tag)
@@ -209,7 +230,7 @@ function buildProfile(name, tag, words, uploadUrl) {
     description: words.get(['profiles', name, 'description'], name),
     useCase: words.get(['profiles', name, 'useCase'], name),
     ...sections({
-      tag, words, profile: name, categories: orderedCategories(entry.categories), optKeys,
+      tag, words, german, profile: name, categories: orderedCategories(entry.categories), optKeys,
       paramKeys: offeredEverywhere ? structure.PARAM_LABEL_KEYS : structure.PARAM_LABEL_KEYS_DETAILED,
       dropdowns: offeredEverywhere ? structure.DROPDOWN_OPTIONS : structure.DROPDOWN_OPTIONS_DETAILED,
       buttons: entry.buttons, extra: entry.defaultsExtra, uploadUrl,
@@ -218,14 +239,14 @@ function buildProfile(name, tag, words, uploadUrl) {
 }
 
 // The per-language superset: every type, default and label of any profile.
-function buildBasis(tag, words, uploadUrl) {
+function buildBasis(tag, words, german, uploadUrl) {
   const union = (lists) => [...new Set(lists.flat())];
   const dropdowns = [...structure.DROPDOWN_OPTIONS];
   for (const entry of structure.DROPDOWN_OPTIONS_DETAILED) {
     if (!dropdowns.some(([field]) => field === entry[0])) dropdowns.push(entry);
   }
   return sections({
-    tag, words, categories: orderedCategories(structure.PROFILES[structure.BASIS_PROFILE].categories),
+    tag, words, german, categories: orderedCategories(structure.PROFILES[structure.BASIS_PROFILE].categories),
     optKeys: [...structure.OPT_MENU_KEYS, ...structure.AUTO_CENTRE_KEYS],
     paramKeys: union([structure.PARAM_LABEL_KEYS, structure.PARAM_LABEL_KEYS_DETAILED]),
     dropdowns, buttons: structure.MAKER_BUTTONS.map((button) => button.key), uploadUrl,
@@ -264,13 +285,15 @@ export function generateProfiles(textTables, { uploadUrl } = {}) {
   const checkedUrl = checkUploadUrl(uploadUrl);
   checkLanguages(textTables);
   const files = new Map();
+  // The German words, to which every language's texts are held (`messageRecord`).
+  const german = new Words(structure.EMBEDDED_LANGUAGE, textTables[structure.EMBEDDED_LANGUAGE]);
   for (const tag of structure.LANGUAGE_TAGS) {
     const table = textTables[tag];
     const words = new Words(tag, table);
-    files.set(tag + '/basis.json', buildBasis(tag, words, checkedUrl));
+    files.set(tag + '/basis.json', buildBasis(tag, words, german, checkedUrl));
     for (const [name, entry] of Object.entries(structure.PROFILES)) {
       if (entry.languages && !entry.languages.includes(tag)) continue;
-      files.set(tag + '/' + profileFileName(name), buildProfile(name, tag, words, checkedUrl));
+      files.set(tag + '/' + profileFileName(name), buildProfile(name, tag, words, german, checkedUrl));
     }
     words.checkAllUsed();
   }

@@ -69,8 +69,9 @@ export async function openBrowser({ rootDir = PAGE_DIR, args = [] } = {}) {
     browser,
     // A new page whose console errors and page errors are collected in `errors`, and whose file
     // choosers go to the test; its camera stands still unless `cameraTurns` is set or the fragment asks (see `keepCameraStill`).
+    // Its browser speaks German, the program's own language, unless the test gives a `locale`.
     async newPage({ cameraTurns = false, ...options } = {}) {
-      const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options });
+      const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', ...options });
       if (!cameraTurns) await context.addInitScript(keepCameraStill);
       const page = await context.newPage();
       page.errors = [];

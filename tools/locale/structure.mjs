@@ -281,6 +281,27 @@ const WALL_SEQUENCE_OPTIONS = ['slicing.wall_sequence', ['inner wall/outer wall'
 export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
   .map((entry) => (entry[0] === 'expert.wall_generator' ? WALL_SEQUENCE_OPTIONS : entry));
 
+// The program's own texts beyond the menus and labels (row marks, notices, reasons, tooltips), which
+// page code takes by key through `QUVO3D.locale.text` (app/tuvel/blocks/locale/quvo-texts.js): every
+// profile carries all of them as `messages.<section>.<name>`, in the order given here.
+export const MESSAGE_KEYS = {
+  attachments: ['delete', 'download', 'upload'],
+  exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
+  import: ['noClosedShapes', 'noTriangles', 'refused', 'unsupported'],
+  maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
+  marks: ['empty', 'failed', 'leftOut', 'leftOutEmpty', 'leftOutFailed', 'noBody', 'outOfView', 'outside', 'tooLarge', 'unknownError'],
+  notices: ['more'],
+  numbers: ['unreadable'],
+  pickers: ['onlyBodies', 'onlyKinds'],
+  projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
+  rows: ['colour', 'properties', 'rename', 'visible'],
+  stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
+    'simplify', 'splitVertices', 'tooSlow', 'weld'],
+  storage: ['notOpened', 'notRestored', 'notSaved'],
+  ui: ['add', 'menu', 'quoted', 'settings'],
+  views: ['boundFailed', 'engineFailed', 'failed', 'tooSlow', 'vidNoText'],
+};
+
 // Maker buttons. The three "remote" buttons upload to the build's upload address (a setting of the
 // build, see tools/generate-locales.mjs).
 export const MAKER_BUTTONS = [

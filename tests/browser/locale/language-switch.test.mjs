@@ -1,11 +1,13 @@
 // The language switch in Chromium with the generated language files served beside the page: the
 // start follows the browser language and builds the main menu in it, choosing English relabels the
 // core entries of the main menu but keeps an addon's entry, the choice survives a reload, and a
-// French browser starts in French, and the auto-centre button keeps saying its state.
+// French browser starts in French, and the auto-centre button keeps saying its state; the texts the
+// program adds of its own (tooltips, pick lists, row marks, notices) follow the chosen language.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
-import { CORE_ENTRIES, openLanguageList, openPage, profileOf, shownTexts } from './switch-page.mjs';
+import { CORE_ENTRIES, MENU_BUTTON, openLanguageList, openPage, profileOf, shownTexts } from './switch-page.mjs';
+import { objectOf, projectOf, row } from '../panel/panel-page.mjs';
 
 let session;
 before(async () => {
@@ -91,6 +93,46 @@ test('after a language change the auto-centre button still says whether it is on
   await page.locator('#bottombar a[onclick*="toggleOptMenu"]').click();
   await button.click();
   assert.equal(await button.textContent(), profileOf('en-en').optMenu.autoCenterActiveOn);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the program\'s own texts speak the chosen language', async () => {
+  const page = await session.newPage();
+  const project = projectOf([
+    objectOf('cube', 'vidB', { name: 'Block', visible: false }),
+    objectOf('cube', 'vidH', { name: 'Loch', visible: false, size: { x: 100, y: 100, z: 100, offset: 0 }, move: { x: -50, y: -50, z: -50 } }),
+    objectOf('subtract', 'vidS', { name: 'Abzug', baseObjects: ['vidB'], subtractObjects: ['vidH'] }),
+    objectOf('fdm', 'vidD', { name: 'Drucker', slicer: '' }),
+  ]);
+  await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(project) }));
+  await openPage(session, page, '#url=fixture.zarni');
+  assert.equal(await page.getAttribute(MENU_BUTTON, 'title'), 'Menü');
+
+  const list = await openLanguageList(page);
+  await page.locator('#wydropdown li').nth(list.findIndex((text) => text.endsWith('English'))).click();
+  await shownTexts(page, 'en-en');
+  assert.equal(await page.getAttribute(MENU_BUTTON, 'title'), 'Menu');
+  assert.equal(await page.getAttribute(MENU_BUTTON, 'aria-label'), 'Menu');
+  assert.equal(await page.getAttribute('#menubar button[data-text-title="ui.add"]', 'title'), 'Add element');
+  assert.equal(await page.getAttribute('#opt-dropdown', 'aria-label'), 'Settings');
+
+  // A printer without a slicer to choose; a subtraction of everything, whose build is empty and
+  // which the export names.
+  await row(page, 'vidD').locator('.head .title').click();
+  await row(page, 'vidD').locator('.i-btn[data-sub="slicer"]').click();
+  assert.equal(await row(page, 'vidD').locator('.subpanel[data-sub="slicer"] .objlist-empty').textContent(),
+    `Nothing to choose: this list takes only “${profileOf('en-en').objectTypes.slicer.label}”.`);
+  await page.evaluate(() => QUVO3D.async.requestView(QUVO3D.tabs.tab1.file, 'vidS', 32));
+  await page.waitForFunction(() => document.querySelector('#elementList .item[data-vid="vidS"] > .build-mark'), null, { timeout: 120000 });
+  assert.equal(await row(page, 'vidS').locator(':scope > .build-mark').textContent(),
+    '⚠ Empty: the object makes no solid and is missing from the exports');
+  await page.click(MENU_BUTTON);
+  await page.click('#mainmenu > ul > li:nth-child(7)');
+  await page.click('#wydropdown li:has-text("STL")');
+  await page.waitForFunction(() => /no file was written/.test(document.getElementById('quvo-notice-box').textContent), null, { timeout: 120000 });
+  assert.deepEqual((await page.locator('#quvo-notice-box').textContent()).split('\n'),
+    ['Missing from the export: “Abzug” (empty)', '“Testprojekt” makes no solid; no file was written.']);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -1,6 +1,6 @@
 // Every language of the language switch's list in Chromium, chosen as a user chooses it: the
 // language entry of the main menu, then the language's name in the list; each one loads its
-// profile file and relabels the page in place. A file of its own, since it clicks through all 29.
+// profile file and relabels the page in place, the top bar's tooltips among it. A file of its own, since it clicks through all 29.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -38,6 +38,7 @@ test('every language of the list loads and relabels the page when clicked', asyn
     assert.equal(shown.resetLabel, profile.optMenu.resetLabel, tag);
     assert.equal(shown.wireframe, profile.optMenu.viewWireframe, tag);
     assert.equal(shown.gridButton, profile.optMenu.gridToggle, tag);
+    assert.deepEqual(shown.tooltips, [profile.messages.ui.menu, profile.messages.ui.add], `${tag}: the top bar's tooltips`);
     assert.equal(shown.stored, tag);
   }
   assert.deepEqual(page.errors, []);

@@ -32,6 +32,9 @@ export async function openPage(session, page, fragment = '') {
 export const profileOf = (tag) => JSON.parse(fs.readFileSync(path.join(PAGE_DIR, 'addons/LANG_switch', tag, 'locale.m1ni.json'), 'utf8'));
 export const CORE_ENTRIES = ['preview', 'rename', 'new', 'open', 'import', 'save', 'export'];
 
+// The top bar's menu button, whatever language its tooltip speaks.
+export const MENU_BUTTON = '#menubar button[data-text-title="ui.menu"]';
+
 // The user opens the main menu with its button. Until the page has its menu module, whose toggle
 // that button calls, the test shows the menu the way the toggle does.
 export async function openMainMenu(page) {
@@ -41,7 +44,7 @@ export async function openMainMenu(page) {
     menu.style.display = 'block';
     return false;
   });
-  if (closed) await page.click('#menubar button[title="Menü"]');
+  if (closed) await page.click(MENU_BUTTON);
 }
 
 // Opens the language list from the main menu by clicking and returns its entries' texts.
@@ -66,6 +69,7 @@ export async function shownTexts(page, tag) {
       resetLabel: document.querySelector('#opt-reset-row .opt-menu-label').textContent,
       wireframe: document.querySelector('#opt-render-mode option[value="wireframe"]').textContent,
       gridButton: document.querySelector('#opt-grid-btn').textContent,
+      tooltips: ['ui.menu', 'ui.add'].map((key) => document.querySelector(`#menubar button[data-text-title="${key}"]`).title),
       stored: localStorage.getItem('quvo3d.language'),
       activeTag: QUVO3Daddons.LANG_switch.activeTag,
       list: [...document.querySelectorAll('#wydropdown li')].map((item) => item.textContent),

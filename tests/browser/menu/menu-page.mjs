@@ -4,8 +4,9 @@ import { openProject as openPanelProject } from '../panel/panel-page.mjs';
 
 export { objectOf, projectOf, recordTraffic } from '../panel/panel-page.mjs';
 
-export const MENU_BUTTON = '#menubar button[title="Menü"]';
-export const ADD_BUTTON = '#menubar button[title="Element hinzufügen"]';
+// The top bar's buttons, whatever language their tooltips speak.
+export const MENU_BUTTON = '#menubar button[data-text-title="ui.menu"]';
+export const ADD_BUTTON = '#menubar button[data-text-title="ui.add"]';
 // The main menu's entries by position; their texts follow the language.
 export const ENTRY = { rename: 2, new: 3, open: 4, import: 5, save: 6, export: 7 };
 

@@ -4,11 +4,12 @@
 // row with the reason and tells the user in the notice; an object built far away from the camera
 // says so in its row; and editing a hidden operand leaves no request of it waiting in the queue. The
 // last case takes the geometry engine's road, where an empty result used to leave the old shape.
+// Parameters and settings records make no body by nature and carry no mark on any road.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
-import { objectOf, projectOf, openProject, row, field, storedObject } from './panel-page.mjs';
-import { openMenuEntry, ENTRY } from '../menu/menu-page.mjs';
+import { objectOf, projectOf, openProject, row, field, storedObject, recordTraffic } from './panel-page.mjs';
+import { openMenuEntry, ENTRY, ADD_BUTTON } from '../menu/menu-page.mjs';
 
 const PROJECT = projectOf([
   objectOf('cube', 'vidB', { name: 'Block', visible: false }),
@@ -114,4 +115,49 @@ test('on the engine\'s road too, the emptied subtraction leaves the view and the
   assert.deepEqual(waiting, []);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('a parameter or a settings record carries no mark, added, edited or opened', async () => {
+  const marks = (target) => target.$$eval('#elementList > .item', (rows) => rows
+    .filter((item) => item.dataset.build || item.querySelector(':scope > .build-mark'))
+    .map((item) => item.querySelector('.head .title').textContent));
+  const settled = (target) => target.waitForFunction(() => QUVO3D.async.viewQueue.inFlight.size === 0 && QUVO3D.async.viewQueue.pending.size === 0,
+    null, { timeout: 120000 });
+
+  // Added from the add menu, each gets its view asked for and answered empty.
+  const added = await openProject(session, projectOf([objectOf('cube', 'vidW', { name: 'Würfel' })]));
+  const traffic = await recordTraffic(added);
+  for (const [category, item] of [['einfuegung', 'li[data-type="parameter"]'], ['makers', 'li[data-type="slicer"]']]) {
+    await added.click(ADD_BUTTON);
+    await added.hover(`.addmenu-cat[data-category="${category}"]`);
+    await added.click(`.addmenu-submenu[data-category="${category}"] ${item}`);
+  }
+  const objects = await added.evaluate(() => QUVO3D.tabs.tab1.file.objects.map((item) => ({ vid: item.vid, type: item.type })));
+  const [parameter, slicer] = objects.slice(1);
+  assert.deepEqual([parameter.type, slicer.type], ['parameter', 'slicer']);
+  assert.deepEqual(await traffic.views(), [parameter.vid, slicer.vid]);
+  await settled(added);
+  // An edit of the slicer asks for its view again.
+  await row(added, slicer.vid).locator('.head .title').click();
+  await row(added, slicer.vid).locator('.icon-row .i-btn[data-sub="slicing"]').click();
+  await field(added, slicer.vid, 'slicing.wall_loops').click();
+  await added.keyboard.press('ControlOrMeta+a');
+  await added.keyboard.type('3');
+  assert.equal((await storedObject(added, slicer.vid)).slicing.wall_loops, 3);
+  await settled(added);
+  assert.deepEqual(await marks(added), []);
+  assert.deepEqual(added.errors, []);
+  await added.close();
+
+  // Opened at the start, on the geometry engine's road.
+  const opened = await session.newPage();
+  const records = projectOf([objectOf('parameter', 'vidP'), objectOf('slicer', 'vidL'), objectOf('fdm', 'vidD'), objectOf('factory', 'vidF'),
+    objectOf('cube', 'vidC', { name: 'Leerer Würfel', size: { x: 0, y: 0, z: 0, offset: 0 } })]);
+  await opened.route(/\/fixture\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(records) }));
+  await opened.goto(session.url + 'index.html#url=fixture.zarni');
+  await waitForStart(opened);
+  await opened.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.threem.getObject('vidC'), null, { timeout: 120000 });
+  await settled(opened);
+  assert.deepEqual(await marks(opened), [], 'records and a tiny box that does make a body');
+  await opened.close();
 });

@@ -1,7 +1,8 @@
 // The reference pickers in Chromium by mouse and keyboard: a boolean's operand list offers solids
 // (no outline), choosing hides the operand and rebuilds the boolean, removing shows it again (and
 // builds the view of one hidden since the project opened); a single reference gives the previous
-// choice back; a plate's inner cut carries a depth rounded to 0.001.
+// choice back; a plate's inner cut carries a depth rounded to 0.001; a list with nothing to offer
+// says which kinds of object it takes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -86,4 +87,39 @@ test("a single reference gives the previous choice back; a plate's inner cut car
   assert.deepEqual((await storedObject(page, 'vidP')).innercuts, []);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+test('a list with nothing to offer says which kinds of object it takes', async () => {
+  // A child's first try: a subtraction over flat shapes only. The 2D union's lists take them.
+  const page = await openProject(session, projectOf([
+    objectOf('rectangle', 'vidR', { name: 'Anhänger' }),
+    objectOf('circle', 'vidC', { name: 'Loch' }),
+    objectOf('subtract', 'vidS', { name: 'Abzug', baseObjects: [], subtractObjects: [] }),
+    objectOf('merge2d', 'vidM', { name: 'Umriss' }),
+  ]));
+  const emptyLine = (vid, key) => row(page, vid).locator(`.subpanel[data-sub="${key}"] .objlist-empty`).textContent();
+  const bodies = 'Nichts zur Auswahl: hier passen nur Körper, Texte und SVG-Bilder; flache Formen verbindet „2D-Vereinigung“, ' +
+    'und „Platte“ macht aus ihnen einen Körper.';
+  await row(page, 'vidS').locator('.head .title').click();
+  assert.equal(await emptyLine('vidS', 'baseObjects'), bodies);
+  await row(page, 'vidS').locator('.i-btn[data-sub="subtractObjects"]').click();
+  assert.equal(await emptyLine('vidS', 'subtractObjects'), bodies);
+  assert.equal(await bars(page, 'vidS', 'subtractObjects').count(), 0);
+
+  // The road the line names: the 2D union's list offers both shapes.
+  await row(page, 'vidM').locator('.head .title').click();
+  await row(page, 'vidM').locator('.i-btn[data-sub="subtract"]').click();
+  assert.deepEqual(await barNames(page, 'vidM', 'subtract'), ['Loch', 'Anhänger']);
+
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  // A reference of one kind names that kind.
+  const printer = await openProject(session, projectOf([objectOf('fdm', 'vidD', { name: 'Drucker', slicer: '' })]));
+  await row(printer, 'vidD').locator('.head .title').click();
+  await row(printer, 'vidD').locator('.i-btn[data-sub="slicer"]').click();
+  assert.equal(await row(printer, 'vidD').locator('.subpanel[data-sub="slicer"] .objlist-empty').textContent(),
+    'Nichts zur Auswahl: diese Liste nimmt nur „Slicer-Einstellungen“.');
+  assert.deepEqual(printer.errors, []);
+  await printer.close();
 });

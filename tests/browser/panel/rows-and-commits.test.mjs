@@ -136,6 +136,37 @@ test('letters or an emptied number field commit nothing, are marked while unread
   await page.close();
 });
 
+test('a typed text that is no number is refused whole: nothing of it is stored, and Tab or Enter shows the value in use', async () => {
+  const page = await openProject(session, projectOf([
+    objectOf('text', 'vidT', { name: 'Schrift' }),
+    objectOf('parameter', 'vidP', { name: 'Breite', value: { value: 7, min: 0, max: 20 } }),
+    objectOf('plate', 'vidL', { name: 'Platte' }),
+  ]));
+  const fields = [['font size', 'vidT', 'text', 'text.fontSize', 10], ['parameter value', 'vidP', 'value', 'value.value', 7],
+    ['plate height', 'vidL', 'size', 'size.depth', 3]];
+  const stored = async (vid, key) => key.split('.').reduce((node, part) => node[part], await storedObject(page, vid));
+  for (const [name, vid, sub, key, value] of fields) {
+    await row(page, vid).locator('.head .title').click();
+    const button = row(page, vid).locator(`.icon-row .i-btn[data-sub="${sub}"]`);
+    if (!(await button.evaluate((element) => element.classList.contains('marked')))) await button.click();
+    const input = field(page, vid, key);
+    for (const typed of ['1x5', 'abc', '']) {
+      await input.click();
+      await page.keyboard.press('ControlOrMeta+a');
+      if (typed === '') await page.keyboard.press('Backspace');
+      else await page.keyboard.type(typed);
+      const what = `${name}, "${typed}"`;
+      assert.strictEqual(await stored(vid, key), value, `${what}: nothing of it is stored`);
+      assert.equal(await input.getAttribute('aria-invalid'), typed === '' ? null : 'true', what);
+      await page.keyboard.press(typed === 'abc' ? 'Enter' : 'Tab');
+      assert.equal(await input.inputValue(), String(value), `${what}: the field shows the value in use`);
+      assert.strictEqual(await stored(vid, key), value, what);
+    }
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("a stepper on a hidden operand rebuilds the boolean built from it", async () => {
   const page = await openProject(session, PROJECT);
   const traffic = await recordTraffic(page);

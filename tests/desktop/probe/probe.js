@@ -6,7 +6,7 @@
 // the texts of its alerts (recorded in place of the dialog, which would wait for a click; with
 // QUVO_PROBE_DIALOGS set, probe_main.cpp sets `QUVO_probeDialogs` and, once loaded, the page shows
 // one alert and one confirm of its own through the real dialogs and reports the confirm's answer)
-// and of its busy notices,
+// and of its notices (their lines, and the busy ones whole),
 // and the answers of a set of calls (own commands, module calls granted and refused, full screen
 // through the injected script, bytes written and read back). It also starts one plain download, which
 // the shell saves into the user's download folder, and notes when the 3D view received the first
@@ -14,13 +14,20 @@
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
 // the object count of the project remembered in local storage and the screen places of the controls
-// the desktop tests click in the report.
+// the desktop tests click in the report. Its user has chosen German as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
   if (!bridge) return;
+  // The test user has chosen German, the program's own language, as the browser tests' users speak
+  // it: the machine's locale would give the webview English.
+  try {
+    if (localStorage.getItem('quvo3d.language') === null) localStorage.setItem('quvo3d.language', 'de-de');
+  } catch (error) {
+    // No storage: the page starts in the machine's language.
+  }
   var cache = { baseDir: bridge.path.BaseDirectory.Cache };
-  var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], busyNotices: [], fullscreenChanges: 0, loaded: false };
+  var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], busyNotices: [], notices: [], fullscreenChanges: 0, loaded: false };
   var file = 'probe-' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2) + '.json';
   var writing = Promise.resolve();
 
@@ -74,8 +81,8 @@
   // Where the desktop tests click, in page pixels, while visible; and the open document. Kept up to
   // date in the report, so that a test can drive the page with the real mouse and keyboard.
   var PLACES = {
-    menuButton: '#menubar button[title="Men\u00fc"]',
-    addButton: '#menubar button[title="Element hinzuf\u00fcgen"]',
+    menuButton: '#menubar button[data-text-title="ui.menu"]',
+    addButton: '#menubar button[data-text-title="ui.add"]',
     addCube: '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]',
     saveEntry: '#mainmenu > ul > li:nth-child(6)',
     exportEntry: '#mainmenu > ul > li:nth-child(7)',
@@ -121,6 +128,7 @@
       places[name] = firstPlace(document.querySelectorAll(PLACES[name]));
     });
     places.export3mf = firstPlace(dropdownEntries('3MF'));
+    places.exportStl = firstPlace(dropdownEntries('STL'));
     places.historyEntry = firstPlace(entriesContaining('#mainmenu > ul > li', 'Letzte Dateien'));
     // A state the user left unsaved, as "Letzte Dateien" lists it.
     places.leftEntry = firstPlace(entriesContaining('#wydropdown li', 'verlassen'));
@@ -142,13 +150,22 @@
     save();
   }, 200);
 
-  // Every busy notice the page shows (an export being made, say), in order, as the user sees it.
+  // Every busy notice the page shows (an export being made, say), and every line of a notice, in
+  // order, as the user sees them.
   new MutationObserver(function () {
     var box = document.getElementById('quvo-notice-box');
-    if (!box || box.getAttribute('aria-busy') !== 'true') return;
-    if (report.busyNotices[report.busyNotices.length - 1] === box.textContent) return;
-    report.busyNotices.push(box.textContent);
-    save();
+    if (!box) return;
+    var changed = false;
+    box.textContent.split('\n').forEach(function (line) {
+      if (report.notices.indexOf(line) !== -1) return;
+      report.notices.push(line);
+      changed = true;
+    });
+    if (box.getAttribute('aria-busy') === 'true' && report.busyNotices[report.busyNotices.length - 1] !== box.textContent) {
+      report.busyNotices.push(box.textContent);
+      changed = true;
+    }
+    if (changed) save();
   }).observe(document.documentElement, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['aria-busy'] });
 
   var realAlert = window.alert;

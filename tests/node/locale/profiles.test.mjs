@@ -37,7 +37,7 @@ const TEXT_PATHS = [
   /^description$/, /^useCase$/, /^mainMenu\.[^.]+$/, /^optMenu\.[^.]+$/, /^addMenu\.categories\.\d+\.label$/,
   /^objectTypes\.[^.]+\.label$/, /^objectTypes\.fdm\.slicer$/, /^defaults\.\d+\.(name|menuLabel)$/,
   /^defaults\.\d+\.sendfile\.(buttontext|subtext)$/, /^defaults\.\d+\.text\.content$/, /^paramLabels\.[^>]+$/,
-  /^dropdownLabels\.[^>]+>[^>]+$/,
+  /^dropdownLabels\.[^>]+>[^>]+$/, /^messages\.[^.]+\.[^.]+$/,
 ];
 function isTextPath(segments) {
   // Label keys contain dots of their own, so those sections join their last segments with ">".
@@ -146,8 +146,9 @@ test('languages with a script of their own write every word in it', () => {
   };
   for (const [language, script] of Object.entries(scripts)) {
     for (const profile of [...profilesOf(language), 'basis']) {
+      // A text of marks and placeholders alone (a pair of quotation marks) holds no word.
       const foreign = textsOf(read(language, fileOf(profile)))
-        .filter(([, text]) => !SHARED_WORDS.has(text) && !script.test(text));
+        .filter(([, text]) => !SHARED_WORDS.has(text) && /\p{L}/u.test(text.replace(/\{[A-Za-z0-9]+\}/g, '')) && !script.test(text));
       assert.deepEqual(foreign, [], `${language}/${profile}: texts without the language's script`);
     }
   }

@@ -246,3 +246,13 @@ test('a cycle in solveAllObjects stays with the objects that meet it', () => {
   assert.equal(uses.size.x, '={{a}}', 'the failing Expression keeps its text');
   assert.throws(() => solve(solved, uses.size.x), /Parameter reference cycle/, 'and fails again where it is read');
 });
+
+test('a typed text stands for a value only as a whole: a number or a formula', () => {
+  const cases = [
+    ['12', true], [' 12 ', true], ['-3.5', true], ['+2', true], ['.5', true], ['5.', true], ['1e3', true], ['2,5', true],
+    ['=1+1', true], [' ={{p}}*2', true], [7, true],
+    ['1x5', false], ['abc', false], ['', false], ['  ', false], ['1e', false], ['-', false], ['1.2.3', false], ['12mm', false],
+    ['0x10', false], ['Infinity', false], [Infinity, false], [NaN, false], [null, false], [undefined, false],
+  ];
+  for (const [text, expected] of cases) assert.equal(solve.isTypedValue(text), expected, JSON.stringify(String(text)));
+});

@@ -10,9 +10,13 @@ import vm from 'node:vm';
 import { REPO_DIR, loadBlocksHere } from '../../support/page.mjs';
 
 const SOURCE = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-projecttext.js'), 'utf8');
+const TEXTS = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/locale/quvo-texts.js'), 'utf8');
 
-function bareReader(QUVO3D = {}) {
-  const context = vm.createContext({ QUVO3D });
+// The reader with the program's text lookup, in a context whose active profile is `profile`.
+function bareReader(profile = null) {
+  const context = vm.createContext({ QUVO3D: {} });
+  vm.runInContext(TEXTS, context);
+  context.QUVO3D.locale.data = profile;
   vm.runInContext(SOURCE, context);
   return context.QUVO3D.projectText;
 }
@@ -39,7 +43,7 @@ test('every fault of a project text has its reason, whatever the parser says', (
     const read = reader.read(text, options);
     assert.equal(read.ok, false, name);
     assert.equal(read.reason, reason, name);
-    assert.equal(read.text, reader.REASON_TEXTS[reason], name);
+    assert.equal(read.text, reader.reasonText(reason), name);
     assert.equal(read.error.message, read.text, name);
     assert.doesNotMatch(read.text, /JSON|token|Unexpected/, name);
   }
@@ -59,8 +63,7 @@ test('a project reads with or without a byte-order mark; a record without object
 });
 
 test('the reasons come from the locale profile, with the German texts where it has none', () => {
-  const english = { 'messages.projectText.damaged': 'the file is cut off or damaged' };
-  const reader = bareReader({ ui: { localeText: (key, fallback) => (key in english ? english[key] : fallback) } });
+  const reader = bareReader({ messages: { projectText: { damaged: 'the file is cut off or damaged' } } });
   assert.equal(reader.read('{"objects": [').text, 'the file is cut off or damaged');
   assert.equal(reader.read('').text, 'die Datei ist leer');
   assert.equal(reader.reasonError('unreachable').message, 'die Adresse ist nicht erreichbar');
@@ -85,7 +88,7 @@ test('an import that would bring nothing is named before anything is added', () 
   const onLine = [[0, 0, 0], [5, 0, 0], [10, 0, 0]];
   const asciiFace = `solid s\nfacet normal 0 0 1\nouter loop\n${face.map((c) => `vertex ${c.join(' ')}`).join('\n')}\nendloop\nendfacet\nendsolid s\n`;
   const svg = (body) => base64(`<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">${body}</svg>`);
-  const reasons = importCheck.REASON_TEXTS;
+  const reasons = Object.fromEntries(importCheck.REASONS.map((reason) => [reason, importCheck.reasonText(reason)]));
   const cases = [
     ['a binary mesh', 'model/stl', base64(binaryStl([face])), null],
     ['a text mesh', 'application/sla', base64(asciiFace), null],

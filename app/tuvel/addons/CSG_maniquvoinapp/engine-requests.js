@@ -59,7 +59,7 @@ function isHiddenTopLevel(documentValue, vid) {
 
 // The refusal of a vid that is no text, or null.
 function vidProblem(vid) {
-  return typeof vid === 'string' ? null : 'Die Objekt-ID ' + JSON.stringify(vid) + ' ist kein Text; die Engine kann das Objekt nicht erzeugen.';
+  return typeof vid === 'string' ? null : QUVO3D.locale.text('views.vidNoText', 'Die Objekt-ID {vid} ist kein Text; die Engine kann das Objekt nicht erzeugen.', { vid: JSON.stringify(vid) });
 }
 
 // The objects that are built on their own: visible, not parameters, with a vid.
@@ -117,7 +117,7 @@ function whenOutlinesReady(documentValue, vid, fn) {
 // Tells the user which object a bound of the engine kept from being made.
 function reportFailure(failure) {
   if (!failure) return;
-  var text = 'Objekt konnte nicht erzeugt werden: ' + failure;
+  var text = QUVO3D.locale.text('views.boundFailed', 'Objekt konnte nicht erzeugt werden: {reason}', { reason: failure });
   console.error(LOG_PREFIX + ' ' + text);
   showNotice(text);
 }
@@ -149,8 +149,9 @@ function objectName(documentValue, vid) {
 // builds is shown.
 function engineViewFailed(documentValue, vid, error) {
   var message = QUVO3D.engineResults.messageOf(error);
-  var name = vid === '_all_' ? 'Vorschau' : objectName(documentValue, vid);
-  showNotice('Objekt „' + name + '“: die Geometrie-Engine ist gescheitert (' + message + '); es wird ersatzweise im Programm berechnet.');
+  var name = vid === '_all_' ? String(QUVO3D.ui.localeText('mainMenu.preview', 'Vorschau')) : objectName(documentValue, vid);
+  showNotice(QUVO3D.locale.text('views.engineFailed', 'Objekt „{name}“: die Geometrie-Engine ist gescheitert ({reason}); es wird ersatzweise im Programm berechnet.',
+    { name: name, reason: message }));
   QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), String(message));
 }
 
@@ -160,7 +161,7 @@ function emptyExport(documentValue, vid, aim, told) {
   QUVO3D.engineResults.exportEnded(aim, vid);
   if (told) return;
   var name = vid === '_all_' ? QUVO3D.engineResults.modelName(documentValue) : objectName(documentValue, vid);
-  showNotice('„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
+  showNotice(QUVO3D.locale.text('exports.noBody', '„{name}“ ergibt keinen Körper; es wurde keine Datei geschrieben.', { name: name }));
 }
 
 // Whether a view build asks the engine for per-vertex colours; the whole document never does.

@@ -363,7 +363,7 @@ function exportFailed(aim, vid, error) {
   console.error(LOG_PREFIX + ' Export fehlgeschlagen (' + aim + ', ' + vid + '):', error);
   var exportsRuns = QUVO3D.async && QUVO3D.async.exports;
   if (exportsRuns && typeof exportsRuns.failed === 'function') exportsRuns.failed(aim, vid, error);
-  else window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
+  else window.alert(QUVO3D.locale.text('exports.failed', 'Der Export ist fehlgeschlagen: {reason}', { reason: messageOf(error) }));
 }
 
 function downloadExport(aim, vid, blob, fileName) {

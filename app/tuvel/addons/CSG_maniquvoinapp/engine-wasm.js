@@ -266,8 +266,8 @@ function create(record, moduleLoad, wantModule) {
     var patience = setTimeout(function () {
       if (!settleOwedExport(id)) return;
       continuations.delete(id);
-      results.exportFailed(aim, vid, new Error('die Geometrie-Engine hat nach ' + Math.round(EXPORT_PATIENCE_MS / 60000) +
-        ' Minuten keine Datei geliefert.'));
+      results.exportFailed(aim, vid, new Error(QUVO3D.locale.text('exports.engineSilent', 'die Geometrie-Engine hat nach {minutes} Minuten keine Datei geliefert.',
+        { minutes: Math.round(EXPORT_PATIENCE_MS / 60000) })));
     }, EXPORT_PATIENCE_MS);
     owedExports.set(id, { inPage: inPage, patience: patience });
   }

@@ -4,7 +4,8 @@
 // (`QUVO3D.async.writeFile` with the writer of mesh-files.js): every visible object evaluated by
 // itself, made watertight and written into one file. Evaluating and packing a project takes
 // seconds, so the page thread only starts the export's run, whose notice shows meanwhile, and
-// downloads the file. Any failure is told to the user and leaves the document untouched.
+// downloads the file. Any failure is told to the user and leaves the document untouched; a project
+// that would print as a film is named beside the export (`QUVO3D.flatExport`).
 
 var ADDON_NAME = 'EXPORT_mesh';
 var VERSION = '1.0.0';
@@ -39,6 +40,7 @@ function exportAs(format) {
     window.alert('Kein aktives Dokument.');
     return;
   }
+  QUVO3D.utils.callIfFunction('QUVO3D.flatExport.tell', root, '_all_');
   var runs = QUVO3D.async.exports;
   runs.begin(format, '_all_', LABELS[format], '', function () {
     QUVO3D.async.writeFile(root, 'mesh', { format: format, version: VERSION }, function (error, written) {

@@ -256,6 +256,8 @@ function profileSafeForMarkup(profile) {
     var value = profile[key];
     if (key === 'defaults') safe[key] = Array.isArray(value) ? value.map(defaultSafeForMarkup) : value;
     else if (key === 'makerButtons') safe[key] = value;
+    // The program's own texts are plain text, which their users escape where they go into markup.
+    else if (key === 'messages') safe[key] = value;
     else if (key === 'addMenu') safe[key] = addMenuSafeForMarkup(value);
     else safe[key] = escapeTexts(value);
   });
@@ -332,6 +334,10 @@ function refreshLocaleLabels() {
       });
     });
   });
+
+  // The program's own texts that markup built at start shows (the top bar's tooltips).
+  var locale = core() && core().locale;
+  if (locale && typeof locale.relabel === 'function') locale.relabel(doc);
 
   // Action buttons carry an icon beside their label: only the label's text changes, with the
   // blanks around it.

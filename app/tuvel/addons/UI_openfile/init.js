@@ -109,7 +109,7 @@ function readProject(name, text) {
     return { refusal: refusalText(name, read.text) };
   }
   if (nestedDeeperThan(read.document, MAX_NESTING)) {
-    return { refusal: refusalText(name, 'zu tief verschachtelt: mehr als ' + MAX_NESTING + ' Ebenen') };
+    return { refusal: refusalText(name, namespace().locale.text('projectText.tooDeep', 'zu tief verschachtelt: mehr als {levels} Ebenen', { levels: MAX_NESTING })) };
   }
   return { project: read.document };
 }

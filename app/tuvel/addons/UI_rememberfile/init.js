@@ -95,7 +95,7 @@ function storedProject() {
   var read = QUVO3D.projectText.read(text, { requireObjectList: true });
   if (!read.ok) {
     info('gespeicherter Stand ist kein Projekt: ' + read.detail);
-    call('QUVO3D.notice.show', 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden (' + read.text + ').');
+    call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notRestored', 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden ({reason}).', { reason: read.text }));
     try {
       storage.removeItem(keys.project);
     } catch (error) {
@@ -198,8 +198,9 @@ function installWrappers() {
 function warnOnce(error) {
   if (storageWarningShown) return;
   storageWarningShown = true;
-  call('QUVO3D.notice.show', 'Das Projekt konnte nicht im Speicher des Browsers gesichert werden (' + messageOf(error) +
-    '). Bitte als Datei speichern, damit nichts verloren geht.');
+  call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notSaved',
+    'Das Projekt konnte nicht im Speicher des Browsers gesichert werden ({reason}). Bitte als Datei speichern, damit nichts verloren geht.',
+    { reason: messageOf(error) }));
 }
 
 // Answers the tick's action ("error" when it threw).
@@ -281,7 +282,7 @@ function loadHistory(vid, left) {
   }
   var opened = QUVO3D.project.open(copy, { requireObjectList: true });
   if (!opened.ok) {
-    call('QUVO3D.notice.show', '„' + entryName(entry) + '“ konnte nicht geöffnet werden (' + opened.error.message + ').');
+    call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notOpened', '„{name}“ konnte nicht geöffnet werden ({reason}).', { name: entryName(entry), reason: opened.error.message }));
     return;
   }
   // An entry's state may be in no file: replaced again, it is kept again.

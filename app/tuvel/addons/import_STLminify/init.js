@@ -45,13 +45,15 @@ var config = {
   requestTimeoutMs: 180000,
 };
 
-var REPAIR_STEP_NAMES = {
-  weld: 'Punkte verschweissen',
-  removeDegenerates: 'entartete Dreiecke entfernen',
-  splitVertices: 'Punkte trennen',
-  fillHoles: 'Löcher schliessen',
-  fixNormals: 'Normalen ausrichten',
-};
+function repairStepName(step) {
+  var text = QUVO3D.locale.text;
+  if (step === 'weld') return text('stl.weld', 'Punkte verschweissen');
+  if (step === 'removeDegenerates') return text('stl.removeDegenerates', 'entartete Dreiecke entfernen');
+  if (step === 'splitVertices') return text('stl.splitVertices', 'Punkte trennen');
+  if (step === 'fillHoles') return text('stl.fillHoles', 'Löcher schliessen');
+  if (step === 'fixNormals') return text('stl.fixNormals', 'Normalen ausrichten');
+  return String(step);
+}
 
 var progressName = '';
 
@@ -65,7 +67,8 @@ function showProgress(text) {
       'color:#fff; padding:6px 12px; border-radius:4px; font-family:sans-serif; font-size:12px; z-index:99998;';
     document.body.appendChild(box);
   }
-  box.textContent = (progressName ? 'STL „' + progressName + '“' : 'STL') + ' wird verkleinert: ' + text;
+  box.textContent = progressName ? QUVO3D.locale.text('stl.reducingNamed', 'STL „{name}“ wird verkleinert: {step}', { name: progressName, step: text }) :
+    QUVO3D.locale.text('stl.reducing', 'STL wird verkleinert: {step}', { step: text });
 }
 
 function hideProgress() {
@@ -78,7 +81,8 @@ var client = QUVO3D.createRepairWorkerClient({
   initParams: { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' },
   budgetMs: function () { return Number(config.requestTimeoutMs) || 0; },
   onProgress: function (message) {
-    showProgress('Reparatur, ' + (REPAIR_STEP_NAMES[message.step] || message.step) + ' (' + (message.stepIndex + 1) + '/' + message.totalSteps + ')');
+    showProgress(QUVO3D.locale.text('stl.repairStep', 'Reparatur, {step} ({index}/{total})',
+      { step: repairStepName(message.step), index: message.stepIndex + 1, total: message.totalSteps }));
   },
 });
 
@@ -102,9 +106,9 @@ function minifyAndRepair(data, label) {
   return client.exclusive(function (request) {
     var decimate, repair;
     progressName = label ? String(label) : '';
-    showProgress('Analyse (1/4)');
+    showProgress(QUVO3D.locale.text('stl.analyse', 'Analyse (1/4)'));
     return request('analyze', { format: 'stl' }, copy.buffer).then(function () {
-      showProgress('Vereinfachen auf ' + config.pmpTargetFaces + ' Flächen (2/4)');
+      showProgress(QUVO3D.locale.text('stl.simplify', 'Vereinfachen auf {faces} Flächen (2/4)', { faces: config.pmpTargetFaces }));
       return request('decimate', {
         targetFaces: config.pmpTargetFaces,
         aspectRatio: moduleAspectRatio(config.pmpAspectRatio),
@@ -113,7 +117,7 @@ function minifyAndRepair(data, label) {
       });
     }).then(function (result) {
       decimate = requireNumber(result, 'meshfix decimate returned invalid result');
-      showProgress('Reparatur (3/4)');
+      showProgress(QUVO3D.locale.text('stl.repair', 'Reparatur (3/4)'));
       return request('repair', {
         weldEpsilon: config.repairWeldEpsilon,
         minArea: config.repairMinArea,
@@ -122,7 +126,7 @@ function minifyAndRepair(data, label) {
     }).then(function (result) {
       repair = requireNumber(result, 'meshfix repair returned invalid result');
       if (repair.facesAfter === 0) throw new Error('meshfix produced empty mesh');
-      showProgress('Speichern (4/4)');
+      showProgress(QUVO3D.locale.text('stl.save', 'Speichern (4/4)'));
       return request('exportMesh', { format: 'stl' });
     }).then(function (result) {
       var buffer = result && result.buffer;
@@ -191,8 +195,9 @@ function recordReduction(attachment, count, summary, sizeBefore) {
 }
 
 function tellTimedOut(attachment) {
-  var text = 'Das STL „' + String(attachment.filename || '') + '“ ist sehr gross und konnte nicht rechtzeitig verkleinert werden; ' +
-    'es wurde unverändert übernommen.';
+  var text = QUVO3D.locale.text('stl.tooSlow',
+    'Das STL „{name}“ ist sehr gross und konnte nicht rechtzeitig verkleinert werden; es wurde unverändert übernommen.',
+    { name: String(attachment.filename || '') });
   if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') QUVO3D.notice.show(text);
 }
 

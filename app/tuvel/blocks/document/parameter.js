@@ -363,7 +363,20 @@ function readNumber(value, documentValue) {
   return isNaN(result) ? 0 : result;
 }
 
+// Typed text: whether a text a user typed stands for a value as a whole, a number (a decimal comma
+// allowed) or a formula. "1x5", "abc", "1e" and the empty text do not; "1e3", ".5" and "2,5" do. A
+// field refuses any other text whole rather than keeping the number its beginning would read as.
+var TYPED_NUMBER = /^[+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+)(?:[eE][+-]?\d+)?$/;
+
+function isTypedValue(text) {
+  if (typeof text === 'number') return isFinite(text);
+  if (typeof text !== 'string') return false;
+  var trimmed = text.trim();
+  return trimmed.charAt(0) === '=' || TYPED_NUMBER.test(trimmed);
+}
+
 QUVO3D.parameter = solveValue;
+QUVO3D.parameter.isTypedValue = isTypedValue;
 QUVO3D.parameter.readNumber = readNumber;
 QUVO3D.parameter.solveObject = solveObject;
 QUVO3D.parameter.solveAllObjects = solveAllObjects;

@@ -170,13 +170,15 @@ function downloadName(documentValue, extension) {
 }
 
 // The file holds what the view shows: the objects that came out empty or failed there are named to
-// the user, who would otherwise print something else than intended. The file is made in a worker;
-// its run shows the progress meanwhile (quvo-async-exports.js).
+// the user, who would otherwise print something else than intended, and so is a project that would
+// print as a film (quvo-flatexport.js). The file is made in a worker; its run shows the progress
+// meanwhile (quvo-async-exports.js).
 function exportMesh(aim) {
   var root = rootDocument();
   if (!root) return;
   var missing = call('QUVO3D.panel.buildMarks.leftOutText', root);
   if (missing) call('QUVO3D.notice.show', missing);
+  call('QUVO3D.flatExport.tell', root, '_all_');
   QUVO3D.async.exports.begin(aim, '_all_', aim.toUpperCase(), '', function () {
     QUVO3D.async.generate(root, '_all_', aim, EXPORT_RESOLUTION);
   });

@@ -21,11 +21,14 @@ var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
 var DEFAULT_URL_FIELD = 'sendfile.url';
 var ANSWER_PREVIEW_LENGTH = 200;
-var NOT_HTTP = 'Die Adresse muss eine vollständige http- oder https-Adresse sein.';
 var HTML_ANSWER = /<(html|!doctype)/i;
 
 function hasOwn(record, key) {
   return Object.prototype.hasOwnProperty.call(record, key);
+}
+
+function notHttp() {
+  return QUVO3D.locale.text('maker.notHttp', 'Die Adresse muss eine vollständige http- oder https-Adresse sein.');
 }
 
 function messageOf(error) {
@@ -87,16 +90,16 @@ function projectForm(documentValue, fields) {
 }
 
 function confirmDestination(address) {
-  return window.confirm('Das Projekt wird an ' + address.host + ' gesendet:\n' + address.href + '\n\nFortfahren?');
+  return window.confirm(QUVO3D.locale.text('maker.confirm', 'Das Projekt wird an {host} gesendet:\n{address}\n\nFortfahren?', { host: address.host, address: address.href }));
 }
 
 function unreadableReply(address, error) {
-  return 'Keine lesbare Antwort von ' + address.host + ' (' + messageOf(error) + '). ' +
-    'Das Projekt kann trotzdem angekommen sein.';
+  return QUVO3D.locale.text('maker.unreadableReply', 'Keine lesbare Antwort von {host} ({reason}). Das Projekt kann trotzdem angekommen sein.',
+    { host: address.host, reason: messageOf(error) });
 }
 
 function noAnswer(address, error) {
-  return 'Keine Verbindung zu ' + address.host + ' (' + messageOf(error) + ').';
+  return QUVO3D.locale.text('maker.noAnswer', 'Keine Verbindung zu {host} ({reason}).', { host: address.host, reason: messageOf(error) });
 }
 
 // Resolves with whether anything at the address answers at all.
@@ -145,7 +148,7 @@ function showAnswer(host, content) {
   overlay.id = 'maker-answer';
   overlay.setAttribute('role', 'dialog');
   overlay.setAttribute('aria-modal', 'true');
-  overlay.setAttribute('aria-label', 'Antwort von ' + host);
+  overlay.setAttribute('aria-label', QUVO3D.locale.text('maker.answerFrom', 'Antwort von {host}', { host: host }));
   overlay.addEventListener('keydown', function (event) {
     if (event.key === 'Escape') closeAnswer();
   });
@@ -153,11 +156,11 @@ function showAnswer(host, content) {
   var bar = document.createElement('div');
   bar.style.cssText = 'display:flex;justify-content:space-between;align-items:center;gap:12px;padding:6px 10px;background:#fff;color:#000;';
   var title = document.createElement('span');
-  title.textContent = 'Antwort von ' + host;
+  title.textContent = QUVO3D.locale.text('maker.answerFrom', 'Antwort von {host}', { host: host });
   var close = document.createElement('button');
   close.type = 'button';
   close.className = 'maker-answer-close';
-  close.textContent = 'Schließen';
+  close.textContent = QUVO3D.locale.text('maker.close', 'Schließen');
   close.addEventListener('click', closeAnswer);
   bar.appendChild(title);
   bar.appendChild(close);
@@ -181,7 +184,7 @@ function uploadToRemote(documentValue, button) {
   }
   var address = httpAddress(button.remoteUrl);
   if (!address) {
-    window.alert('Upload-Fehler: ' + NOT_HTTP);
+    window.alert('Upload-Fehler: ' + notHttp());
     return Promise.resolve();
   }
   if (!confirmDestination(address)) return Promise.resolve();
@@ -220,7 +223,7 @@ function uploadToParamUrl(object, documentValue, button) {
   }
   var address = httpAddress(text);
   if (!address) {
-    window.alert('Sende-Fehler: ' + NOT_HTTP);
+    window.alert('Sende-Fehler: ' + notHttp());
     return Promise.resolve();
   }
   if (!confirmDestination(address)) return Promise.resolve();

@@ -9,32 +9,28 @@
 // broken on the way) and "notProject" (text of another kind, or JSON that is no document with an
 // object list). Two more reasons name failures before there is a text: "unreadable" (the file could
 // not be read) and "unreachable" (an address that gave no reply). The parser's own message is engine-specific English; it goes to the console only
-// (as `detail`). The texts are looked up in the locale profile under `messages.projectText`, with
-// German defaults.
+// (as `detail`). The texts are the user's language's (`QUVO3D.locale.text`), with German defaults.
 //
 // Pure logic: needs no page, and loads in Node.
 
 var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'undefined' ? self : globalThis;
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 
-var REASON_TEXTS = {
-  empty: 'die Datei ist leer',
-  notText: 'keine Textdatei',
-  damaged: 'die Datei ist abgeschnitten oder beschädigt',
-  notProject: 'keine Projektdatei',
-  unreadable: 'die Datei konnte nicht gelesen werden',
-  unreachable: 'die Adresse ist nicht erreichbar',
-};
+var REASONS = ['empty', 'notText', 'damaged', 'notProject', 'unreadable', 'unreachable'];
 
 // Control characters other than tab, line feed and carriage return, and the replacement character
 // that a UTF-8 reader puts for bytes that are no UTF-8.
 var NOT_TEXT = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\ufffd]/;
 
+// An unknown reason reads as "notProject".
 function reasonText(reason) {
-  var fallback = Object.prototype.hasOwnProperty.call(REASON_TEXTS, reason) ? REASON_TEXTS[reason] : REASON_TEXTS.notProject;
-  var lookup = QUVO3D.ui && typeof QUVO3D.ui.localeText === 'function' ? QUVO3D.ui.localeText : null;
-  var text = lookup ? lookup('messages.projectText.' + reason, fallback) : fallback;
-  return typeof text === 'string' && text !== '' ? text : fallback;
+  var text = QUVO3D.locale.text;
+  if (reason === 'empty') return text('projectText.empty', 'die Datei ist leer');
+  if (reason === 'notText') return text('projectText.notText', 'keine Textdatei');
+  if (reason === 'damaged') return text('projectText.damaged', 'die Datei ist abgeschnitten oder beschädigt');
+  if (reason === 'unreadable') return text('projectText.unreadable', 'die Datei konnte nicht gelesen werden');
+  if (reason === 'unreachable') return text('projectText.unreachable', 'die Adresse ist nicht erreichbar');
+  return text('projectText.notProject', 'keine Projektdatei');
 }
 
 // An Error whose message is the reason's text and whose `reason` is the reason.
@@ -83,7 +79,7 @@ function read(text, options) {
 }
 
 QUVO3D.projectText = {
-  REASON_TEXTS: REASON_TEXTS,
+  REASONS: REASONS,
   reasonText: reasonText,
   reasonError: reasonError,
   check: check,

@@ -8,7 +8,8 @@
 // the flat outlines, the booleans and patterns, the extrusions and lofts, the machining objects
 // (plates, lathe parts, threads), the objects of the engraving module (text, SVG, reliefs) and the
 // included sub-projects. A type without a branch yields an empty solid and the warning
-// " - Unknown type: ". Each branch receives the object and an `Evaluation`, which holds the
+// " - Unknown type: ". `QUVO3D.isRecordType` names the types that hold settings only and are never
+// meant to make a body (parameters, tools, jobs, slicer, printer and manufacturer records). Each branch receives the object and an `Evaluation`, which holds the
 // operations every branch shares: the number rule, member evaluation, the flat operand rule,
 // bounded counts.
 //
@@ -35,6 +36,9 @@ var LIMITS = {
 
 var FLAT_TYPES = ['rectangle', 'circle', 'triangle2d', 'merge2d', 'slice', 'text', 'svg'];
 var TYPES_WITHOUT_GEOMETRY = ['parameter', 'drillbit', 'fraese', 'toolbit', 'cncLathe'];
+// The types whose objects hold settings only and are never meant to make a body: those above and
+// the printer, slicer and manufacturer records, which the dispatch does not know.
+var RECORD_TYPES = TYPES_WITHOUT_GEOMETRY.concat(['slicer', 'fdm', 'factory']);
 
 var branches = Object.create(null);
 var operandOutlines = Object.create(null);
@@ -50,6 +54,10 @@ function registerIn(table, types, fn) {
 
 function is2DObjectType(type) {
   return FLAT_TYPES.indexOf(type) !== -1;
+}
+
+function isRecordType(type) {
+  return RECORD_TYPES.indexOf(type) !== -1;
 }
 
 // The number rule is the solver's (`QUVO3D.parameter.readNumber`), shared by every reader of
@@ -417,4 +425,5 @@ csgOps.placeFlat = placeFlat;
 QUVO3D.csgOps = csgOps;
 QUVO3D.csgFromCAG = csgFromCAG;
 QUVO3D.is2DObjectType = is2DObjectType;
+QUVO3D.isRecordType = isRecordType;
 QUVO3D._threadNum = readNumber;

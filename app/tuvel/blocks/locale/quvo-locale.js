@@ -4,7 +4,8 @@
 //
 // Its own `load` takes the German profile embedded in the page (`QUVO3DlocaleJson`), which is all an
 // exported page, carrying no addons, ever runs on. The language switch addon replaces `load` with
-// its start chain while the page is parsed, before start-up calls it.
+// its start chain while the page is parsed, before start-up calls it. The program's own texts are
+// looked up in the same profile by `QUVO3D.locale.text` (quvo-texts.js, which runs before this).
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -12,7 +13,9 @@ function hasNoVariant(variant) {
   return variant === undefined || variant === null || variant === '';
 }
 
-QUVO3D.locale = {
+var locale = (QUVO3D.locale = QUVO3D.locale || {});
+
+Object.assign(locale, {
   data: null,
 
   load: function (callback) {
@@ -33,4 +36,4 @@ QUVO3D.locale = {
     }
     return null;
   },
-};
+});

@@ -84,7 +84,7 @@ function pickerMarkup(key, value, vid, documentValue, uploadHandler) {
       '" data-param="' + esc(listKey) + '">' +
       itemsMarkup(documentValue, listKey, value) + '</div>' +
     '<div class="attachment-multi-bar" style="display:flex;gap:8px;margin-top:-14px;">' +
-      '<div class="attachment-multi-upload icon-large" role="button" tabindex="0" aria-label="Hochladen" data-param="' + esc(listKey) +
+      '<div class="attachment-multi-upload icon-large" role="button" tabindex="0" aria-label="' + esc(QUVO3D.locale.text('attachments.upload', 'Hochladen')) + '" data-param="' + esc(listKey) +
         '" onclick="' + uploadHandler + '">' + QUVO3D.icon('add') + '</div>' +
       '<div class="attachment-multi-refresh" role="button" tabindex="0" onclick="QUVO3D.panel.object.refreshAllAttachments(this)">↻ Refresh</div>' +
     '</div></div>';

@@ -107,10 +107,10 @@ function itemMarkup(attachment, index) {
       '" onclick="QUVO3D.docnav.enter(this, this.getAttribute(\'data-vid\'))">'
     : '<span class="attachment-name">';
   return '<div class="attachment-item" data-index="' + index + '">' +
-    '<span class="attachment-download" role="button" tabindex="0" aria-label="Herunterladen: ' + esc(name) + '" onclick="QUVO3D.panel.attachments.download(this, this.parentNode.getAttribute(\'data-index\'))">' +
+    '<span class="attachment-download" role="button" tabindex="0" aria-label="' + esc(QUVO3D.locale.text('attachments.download', 'Herunterladen: {name}', { name: name })) + '" onclick="QUVO3D.panel.attachments.download(this, this.parentNode.getAttribute(\'data-index\'))">' +
       QUVO3D.icon('download') + '</span>' +
     nameSpan + esc(name) + '</span>' +
-    '<span class="attachment-delete" role="button" tabindex="0" aria-label="Löschen: ' + esc(name) + '" data-index="' + index + '">×</span>' +
+    '<span class="attachment-delete" role="button" tabindex="0" aria-label="' + esc(QUVO3D.locale.text('attachments.delete', 'Löschen: {name}', { name: name })) + '" data-index="' + index + '">×</span>' +
     '</div>';
 }
 

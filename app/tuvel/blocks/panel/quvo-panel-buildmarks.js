@@ -14,13 +14,18 @@ var panel = (QUVO3D.panel = QUVO3D.panel || {});
 var object = panel.object;
 
 var KINDS = ['empty', 'failed', 'outside'];
-var PREFIX = { empty: 'Leer', failed: 'Nicht erzeugt', outside: 'Nicht im Blick' };
 
 // vid -> {kind, text}
 var marks = new Map();
 
+function prefixOf(kind) {
+  if (kind === 'empty') return QUVO3D.locale.text('marks.empty', 'Leer');
+  if (kind === 'failed') return QUVO3D.locale.text('marks.failed', 'Nicht erzeugt');
+  return QUVO3D.locale.text('marks.outside', 'Nicht im Blick');
+}
+
 function lineText(mark) {
-  return '⚠ ' + PREFIX[mark.kind] + ': ' + mark.text;
+  return '⚠ ' + prefixOf(mark.kind) + ': ' + mark.text;
 }
 
 function markElement(row) {
@@ -94,9 +99,11 @@ panel.buildMarks.leftOut = function (documentValue) {
 panel.buildMarks.leftOutText = function (documentValue) {
   var missing = panel.buildMarks.leftOut(documentValue);
   if (missing.length === 0) return null;
-  return 'Im Export fehlen: ' + missing.map(function (entry) {
-    return '„' + entry.name + '“ (' + (entry.kind === 'empty' ? 'leer' : 'nicht erzeugt: ' + entry.text) + ')';
-  }).join(', ');
+  var names = missing.map(function (entry) {
+    return entry.kind === 'empty' ? QUVO3D.locale.text('marks.leftOutEmpty', '„{name}“ (leer)', { name: entry.name }) :
+      QUVO3D.locale.text('marks.leftOutFailed', '„{name}“ (nicht erzeugt: {reason})', { name: entry.name, reason: entry.text });
+  });
+  return QUVO3D.locale.text('marks.leftOut', 'Im Export fehlen: {names}', { names: names.join(', ') });
 };
 
 // The mark line of a row being built, or the empty text.

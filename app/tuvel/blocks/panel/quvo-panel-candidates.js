@@ -2,7 +2,8 @@
 // this block alone): the filter of a field by its key and its owner's type, the candidates a filter
 // keeps (never the owner, never a parameter), and the order of the bars, chosen ones first with the
 // last chosen on top, then the others newest first. The same order serves the plate's inner cuts,
-// whose candidates are the flat types and threads.
+// whose candidates are the flat types and threads. A list without candidates says in one line which
+// kinds of object it takes.
 
 var globalScope = typeof window !== 'undefined' ? window : self;
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
@@ -85,7 +86,29 @@ function barOrder(candidates, chosenVids) {
   return chosen.concat(rest);
 }
 
+// Why a list offers nothing, in one line that names the kinds of object it takes.
+function quotedLabels(types) {
+  return types.map(function (type) { return QUVO3D.locale.text('ui.quoted', '„{text}“', { text: object.getTypeLabel(type) }); }).join(', ');
+}
+
+function emptyListText(filter) {
+  var text = QUVO3D.locale.text;
+  if (!filter) {
+    return text('pickers.onlyBodies', 'Nichts zur Auswahl: hier passen nur Körper, Texte und SVG-Bilder; flache Formen verbindet „{merge}“, und „{plate}“ macht aus ihnen einen Körper.',
+      { merge: object.getTypeLabel('merge2d'), plate: object.getTypeLabel('plate') });
+  }
+  var types = filter.indexOf('type:') === 0 ? [filter.substring(5)] :
+    filter === '2dorplate' ? FLAT_TYPES.concat(['lathe', 'plate']) : FLAT_TYPES;
+  return text('pickers.onlyKinds', 'Nichts zur Auswahl: diese Liste nimmt nur {kinds}.', { kinds: quotedLabels(types) });
+}
+
+function emptyInnerCutsText() {
+  return QUVO3D.locale.text('pickers.onlyKinds', 'Nichts zur Auswahl: diese Liste nimmt nur {kinds}.', { kinds: quotedLabels(INNER_CUT_TYPES) });
+}
+
 object.referenceFilter = referenceFilter;
 object.referenceCandidates = referenceCandidates;
 object.innerCutCandidates = innerCutCandidates;
 object.barOrder = barOrder;
+object.emptyListText = emptyListText;
+object.emptyInnerCutsText = emptyInnerCutsText;

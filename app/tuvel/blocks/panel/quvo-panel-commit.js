@@ -6,10 +6,8 @@
 //
 // Number fields also accept a decimal comma: the page-wide comma filter rewrites typed and pasted
 // commas where the field reports a selection, and the commit normalises whatever still holds one.
-// A number field that is empty (cleared, or holding text the browser cannot read) commits nothing:
-// while its text is unreadable it is marked invalid, with a description that names the value still
-// in use, and once it is left it shows the number the model uses again, read by the evaluator's
-// number rule (`QUVO3D.parameter.readNumber`).
+// A number field that is empty commits nothing; one whose text is no number is refused as a whole
+// (quvo-panel-numbers.js), and commits nothing while it is.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
@@ -69,8 +67,8 @@ panel.oninput = function (element, cascade) {
   var row = element.closest('.item');
   if (!cascade && row) object.markRowActive(row);
 
-  // An empty number field keeps its last committed text as its data value.
-  if (isNumberInput(element) && element.value === '') return;
+  // An empty number field keeps its last committed text as its data value; a refused one too.
+  if (isNumberInput(element) && (element.value === '' || object.isRefusedNumber(element))) return;
   if (element.value !== undefined && element.value !== null) element.setAttribute('data-value', String(element.value));
   var text = element.getAttribute('data-value');
   if (isNumberInput(element) && text !== null && text.indexOf(',') !== -1) {
@@ -88,6 +86,15 @@ panel.oninput = function (element, cascade) {
   var commit = fieldCommit(element.getAttribute('data-vid'), element.getAttribute('data-key'), text, element);
   commitWithCascade(ctx, connect, commit, false);
   afterCommit(ctx, commit);
+};
+
+// Commits `text` for the element's field as if the field held it, leaving what the field shows as
+// it is (a refused field going back to the value it had before the edit).
+panel.oninput.commitText = function (element, text) {
+  if (!element || !element.getAttribute) return;
+  var ctx = QUVO3D.get(element);
+  element.setAttribute('data-value', text);
+  commitWithCascade(ctx, coupling(ctx), fieldCommit(element.getAttribute('data-vid'), element.getAttribute('data-key'), text), false);
 };
 
 // After a parameter's write: every text field whose committed text names the parameter is
@@ -279,66 +286,5 @@ object.initNumberCommaNormalization = function () {
     if (result === data || !hasSelection(input)) return;
     event.preventDefault();
     if (replaceSelection(input, result)) input.dispatchEvent(new Event('input', { bubbles: true }));
-  }, true);
-};
-
-// ---- number fields that hold no number ----
-
-var UNREADABLE_NOTE_ID = 'quvo-number-unreadable';
-
-function isRowNumberField(element) {
-  return !!element && isNumberInput(element) && element.classList.contains('obj-input') &&
-    element.hasAttribute('data-key') && element.closest('#elementList') !== null;
-}
-
-// The number the model uses for the field's key, as text; a key the object does not hold yet reads
-// its last committed text.
-function modelNumberText(input) {
-  var found = object.elementObject(input);
-  var stored = found ? QUVO3D.utils.resolvePath(input.getAttribute('data-key'), found.item) : undefined;
-  if (stored === undefined) stored = input.getAttribute('data-value');
-  return String(QUVO3D.parameter.readNumber(stored, found ? found.documentValue : undefined));
-}
-
-// One description for every field, read out where it is referenced and announced as it changes.
-function unreadableNote() {
-  var note = document.getElementById(UNREADABLE_NOTE_ID);
-  if (note) return note;
-  note = document.createElement('span');
-  note.id = UNREADABLE_NOTE_ID;
-  note.className = 'quvo-visually-hidden';
-  note.setAttribute('aria-live', 'polite');
-  document.body.appendChild(note);
-  return note;
-}
-
-function markUnreadable(input, unreadable) {
-  if (unreadable) {
-    if (input.getAttribute('aria-invalid') === 'true') return;
-    input.setAttribute('aria-invalid', 'true');
-    input.setAttribute('aria-describedby', UNREADABLE_NOTE_ID);
-    unreadableNote().textContent = 'Keine lesbare Zahl. Es gilt weiterhin ' + modelNumberText(input) + '.';
-    return;
-  }
-  if (input.getAttribute('aria-invalid') !== 'true') return;
-  input.removeAttribute('aria-invalid');
-  input.removeAttribute('aria-describedby');
-  unreadableNote().textContent = '';
-}
-
-object.initNumberFieldRecovery = function () {
-  if (object._numberFieldRecovery) return;
-  object._numberFieldRecovery = true;
-  document.addEventListener('input', function (event) {
-    var input = event.target;
-    if (isRowNumberField(input)) markUnreadable(input, !!(input.validity && input.validity.badInput));
-  }, true);
-  // A field left empty, unreadable or at a number the model does not hold shows the model's number.
-  document.addEventListener('focusout', function (event) {
-    var input = event.target;
-    if (!isRowNumberField(input)) return;
-    var shown = modelNumberText(input);
-    if (input.value === '' || String(QUVO3D.parameter.readNumber(input.value)) !== shown) input.value = shown;
-    markUnreadable(input, false);
   }, true);
 };

@@ -1,7 +1,8 @@
 // The per-object exports of a row: each export anchor of the row actions is followed by its menu of
 // curve resolutions ("Multipoints", 2 to 7, for 64 to 2048 segments per full circle), which opens as
-// a floating menu below it. STL and 3MF are built and downloaded by the generation queue; SVG, for
-// flat objects only, is the outline written by `QUVO3D.svgFormat`.
+// a floating menu below it. STL and 3MF are built and downloaded by the generation queue, with a
+// notice when the object would print as a film (quvo-flatexport.js); SVG, for flat objects only, is
+// the outline written by `QUVO3D.svgFormat`.
 //
 // A menu entry carries its resolution in `data-resolution` and runs the fixed statement of its kind;
 // the export finds its row, tab and object through the export anchor before the menu.
@@ -16,7 +17,6 @@ function resolutionsByMultipoints() {
 
 object.multipoints = { stl: resolutionsByMultipoints(), '3mf': resolutionsByMultipoints(), svg: resolutionsByMultipoints() };
 
-var NO_OUTLINE = 'Der Umriss des Objekts konnte nicht erzeugt werden.';
 var MENU_IDS = { stl: 'stlexportmenu', '3mf': '3mfexportmenu', svg: 'svgexportmenu' };
 var ENTRY_STATEMENTS = {
   stl: 'QUVO3D.panel.exportStl(Number(this.getAttribute(\'data-resolution\')), this)',
@@ -78,6 +78,7 @@ function exportMesh(aim, resolution, entry) {
   var scope = entryScope(entry);
   if (!scope) return;
   hide(scope.menu);
+  QUVO3D.utils.callIfFunction('QUVO3D.flatExport.tell', scope.documentValue, scope.vid);
   QUVO3D.async.exports.begin(aim, scope.vid, aim.toUpperCase(), objectName(scope), function () {
     QUVO3D.async.generate(scope.documentValue, scope.vid, aim, resolution);
   });
@@ -91,7 +92,7 @@ function writeSvg(list, scope) {
   var outline = found ? found.cag : null;
   if (!outline || !Array.isArray(outline.sides) || outline.sides.length === 0) {
     console.error('SVG-Export: CAG-Auflösung fehlgeschlagen für', scope.vid);
-    QUVO3D.async.exports.failed('svg', scope.vid, new Error(NO_OUTLINE));
+    QUVO3D.async.exports.failed('svg', scope.vid, new Error(QUVO3D.locale.text('exports.noOutline', 'Der Umriss des Objekts konnte nicht erzeugt werden.')));
     return;
   }
   var colour = scope.item.color && typeof scope.item.color === 'object' ? scope.item.color.color : undefined;

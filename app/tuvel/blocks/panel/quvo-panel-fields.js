@@ -1,7 +1,7 @@
 // What the object panel knows about an object's fields, as tables and pure functions (no element is
 // touched, so Node tests load this block alone): which keys are hidden, references, attachments or
-// G-code; which widget edits a field (`inputKind`); the labels of fields and Choice options from the
-// active locale profile; the icon key of a field; the decimal-comma rule of number fields; and the
+// G-code; which widget edits a field (`inputKind`); the labels of fields, Choice options and object
+// types from the active locale profile; the icon key of a field; the decimal-comma rule of number fields; and the
 // entries of a Choice list ("|*left|center|right": the starred entry is the chosen one).
 //
 // Every lookup by a key that comes from a document checks own properties only, so a field named
@@ -95,6 +95,13 @@ function getDropdownLabel(fieldKey, option) {
   return option;
 }
 
+// The profile's name of an object type ("Platte" for "plate"), or the type itself.
+function getTypeLabel(type) {
+  var entry = ownText(localeSection('objectTypes'), type);
+  var label = entry !== null && typeof entry === 'object' ? ownText(entry, 'label') : undefined;
+  return typeof label === 'string' && label !== '' ? label : String(type);
+}
+
 var SCALE_ICON_KEYS = { 'scale.x': 'scalex', 'scale.y': 'scaley', 'scale.z': 'scalez' };
 
 function getIconKey(key) {
@@ -134,6 +141,7 @@ object.isExpressionValue = isExpressionValue;
 object.inputKind = inputKind;
 object.getParamLabel = getParamLabel;
 object.getDropdownLabel = getDropdownLabel;
+object.getTypeLabel = getTypeLabel;
 object.getIconKey = getIconKey;
 object.normalizeDecimalText = normalizeDecimalText;
 object.choiceOptions = choiceOptions;

@@ -8,8 +8,8 @@
 // content), or null for a file whose type the program does not know. A project is read by
 // `QUVO3D.projectText`; an STL must hold a triangle the reader can use (`QUVO3D.hasStlTriangles`); a
 // drawing must draw a closed shape (`QUVO3D.engrave.svgHasClosedShapes`), since open paths and
-// strokes show nothing. Fonts and pictures are taken as they come. The reasons are looked up in the
-// locale profile under `messages.import`, with German defaults.
+// strokes show nothing. Fonts and pictures are taken as they come. The reasons are the user's
+// language's (`QUVO3D.locale.text`), with German defaults.
 //
 // Pure logic apart from the notice, which is looked up when a file is refused; loads in Node.
 
@@ -17,17 +17,13 @@ var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'unde
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
 
-var REASON_TEXTS = {
-  unsupported: 'dieser Dateityp kann nicht importiert werden',
-  noTriangles: 'die STL-Datei enthält keine lesbaren Dreiecke',
-  noClosedShapes: 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien',
-};
+var REASONS = ['unsupported', 'noTriangles', 'noClosedShapes'];
 
 function importReasonText(reason) {
-  var fallback = REASON_TEXTS[reason];
-  var lookup = QUVO3D.ui && typeof QUVO3D.ui.localeText === 'function' ? QUVO3D.ui.localeText : null;
-  var text = lookup ? lookup('messages.import.' + reason, fallback) : fallback;
-  return typeof text === 'string' && text !== '' ? text : fallback;
+  var text = QUVO3D.locale.text;
+  if (reason === 'noTriangles') return text('import.noTriangles', 'die STL-Datei enthält keine lesbaren Dreiecke');
+  if (reason === 'noClosedShapes') return text('import.noClosedShapes', 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien');
+  return text('import.unsupported', 'dieser Dateityp kann nicht importiert werden');
 }
 
 function isStl(kind) {
@@ -47,7 +43,7 @@ function problemOf(kind, content) {
 }
 
 function refusalText(name, reason) {
-  return '„' + name + '“ wurde nicht importiert (' + reason + ').';
+  return QUVO3D.locale.text('import.refused', '„{name}“ wurde nicht importiert ({reason}).', { name: name, reason: reason });
 }
 
 // Tells the user that the file was not imported, and why; the console gets the details.
@@ -59,7 +55,7 @@ function refuse(name, problem) {
 }
 
 panel.importCheck = {
-  REASON_TEXTS: REASON_TEXTS,
+  REASONS: REASONS,
   reasonText: importReasonText,
   problemOf: problemOf,
   refusalText: refusalText,

@@ -61,17 +61,19 @@ object.generate.partvalues = function (key, value, label, vid, ctx, documentValu
     (owner ? fields(file, owner) : note('Kein QUVO ausgewählt')) + '</div>';
 };
 
-object.updatePartvalue = function (input) {
+// `typed` is the text to commit in place of the field's own (a refused field going back).
+object.updatePartvalue = function (input, typed) {
   var scope = input ? object.elementObject(input) : null;
   var index = input ? input.getAttribute('data-index') : null;
   if (!scope || index === null || !/^\d+$/.test(index)) return;
+  if (typed === undefined && object.isRefusedNumber(input)) return;
   var owner = scope.item;
   if (!Array.isArray(owner.partvalues)) owner.partvalues = [];
-  var text = String(input.value === undefined || input.value === null ? '' : input.value).trim();
-  if (text === '') return;
+  var source = typed === undefined ? input.value : typed;
+  var text = String(source === undefined || source === null ? '' : source).trim();
+  if (text === '' || !QUVO3D.parameter.isTypedValue(text)) return;
   input.setAttribute('data-value', text);
-  var number = parseFloat(object.normalizeDecimalText(text));
-  var value = text.charAt(0) === '=' ? text : (isFinite(number) ? number : 0);
+  var value = text.charAt(0) === '=' ? text : parseFloat(object.normalizeDecimalText(text));
   QUVO3D.tabfile.updateobject(scope.ctx, owner.vid, 'partvalues.' + index, value);
   var parameterVid = input.getAttribute('data-paramvid');
   if (parameterVid !== null) QUVO3D.tabfile.updateobject(scope.ctx, owner.vid, 'partvalueVids.' + index, parameterVid);

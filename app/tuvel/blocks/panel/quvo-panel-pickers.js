@@ -2,7 +2,7 @@
 // plates and machining jobs, shown as a list of candidate bars (chosen ones marked and on top);
 // clicking a bar adds or removes the operand. A chosen operand is hidden in the views and shown again
 // when it is removed. A plate's inner cuts have a list of their own in which each chosen cut carries a
-// cutting depth. After every change the owner and everything built from it are regenerated.
+// cutting depth. A list with nothing to offer says which kinds of object it takes. After every change the owner and everything built from it are regenerated.
 //
 // References are written straight into the object (no change message). The lists are filled when
 // their sub-panel first opens and again after every choice and on `refreshAllPickers`, which also
@@ -73,6 +73,11 @@ function barInner(item) {
     '<div class="objbar-right">' + QUVO3D.icon(item.type) + '</div>';
 }
 
+// What an empty list shows in place of its bars.
+function emptyLine(text) {
+  return '<div class="objlist-empty">' + esc(text) + '</div>';
+}
+
 function chosenVids(container, owner) {
   var key = container.getAttribute('data-param');
   var value = object.hasOwnKey(owner, key) ? owner[key] : undefined;
@@ -83,7 +88,12 @@ function chosenVids(container, owner) {
 ui.chosenload = function (container, key, ownerVid) {
   var scope = container ? pickerScope(container, ownerVid) : null;
   if (!scope) return;
-  var candidates = object.referenceCandidates(scope.documentValue, ownerVid, container.getAttribute('data-filter') || '');
+  var filter = container.getAttribute('data-filter') || '';
+  var candidates = object.referenceCandidates(scope.documentValue, ownerVid, filter);
+  if (candidates.length === 0) {
+    container.innerHTML = emptyLine(object.emptyListText(filter));
+    return;
+  }
   container.innerHTML = object.barOrder(candidates, chosenVids(container, scope.owner)).map(function (entry) {
     return '<div class="objbar' + (entry.chosen ? ' selected' : '') + '" role="button" tabindex="0" aria-pressed="' + entry.chosen +
       '" data-setparameter="' + esc(key) + '" data-chosenuid="' + esc(entry.item.vid) +
@@ -189,6 +199,10 @@ object.innercutsload = function (container, plateVid) {
   var scope = container ? pickerScope(container, plateVid) : null;
   if (!scope) return;
   var candidates = object.innerCutCandidates(scope.documentValue, plateVid);
+  if (candidates.length === 0) {
+    container.innerHTML = emptyLine(object.emptyInnerCutsText());
+    return;
+  }
   var chosen = cutEntries(scope.owner).filter(function (entry) { return entry && typeof entry === 'object'; })
     .map(function (entry) { return entry.vid; });
   container.innerHTML = object.barOrder(candidates, chosen).map(function (entry) {
@@ -228,18 +242,28 @@ object.innercutsset = function (bar) {
   regenerateOwner(found.scope);
 };
 
-object.innercutparam = function (input) {
+// A cleared depth is 0; a refused field (quvo-panel-numbers.js) changes nothing. `typed` is the text
+// to take in place of the field's own (a refused field going back).
+object.innercutparam = function (input, typed) {
   var found = cutScope(input);
   var entry = found ? cutEntry(found.scope.owner, input.getAttribute('data-cutvid')) : null;
-  if (!entry) return;
-  var number = parseFloat(input.value);
+  if (!entry || (typed === undefined && object.isRefusedNumber(input))) return;
+  var text = String(typed === undefined ? input.value : typed);
+  if (text.trim() !== '' && !QUVO3D.parameter.isTypedValue(text)) return;
+  var number = parseFloat(object.normalizeDecimalText(text));
   var depth = isFinite(number) ? Math.round(number * 1000) / 1000 : 0;
   entry.depth = depth;
-  var text = String(input.value);
   var point = text.indexOf('.');
-  if (point !== -1 && text.length - point - 1 > 3) input.value = String(depth);
+  if (typed === undefined && point !== -1 && text.length - point - 1 > 3) input.value = String(depth);
   found.scope.documentValue.lastmodify = Date.now();
   regenerateOwner(found.scope);
+};
+
+// The stored depth of a cut's depth field, or undefined.
+object.innercutDepth = function (input) {
+  var found = cutScope(input);
+  var entry = found ? cutEntry(found.scope.owner, input.getAttribute('data-cutvid')) : null;
+  return entry ? entry.depth : undefined;
 };
 
 // ---- reloading every picker of the tab ----

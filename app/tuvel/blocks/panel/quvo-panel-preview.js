@@ -228,18 +228,32 @@ function findParameter(file, vid) {
   return null;
 }
 
-preview.onSliderChange = function (input) {
-  if (!input) return;
+function inputVid(input) {
   var vid = input.getAttribute('data-vid');
-  if (vid === null) {
-    var item = input.closest('.preview-item');
-    vid = item ? item.getAttribute('data-vid') : null;
-  }
+  if (vid !== null) return vid;
+  var item = input.closest('.preview-item');
+  return item ? item.getAttribute('data-vid') : null;
+}
+
+// A text that is no number or formula changes nothing (quvo-panel-numbers.js); `typed` is the text
+// to take in place of the field's own (a refused field going back).
+// The value of the copy's parameter that a field of the list edits, or undefined.
+preview.valueOf = function (input) {
+  var parameter = input && preview.previewFile ? findParameter(preview.previewFile, inputVid(input)) : null;
+  return parameter && parameter.value && typeof parameter.value === 'object' ? parameter.value.value : undefined;
+};
+
+preview.onSliderChange = function (input, typed) {
+  if (!input) return;
+  var vid = inputVid(input);
   if (!preview.isActive || !preview.previewFile) return;
+  if (typed === undefined && QUVO3D.utils.callIfFunction('QUVO3D.panel.object.isRefusedNumber', input) === true) return;
+  var text = String(typed === undefined ? input.value : typed).trim();
+  if (!QUVO3D.parameter.isTypedValue(text)) return;
   var parameter = findParameter(preview.previewFile, vid);
   if (parameter) {
     if (!parameter.value || typeof parameter.value !== 'object') parameter.value = {};
-    parameter.value.value = parseFloat(input.value);
+    parameter.value.value = text.charAt(0) === '=' ? text : parseFloat(panel.object.normalizeDecimalText(text));
   }
   if (preview._previewRafPending) return;
   preview._previewRafPending = true;

@@ -291,18 +291,20 @@ function head(item) {
   var name = object.shownName(item.name === undefined || item.name === null ? '' : String(item.name));
   var chip = headChip(item);
   var background = chip.background;
+  var text = QUVO3D.locale.text;
+  var shownLabel = text('rows.visible', 'Sichtbar');
   // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
   // (the name selects the row), since a button may hold no other control. The clicks go through the
   // list's one listener (quvo-panel-head.js).
   return '<div class="head">' +
-    '<div class="visibility-icon" role="button" tabindex="0" aria-label="Sichtbar" aria-pressed="' + visible + '" data-visible="' + visible + '">' +
+    '<div class="visibility-icon" role="button" tabindex="0" aria-label="' + esc(shownLabel) + '" aria-pressed="' + visible + '" data-visible="' + visible + '">' +
       object.toggledisplay(visible) +
       '<input type="checkbox" id="togg" style="display:none;" data-key="visible" data-vid="' + esc(item.vid) + '"' +
       ' data-value="' + visible + '"' + (visible ? ' checked' : '') + '></div>' +
-    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type)) + ': Sichtbar">' + QUVO3D.icon(item.type) + '</div>' +
+    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type) + ': ' + shownLabel) + '">' + QUVO3D.icon(item.type) + '</div>' +
     '<div class="title" role="button" tabindex="0" title="' + esc(name) + '">' + esc(name) + '</div>' +
-    '<div class="edit-icon" role="button" tabindex="0" aria-label="Umbenennen">✎</div>' +
-    '<div class="color-icon" role="button" tabindex="0" aria-label="Farbe" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
+    '<div class="edit-icon" role="button" tabindex="0" aria-label="' + esc(text('rows.rename', 'Umbenennen')) + '">✎</div>' +
+    '<div class="color-icon" role="button" tabindex="0" aria-label="' + esc(text('rows.colour', 'Farbe')) + '" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
     '</div>';
 }
 
@@ -318,7 +320,7 @@ function bodyMarkup(item, ctx) {
   return '<div class="body-inner">' +
     '<div class="main-params">' + plainFields(item, ctx, documentValue) + '</div>' +
     makerButtons(item) +
-    '<div class="icon-row" role="toolbar" aria-label="Eigenschaften" data-arrows>' +
+    '<div class="icon-row" role="toolbar" aria-label="' + esc(QUVO3D.locale.text('rows.properties', 'Eigenschaften')) + '" data-arrows>' +
       button('X', 'More', QUVO3D.icon('close'), 'x-btn') +
       parts.map(function (part) { return part.button; }).join('') + '</div>' +
     '<div class="x-action-buttons subpanel param" data-sub="X" style="display:none;">' + object.actionButtons() + '</div>' +

@@ -82,13 +82,14 @@ function messageOf(error) {
 
 function objectLabel(vid) {
   var object = findObject(currentDocument(), vid);
-  return '„' + (object && typeof object.name === 'string' && object.name !== '' ? object.name : vid) + '“';
+  return QUVO3D.locale.text('ui.quoted', '„{text}“', { text: object && typeof object.name === 'string' && object.name !== '' ? object.name : vid });
 }
 
 function viewFailed(vid, error, timedOut) {
+  var values = { name: objectLabel(vid), reason: messageOf(error) };
   QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, timedOut ?
-    'Objekt ' + objectLabel(vid) + ' braucht zu lange und wird nicht angezeigt (' + messageOf(error) + ').' :
-    'Objekt ' + objectLabel(vid) + ' konnte nicht erzeugt werden: ' + messageOf(error));
+    QUVO3D.locale.text('views.tooSlow', 'Objekt {name} braucht zu lange und wird nicht angezeigt ({reason}).', values) :
+    QUVO3D.locale.text('views.failed', 'Objekt {name} konnte nicht erzeugt werden: {reason}', values));
 }
 
 // A binary STL of this size holds its header and count only: no triangle.
@@ -102,7 +103,7 @@ function downloadStl(stl, name, aim, vid) {
     var blob = new Blob([stl()], { type: 'application/octet-stream' });
     asyncNs.exports.ended(aim, vid);
     if (blob.size <= EMPTY_STL_BYTES) {
-      QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, '„' + name + '“ ergibt keinen Körper; es wurde keine Datei geschrieben.');
+      QUVO3D.utils.callIfFunction(QUVO3D.notice && QUVO3D.notice.show, QUVO3D.locale.text('exports.noBody', '„{name}“ ergibt keinen Körper; es wurde keine Datei geschrieben.', { name: name }));
       return;
     }
     download(blob, name + '.stl');

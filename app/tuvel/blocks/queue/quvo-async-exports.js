@@ -54,18 +54,18 @@ function finish(aim, vid) {
 
 function failed(aim, vid, error) {
   finish(aim, vid);
-  window.alert('Der Export ist fehlgeschlagen: ' + messageOf(error));
+  window.alert(QUVO3D.locale.text('exports.failed', 'Der Export ist fehlgeschlagen: {reason}', { reason: messageOf(error) }));
 }
 
 function begin(aim, vid, label, subject, work) {
   var key = keyOf(aim, vid);
-  var named = subject ? label + ' von „' + subject + '“' : label;
+  var named = subject ? QUVO3D.locale.text('exports.of', '{label} von „{name}“', { label: label, name: subject }) : label;
   var notices = notice();
   if (runs.has(key)) {
-    if (notices) notices.show(named + ' wird noch erstellt; die Datei kommt, sobald sie fertig ist.');
+    if (notices) notices.show(QUVO3D.locale.text('exports.stillRunning', '{what} wird noch erstellt; die Datei kommt, sobald sie fertig ist.', { what: named }));
     return false;
   }
-  var progress = notices ? notices.busy(named + ' wird erstellt …') : { end: function () {} };
+  var progress = notices ? notices.busy(QUVO3D.locale.text('exports.running', '{what} wird erstellt …', { what: named })) : { end: function () {} };
   runs.set(key, { label: label, progress: progress });
   afterPaint(function () {
     try {

@@ -22,7 +22,6 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 var VIEW_RESOLUTION = 32;
 var WAVE_MS = 2000;
 var LAST_VIEW_ATTEMPT = 4;
-var HIDDEN_EXPORT = 'Das Objekt ist ausgeblendet; ausgeblendete Objekte werden nicht exportiert.';
 
 var serialCounter = 0;
 // vid -> serial of the newest view request of the object
@@ -190,7 +189,7 @@ asyncNs.generate = function (file, vid, aim, resolution, attempt) {
   // An ignored view request gives its object's place in the view queue back at once.
   if ((view && !delivery.belongsToCurrentDocument(vid)) || delivery.isHidden(file, vid)) {
     release(request);
-    if (exportAim && delivery.isHidden(file, vid)) asyncNs.exports.failed(aim, vid, new Error(HIDDEN_EXPORT));
+    if (exportAim && delivery.isHidden(file, vid)) asyncNs.exports.failed(aim, vid, new Error(QUVO3D.locale.text('exports.hidden', 'Das Objekt ist ausgeblendet; ausgeblendete Objekte werden nicht exportiert.')));
     return;
   }
   if (view) {

@@ -58,7 +58,7 @@ function render() {
   }
   var element = existing || box();
   var shown = busyLines.map(function (line) { return line.text; }).concat(lines.slice(0, MAX_LINES));
-  if (lines.length > MAX_LINES) shown.push('… und ' + (lines.length - MAX_LINES) + ' weitere');
+  if (lines.length > MAX_LINES) shown.push(QUVO3D.locale.text('notices.more', '… und {count} weitere', { count: lines.length - MAX_LINES }));
   element.textContent = shown.join('\n');
   var busy = busyLines.length > 0;
   element.setAttribute('aria-busy', busy ? 'true' : 'false');

@@ -80,12 +80,12 @@ function icon(key) {
   return typeof QUVO3D.icon === 'function' ? QUVO3D.icon(key) : '';
 }
 
-function text(key, fallback) {
+function profileText(key, fallback) {
   return String(ui.localeText(key, fallback));
 }
 
 function optionText(pair) {
-  return text('optMenu.' + pair[0], pair[1]);
+  return profileText('optMenu.' + pair[0], pair[1]);
 }
 
 // Profile texts are markup; inside an attribute value only a quote could end it early.
@@ -100,7 +100,7 @@ function bottomBarIcon(key) {
 function mainMenuHtml() {
   var items = MAIN_MENU.map(function (entry) {
     return '<li onclick="' + entry.statement + '"><span class="li-icon" aria-hidden="true">' + (entry.icon ? icon(entry.icon) : entry.symbol) +
-      '</span><span class="li-text">' + text(entry.key, entry.fallback) + '</span></li>';
+      '</span><span class="li-text">' + profileText(entry.key, entry.fallback) + '</span></li>';
   });
   return '<nav id="mainmenu" class="dropdown"><ul>' + items.join('') + '</ul></nav>';
 }
@@ -138,7 +138,7 @@ function optionsMenuHtml() {
       optionControlHtml(row.control, row.label ? row.id + '-label' : '') + '</div>';
   });
   return '<nav id="opt-dropdown" class="dropdown opt-dropdown-menu" role="dialog" aria-label="' +
-    attributeMarkup(text('optMenu.settings', 'Einstellungen')) + '" style="display:none; position:absolute; left:50%; ' +
+    esc(QUVO3D.locale.text('ui.settings', 'Einstellungen')) + '" data-text-label="ui.settings" style="display:none; position:absolute; left:50%; ' +
     'transform:translateX(-50%); bottom:100%; margin-bottom:4px;">' + rows.join('') + '</nav>';
 }
 
@@ -156,17 +156,20 @@ function shownTitle(name) {
 }
 
 function headerHtml(file) {
+  var menuLabel = QUVO3D.locale.text('ui.menu', 'Menü');
+  var addLabel = QUVO3D.locale.text('ui.add', 'Element hinzufügen');
   return '<div class="menuback-wrap" style="position:sticky; top:0px;">' +
     '<div id="menuback">' + CAP_SVG_START + 'M0,0 L40,0 Q40,20 20,20 Q0,20 0,0 Z' + CAP_SVG_END + '</div>' +
     '<div id="menubar" class="topbar">' +
-      '<div style="position:relative;"><button type="button" class="icon-btn" title="Menü" aria-label="Menü" aria-haspopup="menu" ' +
+      '<div style="position:relative;"><button type="button" class="icon-btn" title="' + esc(menuLabel) + '" aria-label="' + esc(menuLabel) +
+        '" data-text-title="ui.menu" data-text-label="ui.menu" aria-haspopup="menu" ' +
         'onclick="QUVO3D.menu.toggleDropdown(this, \'mainmenu\');">' + MENU_BUTTON_SVG + '</button>' + mainMenuHtml() + '</div>' +
       '<div id="appBrand" class="brand" contenteditable="false" data-key="name" data-vid="' + esc(file.vid) +
         '" spellcheck="false" autocomplete="off" autocorrect="off" ' +
         'oninput="this.setAttribute(\'data-value\', this.textContent); QUVO3D.menu.oninput(this);" ' +
         'onkeydown="QUVO3D.ui.renameKey(this, event);">' + esc(shownTitle(file.name)) + '</div>' +
-      '<div style="position:relative; justify-self:end;"><button type="button" class="icon-btn" title="Element hinzufügen" ' +
-        'aria-label="Element hinzufügen" aria-haspopup="menu" ' +
+      '<div style="position:relative; justify-self:end;"><button type="button" class="icon-btn" title="' + esc(addLabel) + '" ' +
+        'aria-label="' + esc(addLabel) + '" data-text-title="ui.add" data-text-label="ui.add" aria-haspopup="menu" ' +
         'onclick="QUVO3D.menu.toggleDropdown(this, \'addmenu\');">' + ADD_BUTTON_SVG + '</button>' +
         '<nav id="addmenu" class="dropdown open" style="display:none; position: absolute; top:20px; right:0px;">' +
         '<div id="addmenu-items"></div></nav></div>' +
@@ -200,7 +203,7 @@ function footerHtml() {
       '<a id="theme-toggle-btn" role="button" tabindex="0" aria-label="ZARNI3D ' + attributeMarkup(optionText(['designLabel', 'Design:'])) +
         '" onclick="QUVO3D.ui.toggleTheme();">ZARNI3D</a>' +
       '<div style="display:inline-block;"><a role="button" tabindex="0" aria-haspopup="dialog" aria-label="' +
-        attributeMarkup(text('optMenu.settings', 'Einstellungen')) + '" onclick="QUVO3D.ui.toggleOptMenu();">' +
+        esc(QUVO3D.locale.text('ui.settings', 'Einstellungen')) + '" data-text-label="ui.settings" onclick="QUVO3D.ui.toggleOptMenu();">' +
         bottomBarIcon('settings') + '</a>' +
       optionsMenuHtml() + '</div>' +
     '</div><div class="bottobar" style="height:20px">' + CAP_SVG_START + 'M0,20 L40,20 Q40,0 20,0 Q0,0 0,20 Z' + CAP_SVG_END +

@@ -79,9 +79,14 @@ function marks() {
   return panel && panel.buildMarks ? panel.buildMarks : null;
 }
 
+// Only an object meant to make a body is marked: a parameter or a settings record (slicer, printer,
+// tools, jobs, manufacturer) makes none by nature, whichever road asked for its view.
 function mark(vid, kind, text) {
   var rows = marks();
-  if (rows && vid !== PREVIEW_VID) rows.set(vid, kind, text);
+  if (!rows || vid === PREVIEW_VID) return;
+  var item = QUVO3D.turnMemo.objectByVid(currentDocument(), vid);
+  if (item && QUVO3D.isRecordType(item.type)) return;
+  rows.set(vid, kind, text);
 }
 
 function unmark(vid) {
@@ -105,11 +110,11 @@ function outOfSight(mesh) {
   if (box.isEmpty()) return null;
   var size = box.getSize(new THREE.Vector3());
   var extent = Math.max(size.x, size.y, size.z);
-  if (extent > camera.far) return 'größer als alles, was die Ansicht zeigen kann (' + Math.round(extent) + ' mm)';
+  if (extent > camera.far) return QUVO3D.locale.text('marks.tooLarge', 'größer als alles, was die Ansicht zeigen kann ({size} mm)', { size: Math.round(extent) });
   camera.updateMatrixWorld();
   var frustum = new THREE.Frustum().setFromProjectionMatrix(
     new THREE.Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse));
-  return frustum.intersectsBox(box) ? null : 'liegt außerhalb der Ansicht';
+  return frustum.intersectsBox(box) ? null : QUVO3D.locale.text('marks.outOfView', 'liegt außerhalb der Ansicht');
 }
 
 threem.addCSGObject = function (vid, meshes, opacity) {
@@ -197,7 +202,7 @@ threem.recheckSight = function () {
 threem.setEmptyState = function (vid) {
   if (!accepts(vid)) return;
   threem.removeObject(vid);
-  mark(vid, 'empty', 'das Objekt ergibt keinen Körper und fehlt in den Exporten');
+  mark(vid, 'empty', QUVO3D.locale.text('marks.noBody', 'das Objekt ergibt keinen Körper und fehlt in den Exporten'));
 };
 
 // The object could not be built: its last mesh goes, and its row gives the reason. The notice that
@@ -206,5 +211,5 @@ threem.setErrorState = function (vid, error) {
   console.error('Error for object ' + vid + ':', error);
   if (!accepts(vid)) return;
   threem.removeObject(vid);
-  mark(vid, 'failed', error === undefined || error === null || error === '' ? 'unbekannter Fehler' : String(error));
+  mark(vid, 'failed', error === undefined || error === null || error === '' ? QUVO3D.locale.text('marks.unknownError', 'unbekannter Fehler') : String(error));
 };

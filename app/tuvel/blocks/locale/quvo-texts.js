@@ -1,0 +1,75 @@
+// The program's own user-facing texts in the user's language: `QUVO3D.locale.text (key, german,
+// values)` answers the text of `key` from the active locale profile's `messages` section, or the
+// German text the caller passes when the profile has none (no profile yet, a profile file from an
+// address that predates the key, a page without the language switch).
+//
+// How page code adds a text:
+// 1. Write the call where the text is shown, with the key and the German text as literals:
+//      QUVO3D.locale.text('marks.empty', 'Leer')
+//      QUVO3D.locale.text('exports.running', '{what} wird erstellt …', { what: label })
+//    The key is "section.name"; `{name}` stands for a value of `values`, put in as text. The text
+//    that comes back is plain text: markup escapes it like any other text.
+// 2. Add the key to `MESSAGE_KEYS` in tools/locale/structure.mjs and the text, under
+//    `messages.<section>.<name>`, to every table in tools/locale/texts/ (the German one exactly as in
+//    the call). The generator refuses a table that lacks the text or names other placeholders, and a
+//    test compares every call's German with the German table.
+// 3. A text shown in markup built once at start (a tooltip of the top bar) also names its key in
+//    `data-text-title` or `data-text-label`; `relabel` gives such elements the new language's text
+//    after a language change.
+//
+// Texts that the specification of the program fixes stay as they stand and do not come here.
+//
+// Pure logic apart from `relabel`; loads in Node and in workers (where no profile is loaded and the
+// German texts are answered).
+
+var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'undefined' ? self : globalThis;
+var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
+var locale = (QUVO3D.locale = QUVO3D.locale || {});
+
+var PLACEHOLDER = /\{([A-Za-z][A-Za-z0-9]*)\}/g;
+// Element attributes that name the key of the text they show.
+var RELABELLED = [['data-text-title', 'title'], ['data-text-label', 'aria-label']];
+
+function hasOwn(record, key) {
+  return record !== null && typeof record === 'object' && Object.prototype.hasOwnProperty.call(record, key);
+}
+
+// The profile's text of a dotted key inside `messages`, or undefined.
+function profileMessage(data, key) {
+  var node = hasOwn(data, 'messages') ? data.messages : undefined;
+  var parts = String(key).split('.');
+  for (var i = 0; i < parts.length; i++) {
+    if (!hasOwn(node, parts[i])) return undefined;
+    node = node[parts[i]];
+  }
+  return typeof node === 'string' && node !== '' ? node : undefined;
+}
+
+function fillIn(text, values) {
+  if (!values) return text;
+  return text.replace(PLACEHOLDER, function (whole, name) {
+    return hasOwn(values, name) && values[name] !== undefined && values[name] !== null ? String(values[name]) : whole;
+  });
+}
+
+locale.text = function (key, german, values) {
+  var found = profileMessage(locale.data, key);
+  return fillIn(found === undefined ? String(german) : found, values);
+};
+
+// Gives every element below `root` (the document by default) that names a text key the active
+// profile's text, or the embedded German profile's where the active one has none.
+locale.relabel = function (root) {
+  var scope = root || (typeof document !== 'undefined' ? document : null);
+  if (!scope || typeof scope.querySelectorAll !== 'function') return;
+  var embedded = globalScope.QUVO3DlocaleJson;
+  RELABELLED.forEach(function (pair) {
+    Array.prototype.forEach.call(scope.querySelectorAll('[' + pair[0] + ']'), function (element) {
+      var key = element.getAttribute(pair[0]);
+      var german = profileMessage(embedded, key);
+      var shown = profileMessage(locale.data, key);
+      if (shown === undefined) shown = german;
+      if (shown !== undefined) element.setAttribute(pair[1], shown);
+    });
+  });
+};
