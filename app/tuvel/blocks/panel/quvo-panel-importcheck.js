@@ -7,9 +7,9 @@
 // Kinds are the attachment file types ("quvo" with the file's text, the others with their base64
 // content), or null for a file whose type the program does not know. A project is read by
 // `QUVO3D.projectText`; an STL must hold a triangle the reader can use (`QUVO3D.hasStlTriangles`); a
-// drawing must draw a closed shape (`QUVO3D.engrave.svgHasClosedShapes`), since open paths and
-// strokes show nothing. Fonts and pictures are taken as they come. The reasons are looked up in the
-// locale profile under `messages.import`, with German defaults.
+// drawing must draw an area (`QUVO3D.engrave.svgProblem`, which also tells what it holds instead).
+// Fonts and pictures are taken as they come. The reasons are looked up in the locale profile under
+// `messages.import`, with German defaults.
 //
 // Pure logic apart from the notice, which is looked up when a file is refused; loads in Node.
 
@@ -21,7 +21,12 @@ var REASON_TEXTS = {
   unsupported: 'dieser Dateityp kann nicht importiert werden',
   noTriangles: 'die STL-Datei enthält keine lesbaren Dreiecke',
   noClosedShapes: 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien',
+  noShapes: 'die Zeichnung enthält keine Formen (Texte, Bilder und Verweise werden nicht übernommen)',
+  notSvg: 'die Datei ist keine lesbare SVG-Zeichnung',
 };
+
+// The reason of each of the drawing's problems (`QUVO3D.engrave.svgProblem`).
+var DRAWING_REASONS = { onlyOpenFigures: 'noClosedShapes', noShapes: 'noShapes', notSvg: 'notSvg' };
 
 function importReasonText(reason) {
   var fallback = REASON_TEXTS[reason];
@@ -42,7 +47,10 @@ function problemOf(kind, content) {
     return read.ok ? null : { reason: read.text, detail: read.detail };
   }
   if (isStl(kind) && !QUVO3D.hasStlTriangles(content)) return { reason: importReasonText('noTriangles') };
-  if (kind === 'image/svg+xml' && !QUVO3D.engrave.svgHasClosedShapes(content)) return { reason: importReasonText('noClosedShapes') };
+  if (kind === 'image/svg+xml') {
+    var drawing = QUVO3D.engrave.svgProblem(content);
+    if (drawing) return { reason: importReasonText(DRAWING_REASONS[drawing]) };
+  }
   return null;
 }
 
