@@ -107,6 +107,9 @@ test('filled figures without a closepath are areas, as SVG fills them; figures t
     { name: 'an element neither filled nor stroked draws nothing', markup: '<path d="M0 0h24v24H0z" fill="none"/><rect x="2" y="2" width="4" height="4"/>', area: 16 },
     { name: 'definitions, clip paths and hidden elements draw nothing', markup: '<defs><rect width="24" height="24"/></defs><clipPath id="c"><rect width="24" height="24"/></clipPath><rect width="24" height="24" display="none"/><g style="display:none"><rect width="24" height="24"/></g><rect x="2" y="2" width="4" height="4"/>', area: 16 },
     { name: 'an open subpath of two points encloses nothing', markup: '<path d="M2 2L22 22"/>', area: 0 },
+    { name: 'a "use" draws its element from the definitions where it says', markup: '<defs><rect id="r" width="4" height="4"/></defs><use href="#r" x="2" y="2"/><use xlink:href="#r" x="10" y="10"/>', area: 32 },
+    { name: 'a "use" of a symbol draws its content, with the paint of the use', markup: '<symbol id="s"><path d="M0 0h4v4"/></symbol><use href="#s" x="2" fill="none" stroke="#000"/><use href="#s" x="8"/>', area: 8 },
+    { name: 'a "use" of its own group draws nothing more', markup: '<g id="g"><rect width="2" height="2"/><use href="#g" x="3"/></g>', area: 4 },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
@@ -342,6 +345,12 @@ test('malformed drawings give empty or partial outlines without an exception', a
     const depth = 100000;
     const markup = '<svg viewBox="0 0 10 10">' + '<g transform="translate(0 0)">'.repeat(depth) + '<rect width="10" height="10"/>' + '</g>'.repeat(depth) + '</svg>';
     assertClose(svgOutline(markup, { x: 10, y: 10 }).area(), 100);
+  });
+  await t.test('references of references are bounded in copies', () => {
+    let groups = '<defs><g id="a0"><rect width="1" height="1"/></g>';
+    for (let level = 1; level <= 40; level++) groups += `<g id="a${level}"><use href="#a${level - 1}"/><use href="#a${level - 1}" x="0.5"/></g>`;
+    const markup = `<svg viewBox="0 0 10 10">${groups}</defs><use href="#a40"/></svg>`;
+    assert.ok(areaOf(svgOutline(markup, { x: 10, y: 10 })) > 0);
   });
   await t.test('a huge circle is bounded in points', () => {
     assert.equal(engrave._ellipseRing(0, 0, 1e9, 1e9).length, 10000);

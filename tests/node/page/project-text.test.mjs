@@ -98,7 +98,7 @@ test('an import that would bring nothing is named before anything is added', () 
     ['filled paths without a closepath', 'image/svg+xml', svg('<path d="M0 0 L10 10 L20 0"/><path d="M0 5h20v2H0"/>'), null],
     ['an open path of two points, filled', 'image/svg+xml', svg('<path d="M0 0 L10 10"/>'), reasons.noClosedShapes],
     ['only a text and an invisible box', 'image/svg+xml', svg('<text x="2" y="10">Hallo</text><rect width="20" height="20" fill="none"/>'), reasons.noShapes],
-    ['shapes only in the definitions', 'image/svg+xml', svg('<defs><rect id="r" width="10" height="10"/></defs><use href="#r"/>'), reasons.noShapes],
+    ['shapes only in the definitions, used from another file', 'image/svg+xml', svg('<defs><rect id="r" width="10" height="10"/></defs><use href="teile.svg#r"/>'), reasons.noShapes],
     ['no drawing at all', 'image/svg+xml', base64('kein svg'), reasons.notSvg],
     ['a project', 'quvo', PROJECT, null],
     ['a project cut short', 'quvo', PROJECT.slice(0, 30), 'die Datei ist abgeschnitten oder beschädigt'],

@@ -3,13 +3,14 @@
 // object's size with y pointing up, the frame's lower left corner at the origin.
 //
 // The reader is deliberately small: a scanner of elements and attributes (no entities; of text
-// content only that of style sheets), the transform lists, the path data (engrave-svg-path.js) and
-// the path, rect, circle, ellipse, polygon, polyline and line elements. An area of the outline is
-// every closed figure an element draws, filled or only stroked, and every open figure of at least
-// three points that is filled, closed by a straight line as SVG fills it; how an element is painted
-// comes from engrave-svg-paint.js. Fill rules are not read: a shape that lies inside another is
-// its hole (an island in a hole is filled again) whichever of them the file lists first, and other
-// overlaps are united (`_ringsToCAG`).
+// content only that of style sheets), the transform lists, the path data (engrave-svg-path.js),
+// the path, rect, circle, ellipse, polygon, polyline and line elements, and "use" elements that
+// draw another element of the file. An area of the outline is every closed figure an element
+// draws, filled or only stroked, and every open figure of at least three points that is filled,
+// closed by a straight line as SVG fills it; how an element is painted comes from
+// engrave-svg-paint.js. Fill rules are not read: a shape that lies inside another is its hole (an
+// island in a hole is filled again) whichever of them the file lists first, and other overlaps are
+// united (`_ringsToCAG`).
 //
 // Drawings come from files, so nothing here throws on odd input: the scanner and the walk over the
 // elements use stacks of their own instead of recursion, unknown or incomplete items are skipped,
@@ -26,6 +27,9 @@ var DEGREES = Math.PI / 180;
 // Ellipses get 1.5 points per unit of radius; far beyond any drawing's need, this bound keeps a
 // huge radius from exhausting memory.
 var MAX_ELLIPSE_POINTS = 10000;
+// Copies that "use" elements may make of other elements in one drawing: references of references
+// would otherwise multiply without bound.
+var MAX_USE_COPIES = 10000;
 var TRANSFORM_ITEM = /(matrix|translate|scale|rotate|skewX|skewY)\s*\(([^)]*)\)/g;
 var ATTRIBUTE = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 
@@ -238,32 +242,83 @@ function isArea(figure, paint) {
   return figure.closed || paint.fill;
 }
 
+// The elements below the root by their id, the first of each id.
+function elementsById(root) {
+  var ids = new Map();
+  var pending = [root];
+  while (pending.length > 0) {
+    var element = pending.pop();
+    var id = element.attributes.id;
+    if (typeof id === 'string' && !ids.has(id)) ids.set(id, element);
+    for (var i = element.children.length - 1; i >= 0; i--) pending.push(element.children[i]);
+  }
+  return ids;
+}
+
+// The ids of the elements on the way down to an element, as a chain {id, up} (null at the top).
+function withId(chain, element) {
+  var id = element.attributes.id;
+  return typeof id === 'string' ? { id: id, up: chain } : chain;
+}
+
+function chainHolds(chain, id) {
+  for (var link = chain; link; link = link.up) if (link.id === id) return true;
+  return false;
+}
+
+// What a "use" element draws: the element it refers to by "#id" (of a symbol, its content), moved by
+// its x and y, inheriting its paint. References to other files, to an element on the way down to
+// this one (which SVG counts as an error), or beyond the bound of copies draw nothing.
+function usedContent(item, own, paint, drawing) {
+  var a = item.element.attributes;
+  var href = typeof a.href === 'string' ? a.href : a['xlink:href'];
+  if (typeof href !== 'string' || href.charAt(0) !== '#') return [];
+  var id = href.substring(1);
+  var target = drawing.ids.get(id);
+  if (!target || chainHolds(item.via, id) || drawing.copies >= MAX_USE_COPIES) return [];
+  drawing.copies++;
+  var placed = matMul(own, [1, 0, 0, 1, attributeNumber(a, 'x'), attributeNumber(a, 'y')]);
+  var via = withId(item.via, item.element);
+  var elements = target.tag === 'symbol' ? target.children : [target];
+  return elements.map(function (element) { return { element: element, matrix: placed, paint: paint, via: via }; });
+}
+
 // Walks the drawing from the element down, in document order, each figure moved by the transforms
 // of its element and all its ancestors: the areas are appended to `rings`, and `left` (when given)
 // counts the figures that are drawn but are no area (open lines and paths that are only stroked).
-// Elements that are not shown, and the content of definitions, are passed over. `sheet` holds
-// the drawing's style rules.
-function walkDrawing(element, matrix, sheet, rings, left) {
-  var pending = [{ element: element, matrix: matrix, paint: undefined }];
+// Elements that are not shown, and the content of definitions, are passed over, unless a "use"
+// element draws them. `drawing` holds the style rules (`sheet`) and the elements by id (`ids`) of
+// the whole drawing.
+function walkDrawing(element, matrix, drawing, rings, left) {
+  drawing.copies = 0;
+  var pending = [{ element: element, matrix: matrix, paint: undefined, via: null }];
   while (pending.length > 0) {
     var item = pending.pop();
-    var paint = engrave._svgPaint(item.element, item.paint, sheet);
+    var paint = engrave._svgPaint(item.element, item.paint, drawing.sheet);
     if (!paint.shown) continue;
     var own = matMul(item.matrix, parseTransform(item.element.attributes.transform));
     ownFigures(item.element).forEach(function (figure) {
       if (isArea(figure, paint)) rings.push(figure.points.map(function (point) { return applyMat(own, point); }));
       else if (left && (paint.fill || paint.stroke)) left.count++;
     });
-    if (engrave._svgHiddenContent(item.element.tag)) continue;
-    for (var i = item.element.children.length - 1; i >= 0; i--) pending.push({ element: item.element.children[i], matrix: own, paint: paint });
+    var next = item.element.tag === 'use' ? usedContent(item, own, paint, drawing) : [];
+    if (!engrave._svgHiddenContent(item.element.tag)) {
+      var via = withId(item.via, item.element);
+      next = next.concat(item.element.children.map(function (child) { return { element: child, matrix: own, paint: paint, via: via }; }));
+    }
+    for (var i = next.length - 1; i >= 0; i--) pending.push(next[i]);
   }
   return rings;
 }
 
+function drawingContext(root) {
+  return { sheet: engrave._svgStyleSheet(root), ids: elementsById(root), copies: 0 };
+}
+
 // The areas of the element and of everything below it, as `walkDrawing` finds them with the style
-// rules of the element's own style sheets; appended to `rings`, which is returned.
+// rules and the ids of the element itself; appended to `rings`, which is returned.
 function collectSvgShapes(element, matrix, rings) {
-  return walkDrawing(element, matrix, engrave._svgStyleSheet(element), rings, null);
+  return walkDrawing(element, matrix, drawingContext(element), rings, null);
 }
 
 // ---- The drawing ----------------------------------------------------------------------------------
@@ -303,14 +358,14 @@ function drawingOf(base64) {
   var svg = root ? firstElement(root, 'svg') : null;
   if (!svg) return null;
   var left = { count: 0 };
-  var rings = walkDrawing(svg, IDENTITY, engrave._svgStyleSheet(root), [], left);
+  var rings = walkDrawing(svg, IDENTITY, drawingContext(root), [], left);
   return { svg: svg, rings: rings, openFigures: left.count };
 }
 
 // Why a base64 SVG would show nothing, or null when it draws an area: "notSvg" when it holds no
 // readable SVG element, "onlyOpenFigures" when everything it draws is an open line or path that is
 // only stroked (or too short to enclose anything), "noShapes" when it draws no shape at all (only
-// texts, pictures, references, or nothing that is shown).
+// texts, pictures, references to other files, or nothing that is shown).
 function svgProblem(base64) {
   var drawing = drawingOf(base64);
   if (!drawing) return 'notSvg';
