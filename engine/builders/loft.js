@@ -14,6 +14,7 @@
 
 import { scoped } from '../memory/scope.js';
 import { ringsOf, signedArea, triangulateRing, triangulateRings } from '../outline/outlines.js';
+import { withoutTouches } from '../outline/touches.js';
 import { emptySolid, solidOrEmpty } from '../solid/solidFromMesh.js';
 
 const MAX_COMMON_POINTS = 2048;
@@ -172,9 +173,10 @@ class LoftMesh {
   }
 }
 
-// The outline's polygons of three points or more, largest (by absolute area) first.
-function polygonsBySize(outline) {
-  return scoped((scope) => ringsOf(scope.add(outline._Simplify(1e-9))))
+// The outline's polygons of three points or more, largest (by absolute area) first; where the
+// outline touches itself it is cut open first, as for every solid made from an outline.
+function polygonsBySize(wasm, outline) {
+  return scoped((scope) => withoutTouches(wasm, scope.add(outline._Simplify(1e-9)), ringsOf))
     .filter((ring) => ring.length >= 3)
     .map((ring) => ({ ring, area: signedArea(ring) }))
     .sort((a, b) => Math.abs(b.area) - Math.abs(a.area));
@@ -182,9 +184,9 @@ function polygonsBySize(outline) {
 
 // The paired rings of the two outlines, each pair with as many points below as above, both
 // counter-clockwise and the top turned to the bottom: { outer: [...], holes: [...] }.
-function loftTubes(bottom, top, ox, oy) {
-  const lower = polygonsBySize(bottom);
-  const upper = polygonsBySize(top);
+function loftTubes(wasm, bottom, top, ox, oy) {
+  const lower = polygonsBySize(wasm, bottom);
+  const upper = polygonsBySize(wasm, top);
   const tubes = { outer: [], holes: [] };
   for (let i = 0; i < Math.min(lower.length, upper.length); i++) {
     let a = lower[i].ring;
@@ -219,7 +221,7 @@ function tubesSolid(wasm, tubes, height, ox, oy, tilt) {
 
 export function loft(wasm, bottom, top, height, ox, oy, tiltDegrees) {
   if (flat(bottom) || flat(top) || !(height > 0)) return emptySolid(wasm);
-  return tubesSolid(wasm, loftTubes(bottom, top, ox, oy), height, ox, oy, (tiltDegrees * Math.PI) / 180);
+  return tubesSolid(wasm, loftTubes(wasm, bottom, top, ox, oy), height, ox, oy, (tiltDegrees * Math.PI) / 180);
 }
 
 // Heights at which a hollow's inner tube is checked to lie inside its outer one.
@@ -250,11 +252,11 @@ function liesInside(inner, outer, top) {
 export function hollowLoft(wasm, bottom, top, offsetBottom, offsetTop, height, ox, oy, tiltDegrees, grown) {
   if (flat(bottom) || flat(top) || !(height > 0)) return emptySolid(wasm);
   const tilt = (tiltDegrees * Math.PI) / 180;
-  const tubes = loftTubes(bottom, top, ox, oy);
+  const tubes = loftTubes(wasm, bottom, top, ox, oy);
   return scoped((scope) => {
     const solid = scope.add(tubesSolid(wasm, tubes, height, ox, oy, tilt));
     if (solid.isEmpty() || flat(offsetBottom) || flat(offsetTop)) return scope.keep(solid);
-    const offsetTubes = loftTubes(offsetBottom, offsetTop, ox, oy);
+    const offsetTubes = loftTubes(wasm, offsetBottom, offsetTop, ox, oy);
     const offsetSolid = scope.add(tubesSolid(wasm, offsetTubes, height, ox, oy, tilt));
     if (offsetSolid.isEmpty()) return scope.keep(solid);
     const [outer, inner] = grown ? [offsetSolid, solid] : [solid, offsetSolid];

@@ -14,7 +14,8 @@
 // Operand chains deeper than the depth bound end the call (document/limits.js).
 //
 // A call that ends at a bound still gives the empty result, but `lastFailure()` then names the
-// object and the bound, so that the page can tell the user why the object is missing.
+// object and the bound, so that the page can tell the user why the object is missing; so it does
+// for an imported file that could not be used.
 //
 // Text and drawing objects may name their rings in `outlines` instead of carrying them
 // (pipeline/engravings.js): `setOutlines(list)` hands the list over for the calls that follow.
@@ -127,10 +128,15 @@ export class QuvoPipeline {
     return document;
   }
 
-  // The bound at which the last build or outline call ended, with the object that met it: "" when
-  // the call ended otherwise.
+  // The bound at which the last build or outline call ended, with the object that met it, or the
+  // file of an object that could not be used: "" when the call ended otherwise.
   lastFailure() {
     return this.failure;
+  }
+
+  // Notes that the object's file could not be used (the build goes on without it), and why.
+  refused(object, problem) {
+    this.failure = failureText(object, problem);
   }
 
   // The solid of one object of a document that is already prepared, for callers that build several
@@ -265,9 +271,12 @@ function withObject(error, object) {
   return error;
 }
 
-function limitFailureText(error) {
-  const object = error.object;
-  if (!isRecord(object)) return error.message;
+function failureText(object, message) {
+  if (!isRecord(object)) return message;
   const name = textOf(object.name);
-  return (name !== '' ? `"${name}" ` : '') + `(${textOf(object.vid)}): ${error.message}`;
+  return (name !== '' ? `"${name}" ` : '') + `(${textOf(object.vid)}): ${message}`;
+}
+
+function limitFailureText(error) {
+  return failureText(error.object, error.message);
 }

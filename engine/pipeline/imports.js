@@ -14,12 +14,17 @@ import { decodeBase64 } from './base64.js';
 import { copyOfJson, findAttachment, objectsOf } from './documentObjects.js';
 import { unionInOrder } from './unions.js';
 
+// A mesh file that gives no solid leaves its part out; the pipeline's failure then names the
+// object, the file and why, for the user.
 function stlSolid(pipeline, object, document) {
   const { wasm } = pipeline;
   const makers = [];
   for (const vid of vidListOf(object.attachmentVids)) {
     const attachment = findAttachment(document, vid, 'model/stl');
-    if (attachment) makers.push(() => stlBufferToManifold(wasm, decodeBase64(textOf(attachment.content)), pipeline.print));
+    if (!attachment) continue;
+    const fileName = textOf(attachment.filename);
+    const refused = (problem) => pipeline.refused(object, (fileName !== '' ? `STL-Datei „${fileName}“: ` : 'STL-Datei: ') + problem);
+    makers.push(() => stlBufferToManifold(wasm, decodeBase64(textOf(attachment.content)), pipeline.print, refused));
   }
   return unionInOrder(wasm, makers);
 }

@@ -3,16 +3,19 @@
 // the pipeline reads.
 
 import { withPolygons } from '../outline/outlines.js';
+import { withoutTouches } from '../outline/touches.js';
 
 const UNIT_SCALE = { x: 1, y: 1 };
 
 // The outline extruded upwards from z = 0; divisions are the extra layers between bottom and top.
+// Where the outline touches itself it is cut open first (outline/touches.js), so that no edge of the
+// solid's file is shared by four facets; the same holds for revolutions.
 export function extrudeOutline(wasm, outline, height, divisions = 0, twistDegrees = 0) {
-  return withPolygons(outline, (list) => wasm._Extrude(list, height, divisions, twistDegrees, UNIT_SCALE));
+  return withoutTouches(wasm, outline, (free) => withPolygons(free, (list) => wasm._Extrude(list, height, divisions, twistDegrees, UNIT_SCALE)));
 }
 
 export function revolveOutline(wasm, outline, segments, degrees = 360) {
-  return withPolygons(outline, (list) => wasm._Revolve(list, segments, degrees));
+  return withoutTouches(wasm, outline, (free) => withPolygons(free, (list) => wasm._Revolve(list, segments, degrees)));
 }
 
 function solidList(wasm, solids) {

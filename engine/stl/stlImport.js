@@ -13,14 +13,19 @@
 // into neighbouring cells and stay two, leaving the mesh open along their edges (files written with
 // rounded coordinates do this). Before a mesh is refused as not manifold, the library's own vertex
 // merge (`Mesh.merge`, which joins the corners of open edges that lie within the tolerance) gets
-// its chance, as slicers close such seams too.
+// its chance, as slicers close such seams too. Parts of a mesh that touch along an edge (an edge of
+// more than two triangles) are moved a hair apart there (sheets.js), so that the solid and its
+// files measure what the file holds.
 //
 // Each import reports one line, the same for the page's console and the external tool:
 //   "[Maniquvo STL] REJECTED: ...", "[Maniquvo STL] FAILED ...: Manifold status=...", or
-//   "[Maniquvo STL] OK ...". A rejected or refused file gives the empty solid; nothing throws.
+//   "[Maniquvo STL] OK ...".
+// A rejected or refused file gives the empty solid and a reason in the user's words, which the
+// pipeline hands on with the object and the file; nothing throws.
 
 import { scanDoubles } from '../clib/scanDoubles.js';
 import { emptySolid, solidFromMesh, statusName } from '../solid/solidFromMesh.js';
+import { separatedSheets } from './sheets.js';
 import { VertexWelder } from './vertexWelder.js';
 
 const PREFIX = '[Maniquvo STL] ';
@@ -100,9 +105,13 @@ function readText(bytes) {
 }
 
 // { solid, status } of the welded mesh; a mesh the library finds not manifold is tried once more
-// with the library's merge of the corners along its open edges.
+// with the library's merge of the corners along its open edges. A solid that the library made with
+// other vertex or triangle counts than the mesh has had edges of more than two triangles, which the
+// library pairs by its own order: then the mesh is made again with its parts moved apart there
+// (sheets.js), when that can be done.
 function solidOfWelded(wasm, record) {
   const first = solidFromMesh(wasm, record);
+  if (first.status === 0) return sameCounts(first.solid, record) ? first : separatedOrKept(wasm, record, first);
   if (first.status !== NOT_MANIFOLD) return first;
   const mesh = new wasm.Mesh(record);
   if (!mesh.merge() || mesh.mergeFromVert.length === 0) return first;
@@ -115,16 +124,42 @@ function solidOfWelded(wasm, record) {
   return merged;
 }
 
-// { solid, line }: the solid of an STL file (Uint8Array or ArrayBuffer) and its report line.
+function sameCounts(solid, record) {
+  return solid.numVert() === record.vertProperties.length / 3 && solid.numTri() === record.triVerts.length / 3;
+}
+
+function separatedOrKept(wasm, record, first) {
+  const sheets = separatedSheets(record.vertProperties, record.triVerts);
+  if (!sheets) return first;
+  const separated = solidFromMesh(wasm, { ...record, ...sheets });
+  if (separated.status !== 0) return first;
+  first.solid.delete();
+  return separated;
+}
+
+// Why a file gave no solid, in the user's words, by the library's status.
+const STATUS_PROBLEMS = {
+  1: 'das Netz enthält ungültige Koordinaten',
+  2: 'das Netz ist nicht geschlossen (es hat offene Kanten oder Kanten, an denen mehr als zwei Dreiecke liegen)',
+};
+const SHORT_FILE = 'die Datei ist zu kurz für eine STL-Datei';
+const CUT_FILE = 'die Datei ist kürzer, als ihre Zahl von Dreiecken verlangt (abgeschnitten?)';
+
+function statusProblem(status) {
+  return STATUS_PROBLEMS[status] || `das Netz kann nicht verwendet werden (${statusName(status)})`;
+}
+
+// { solid, line, problem }: the solid of an STL file (Uint8Array or ArrayBuffer), its report line
+// and, when the file gave no solid, why (a German text for the user; null otherwise).
 export function importStl(wasm, data) {
   const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
   const size = bytes.length;
   if (size < HEADER_SIZE) {
-    return { solid: emptySolid(wasm), line: PREFIX + `REJECTED: buffer too small (${size} bytes)` };
+    return { solid: emptySolid(wasm), line: PREFIX + `REJECTED: buffer too small (${size} bytes)`, problem: SHORT_FILE };
   }
   const ascii = startsWithAscii(bytes, 0, 'solid') && !hasBinarySize(bytes);
   const read = ascii ? readText(bytes) : readBinary(bytes);
-  if (read.rejection) return { solid: emptySolid(wasm), line: PREFIX + read.rejection };
+  if (read.rejection) return { solid: emptySolid(wasm), line: PREFIX + read.rejection, problem: CUT_FILE };
 
   const { welder, triVerts, count } = read;
   const { solid, status } = solidOfWelded(wasm, {
@@ -138,13 +173,15 @@ export function importStl(wasm, data) {
   } else {
     line = ascii ? `OK (ASCII): ${count} tris, ${vertices} verts (dedup) -> manifold` : `OK: ${count} tris -> ${vertices} verts (dedup) -> manifold`;
   }
-  return { solid, line: PREFIX + line };
+  return { solid, line: PREFIX + line, problem: status !== 0 ? statusProblem(status) : null };
 }
 
 // The import as the engine module offers it: the report goes to the module's standard output
-// (`print`, one line without its line feed, as emscripten modules print).
-export function stlBufferToManifold(wasm, data, print) {
-  const { solid, line } = importStl(wasm, data);
+// (`print`, one line without its line feed, as emscripten modules print). `refused(problem)`, when
+// given, hears why a file gave no solid.
+export function stlBufferToManifold(wasm, data, print, refused) {
+  const { solid, line, problem } = importStl(wasm, data);
   print(line);
+  if (problem && refused) refused(problem);
   return solid;
 }

@@ -287,7 +287,7 @@ export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
 export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
-  import: ['noClosedShapes', 'noTriangles', 'refused', 'unsupported'],
+  import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
   maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
   marks: ['empty', 'failed', 'leftOut', 'leftOutEmpty', 'leftOutFailed', 'noBody', 'outOfView', 'outside', 'tooLarge', 'unknownError'],
   notices: ['more'],

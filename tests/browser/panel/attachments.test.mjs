@@ -110,7 +110,7 @@ test('a file that would bring nothing is refused with a notice that says why, an
   const page = await openProject(session, projectOf([objectOf('cube', 'vidCube')]));
   const before = JSON.stringify(await openDocument(page));
   const strokes = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><path d="M0 0 L10 10 L20 0" fill="none" stroke="black"/>' +
-    '<line x1="0" y1="20" x2="20" y2="20" stroke="black"/><polyline points="0,5 5,0 10,5" stroke="black"/></svg>';
+    '<line x1="0" y1="20" x2="20" y2="20" stroke="black"/><polyline points="0,5 5,0 10,5" fill="none" stroke="black"/></svg>';
   await dropFiles(page, [
     fileOf('kaputt.zarni', JSON.stringify(NESTED).slice(0, 30)), fileOf('hallo.stl', 'Hallo, das ist keine STL-Datei.'),
     { name: 'flach.stl', base64: flatStl().toString('base64') }, fileOf('linien.svg', strokes), fileOf('notiz.txt', 'x', 'text/plain'),

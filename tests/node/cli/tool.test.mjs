@@ -151,7 +151,8 @@ test('the engine report lines go to standard error, the answer stays alone on st
   const document = { objects: [{ vid: 'p', type: 'polygons', attachmentVids: ['s'] }], attachments: [{ vid: 's', filetype: 'model/stl', content: 'AAAA' }] };
   const { code, stdout, stderr } = await runTool(['build'], JSON.stringify({ jsonStr: JSON.stringify(document), vid: 'p', segments: 96, wantColors: false }));
   assert.equal(code, 0);
-  assert.equal(stdout, '{"empty":true}\n');
+  // The answer names why the object is empty, for the page to tell the user.
+  assert.equal(stdout, '{"empty":true,"failure":"(p): STL-Datei: die Datei ist zu kurz für eine STL-Datei"}\n');
   assert.match(stderr, /^\[Maniquvo STL\] REJECTED: buffer too small \(3 bytes\)/);
 });
 

@@ -1,12 +1,14 @@
-// STL files into solids: binary and text files, broken ones, the weld of nearly equal corners, and
-// the exact report line of each outcome.
+// STL files into solids: binary and text files, broken ones (and the user's words for why), the weld
+// of nearly equal corners, parts that touch along an edge, and the exact report line of each
+// outcome.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import Module from 'manifold-3d';
 
 import { importStl, stlBufferToManifold } from '../../../engine/stl/stlImport.js';
-import { admeshVolume, writeTestFile } from '../../support/meshfiles.mjs';
+import { admeshRepairs, admeshVolume, meshFacts, readStl, writeTestFile } from '../../support/meshfiles.mjs';
+import { importQuvomanifold } from './page-module.mjs';
 
 const wasm = await Module();
 wasm.setup();
@@ -104,6 +106,49 @@ test('rejected and refused files give the empty solid and say why', () => {
     assert.equal(result.line, '[Maniquvo STL] ' + line);
     assert.equal(result.empty, true, line);
   }
+});
+
+test('a file that gives no solid says why in the user\'s words; one that gives a solid says nothing', () => {
+  const triangles = boxTriangles();
+  const cases = [
+    [binaryStl(triangles), null],
+    [new Uint8Array(83), 'die Datei ist zu kurz für eine STL-Datei'],
+    [binaryStl(triangles, { count: 13 }), 'die Datei ist kürzer, als ihre Zahl von Dreiecken verlangt (abgeschnitten?)'],
+    [textStl(triangles.slice(0, 11)), 'das Netz ist nicht geschlossen (es hat offene Kanten oder Kanten, an denen mehr als zwei Dreiecke liegen)'],
+    [binaryStl(triangles.map((triangle, t) => (t === 0 ? [[NaN, 0, 0], triangle[1], triangle[2]] : triangle))), 'das Netz enthält ungültige Koordinaten'],
+  ];
+  for (const [bytes, problem] of cases) {
+    const result = importStl(wasm, bytes);
+    result.solid.delete();
+    assert.equal(result.problem, problem);
+  }
+  const heard = [];
+  stlBufferToManifold(wasm, new Uint8Array(83), () => {}, (problem) => heard.push(problem)).delete();
+  stlBufferToManifold(wasm, binaryStl(triangles), () => {}, (problem) => heard.push(problem)).delete();
+  assert.deepEqual(heard, ['die Datei ist zu kurz für eine STL-Datei']);
+});
+
+// Two 10 mm cubes that touch along an edge (x = 10, z = 10), their triangles interleaved, the second
+// cube's backwards: an order in which the library used to join the cubes wrongly (1666.7 mm³) where
+// the file holds 2000 mm³. (admesh itself may loop for good on such a file, so the input's volume is
+// the one it is made with.)
+test('parts that touch along an edge keep their volume, and their export is closed for a slicer', async () => {
+  const first = boxTriangles(wasm.Manifold.cube([10, 10, 10]));
+  const second = boxTriangles(wasm.Manifold.cube([10, 10, 10]).translate([10, 0, 10]));
+  const interleaved = first.flatMap((triangle, t) => [triangle, second[second.length - 1 - t]]);
+  const input = binaryStl(interleaved);
+
+  const { solid, line } = importStl(wasm, input);
+  assert.match(line, /^\[Maniquvo STL\] OK: 24 tris -> \d+ verts \(dedup\) -> manifold$/);
+  assert.ok(Math.abs(solid.volume() - 2000) < 0.05, `the solid holds ${solid.volume()} mm³`);
+  // Written as the page writes engine solids (admesh needs the facets' normals of such a file).
+  const exported = (await importQuvomanifold()).meshGLToSTL(solid.getMesh(), false);
+  solid.delete();
+  const facts = meshFacts(readStl(exported));
+  assert.deepEqual([facts.openEdges, facts.zeroArea], [0, 0], 'no edge of four facets once written');
+  const file = writeTestFile('touching-parts-export.stl', exported);
+  assert.deepEqual(admeshRepairs(file), { degenerate: 0, edgesFixed: 0, facetsRemoved: 0, facetsAdded: 0, backwardsEdges: 0 });
+  assert.ok(Math.abs(admeshVolume(file) - 2000) < 0.05, 'admesh reads the export as the input');
 });
 
 test('text lines are read from their eighth character; bad vertex lines are skipped', () => {

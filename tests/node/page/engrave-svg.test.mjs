@@ -1,11 +1,13 @@
 // SVG outlines of the engraving module, run from the assembled page: path data with every command
-// and arcs, transform lists, the element scanner, the shapes, the frame and its scaling, the svg
-// branch of the evaluator, and drawings that are malformed or hostile, which give empty or partial
-// outlines and never an exception.
+// and arcs, read by SVG's grammar, transform lists, the element scanner, the shapes, what is filled
+// and what only stroked (checked against librsvg's raster where the drawing fills), the frame and
+// its scaling, the svg branch of the evaluator, and drawings that are malformed or hostile, which
+// give empty or partial outlines and never an exception.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadBlocksHere } from '../../support/page.mjs';
 import { outlineBounds, assertClose, regularPolygonArea, bounds, volume } from '../../support/geometry.mjs';
+import { rasterArea } from '../../support/svg-raster.mjs';
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave', 'quvo-csg']);
 const { csgOps, engrave } = QUVO3D;
@@ -59,6 +61,78 @@ test('path data', async (t) => {
       if (c.count) assert.equal(points.length, c.count);
       if (c.last) assert.deepEqual(points[points.length - 1], c.last);
       if (c.through) assert.ok(points.some(([x, y]) => Math.abs(x - c.through[0]) < 1e-6 && Math.abs(y - c.through[1]) < 1e-6), `passes ${c.through}: ${JSON.stringify(points)}`);
+    });
+  }
+});
+
+test('path data is read by the grammar of SVG: packed arc flags, numbers without separators, exponents', async (t) => {
+  // Each packed form must read as the spaced one beside it.
+  const same = [
+    { name: 'flags written together with the next number', packed: 'M0 0a1 1 0 011.048 2', spaced: 'M0 0 a1 1 0 0 1 1.048 2' },
+    { name: 'a half circle with both flags packed', packed: 'M0 0a5 5 0 1010 0', spaced: 'M0 0 a5 5 0 1 0 10 0' },
+    { name: 'flags after commas and before a sign', packed: 'M0 0A5,5,0,1,1-10,0', spaced: 'M0 0 A 5 5 0 1 1 -10 0' },
+    { name: 'repeated arcs, each with packed flags', packed: 'M4 12a8 8 0 1016 0a8 8 0 10-16 0z', spaced: 'M4 12 a 8 8 0 1 0 16 0 a 8 8 0 1 0 -16 0 z' },
+    { name: 'a second point starts a number', packed: 'M1.5.5L-.5-.5.25.75', spaced: 'M 1.5 0.5 L -0.5 -0.5 L 0.25 0.75' },
+    { name: 'exponents and a leading plus', packed: 'M1e1-2E-1L+3,4e0', spaced: 'M 10 -0.2 L 3 4' },
+  ];
+  for (const c of same) {
+    await t.test(c.name, () => {
+      const packed = engrave._parsePathD(c.packed);
+      assert.ok(packed.length > 0 && packed[0].points.length > 1, 'the path is read to its end');
+      assert.deepEqual(packed, engrave._parsePathD(c.spaced));
+    });
+  }
+  await t.test('the packed arc of 1.048 ends where its numbers say', () => {
+    const [subpath] = engrave._parsePathD('M0 0a1 1 0 011.048 2');
+    assert.deepEqual(roundPoints([subpath.points[subpath.points.length - 1]]), [[1.048, 2]]);
+  });
+  await t.test('a flag other than 0 or 1 ends the path there, as SVG renders up to an error', () => {
+    assert.deepEqual(engrave._parsePathD('M0 0 L5 0 A5 5 0 2 0 10 0 L 9 9').map((subpath) => roundPoints(subpath.points)), [[[0, 0], [5, 0]]]);
+  });
+});
+
+test('filled figures without a closepath are areas, as SVG fills them; figures that are only stroked stay out', async (t) => {
+  // A five-pointed star, its points from the top clockwise; the area by the shoelace sum.
+  const star = [[12, 2], [14.5, 9], [22, 9], [16, 13.5], [18.5, 21], [12, 16.5], [5.5, 21], [8, 13.5], [2, 9], [9.5, 9]];
+  const starArea = Math.abs(star.reduce((sum, [x, y], i) => sum + x * star[(i + 1) % 10][1] - star[(i + 1) % 10][0] * y, 0)) / 2;
+  const starPath = 'M' + star.map((p) => p.join(' ')).join(' L') + 'Z';
+  const cases = [
+    { name: 'a menu of three bars, each an open subpath', markup: '<path d="M3 6h18v2H3M3 11h18v2H3M3 16h18v2H3"/>', area: 3 * 36 },
+    { name: 'a ring drawn as two open subpaths, outer and inner', markup: '<path d="M2 2H22V22H2M6 6V18H18V6"/>', area: 400 - 144 },
+    { name: 'a stroke-only open path stays out', markup: '<path d="M2 2L22 2L12 20" fill="none" stroke="black"/>', area: 0 },
+    { name: 'a stroke-only closed star is still a shape', markup: `<path d="${starPath}" fill="none" stroke="black" stroke-width="2"/>`, area: starArea },
+    { name: 'a fill of none inherited from a group; a child fills again', markup: '<g fill="none" stroke="#000"><path d="M2 2H22V22"/><path fill="red" d="M2 2H12V12"/></g>', area: 50 },
+    { name: 'the style attribute wins over the fill attribute', markup: '<path style="fill: none; stroke: black" d="M2 2H22V22"/><path fill="none" style="fill:#000" d="M2 2H12V12"/>', area: 50 },
+    { name: 'a style sheet\'s rule by class, inside CDATA', markup: '<style><![CDATA[ .a { fill: none; stroke: #000 } ]]></style><path class="a" d="M2 2H22V22"/><path d="M2 2H12V12"/>', area: 50 },
+    { name: 'an element neither filled nor stroked draws nothing', markup: '<path d="M0 0h24v24H0z" fill="none"/><rect x="2" y="2" width="4" height="4"/>', area: 16 },
+    { name: 'definitions, clip paths and hidden elements draw nothing', markup: '<defs><rect width="24" height="24"/></defs><clipPath id="c"><rect width="24" height="24"/></clipPath><rect width="24" height="24" display="none"/><g style="display:none"><rect width="24" height="24"/></g><rect x="2" y="2" width="4" height="4"/>', area: 16 },
+    { name: 'an open subpath of two points encloses nothing', markup: '<path d="M2 2L22 22"/>', area: 0 },
+    { name: 'a "use" draws its element from the definitions where it says', markup: '<defs><rect id="r" width="4" height="4"/></defs><use href="#r" x="2" y="2"/><use xlink:href="#r" x="10" y="10"/>', area: 32 },
+    { name: 'a "use" of a symbol draws its content, with the paint of the use', markup: '<symbol id="s"><path d="M0 0h4v4"/></symbol><use href="#s" x="2" fill="none" stroke="#000"/><use href="#s" x="8"/>', area: 8 },
+    { name: 'a "use" of its own group draws nothing more', markup: '<g id="g"><rect width="2" height="2"/><use href="#g" x="3"/></g>', area: 4 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      assertClose(areaOf(svgOutline(`<svg viewBox="0 0 24 24">${c.markup}</svg>`, { x: 24, y: 24 })), c.area, 1e-9);
+    });
+  }
+});
+
+test('filled drawings cover the area that librsvg paints', async (t) => {
+  const cases = [
+    { name: 'a menu of three bars', markup: '<path d="M3 6h18v2H3M3 11h18v2H3M3 16h18v2H3"/>' },
+    { name: 'a ring of two open subpaths', markup: '<path d="M2 2H22V22H2M6 6V18H18V6"/>' },
+    { name: 'a disc with a hole, both of packed arcs', markup: '<path d="M4 12a8 8 0 1016 0a8 8 0 10-16 0zM12 8a4 4 0 010 8a4 4 0 010-8z"/>' },
+    { name: 'open figures and a polyline beside closed ones', markup: '<path d="M2 2h8v8"/><polyline points="14,2 22,2 18,9"/><rect x="2" y="14" width="8" height="8"/>' },
+    { name: 'a drawing whose group does not fill, with filled children', markup: '<g fill="none"><path d="M2 2H22V8H2" fill="#000"/><circle cx="12" cy="16" r="5" style="fill:#000"/></g>' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const markup = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">${c.markup}</svg>`;
+      const painted = rasterArea(markup, 24, 24);
+      const outline = areaOf(svgOutline(markup, { x: 24, y: 24 }));
+      assert.ok(painted > 10, `librsvg paints ${painted}`);
+      assert.ok(Math.abs(outline - painted) <= 0.02 * painted, `outline ${outline} against the raster's ${painted}`);
     });
   }
 });
@@ -157,8 +231,9 @@ test('shapes', async (t) => {
     { name: 'ellipse', markup: '<ellipse cx="5" cy="5" rx="4" ry="2"/>', area: (16 / 2) * 8 * Math.sin((2 * Math.PI) / 16) },
     { name: 'ellipse without ry', markup: '<ellipse cx="5" cy="5" rx="4"/>', area: 0 },
     { name: 'rect without a height', markup: '<rect width="5"/>', area: 0 },
-    { name: 'open path', markup: '<path d="M0 0 L10 0 L10 10"/>', area: 0 },
-    { name: 'lines, polylines and text draw nothing', markup: '<line x2="10" y2="10"/><polyline points="0,0 5,0 5,5"/><text>A</text>', area: 0 },
+    { name: 'a filled open path, closed by a straight line', markup: '<path d="M0 0 L10 0 L10 10"/>', area: 50 },
+    { name: 'a filled polyline likewise', markup: '<polyline points="0,0 5,0 5,5"/>', area: 12.5 },
+    { name: 'lines and text draw nothing', markup: '<line x2="10" y2="10"/><text>A</text>', area: 0 },
     { name: 'a ring inside another is a hole', markup: '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/>', area: 64 },
     { name: 'a ring inside a hole is filled again', markup: '<rect width="10" height="10"/><rect x="2" y="2" width="6" height="6"/><rect x="4" y="4" width="2" height="2"/>', area: 68 },
     { name: 'overlapping shapes are united', markup: '<rect width="6" height="4"/><rect x="4" width="6" height="4"/>', area: 40 },
@@ -270,6 +345,12 @@ test('malformed drawings give empty or partial outlines without an exception', a
     const depth = 100000;
     const markup = '<svg viewBox="0 0 10 10">' + '<g transform="translate(0 0)">'.repeat(depth) + '<rect width="10" height="10"/>' + '</g>'.repeat(depth) + '</svg>';
     assertClose(svgOutline(markup, { x: 10, y: 10 }).area(), 100);
+  });
+  await t.test('references of references are bounded in copies', () => {
+    let groups = '<defs><g id="a0"><rect width="1" height="1"/></g>';
+    for (let level = 1; level <= 40; level++) groups += `<g id="a${level}"><use href="#a${level - 1}"/><use href="#a${level - 1}" x="0.5"/></g>`;
+    const markup = `<svg viewBox="0 0 10 10">${groups}</defs><use href="#a40"/></svg>`;
+    assert.ok(areaOf(svgOutline(markup, { x: 10, y: 10 })) > 0);
   });
   await t.test('a huge circle is bounded in points', () => {
     assert.equal(engrave._ellipseRing(0, 0, 1e9, 1e9).length, 10000);

@@ -166,6 +166,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'لا يحتوي الرسم على أشكال مغلقة، بل على مسارات مفتوحة أو خطوط فقط',
+      noShapes: 'لا يحتوي الرسم على أي أشكال (لا تُنقل النصوص والصور والمراجع)',
+      notSvg: 'الملف ليس رسمًا بصيغة SVG يمكن قراءته',
       noTriangles: 'لا يحتوي ملف STL على مثلثات مقروءة',
       refused: 'لم يُستورد «{name}» ({reason}).',
       unsupported: 'لا يمكن استيراد هذا النوع من الملفات',

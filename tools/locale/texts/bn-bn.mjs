@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'অঙ্কনে কোনো বন্ধ আকার নেই, কেবল খোলা পথ বা রেখা',
+      noShapes: 'অঙ্কনে কোনো আকার নেই (লেখা, ছবি ও উল্লেখ নেওয়া হয় না)',
+      notSvg: 'ফাইলটি পড়ার যোগ্য কোনো SVG অঙ্কন নয়',
       noTriangles: 'STL ফাইলে কোনো পাঠযোগ্য ত্রিভুজ নেই',
       refused: '“{name}” আমদানি করা হয়নি ({reason})।',
       unsupported: 'এই ধরনের ফাইল আমদানি করা যায় না',

@@ -174,6 +174,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'el dibuix no conté formes tancades, només camins oberts o línies',
+      noShapes: 'el dibuix no conté cap forma (els textos, les imatges i les referències no s\'importen)',
+      notSvg: 'el fitxer no és un dibuix SVG llegible',
       noTriangles: 'el fitxer STL no conté triangles llegibles',
       refused: '«{name}» no s’ha importat ({reason}).',
       unsupported: 'aquest tipus de fitxer no es pot importar',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'nid oes siapiau caeedig yn y llun, dim ond llwybrau agored neu linellau',
+      noShapes: 'nid oes siapiau yn y llun (ni chymerir testunau, delweddau na chyfeiriadau)',
+      notSvg: 'nid yw\'r ffeil yn llun SVG darllenadwy',
       noTriangles: 'nid oes trionglau darllenadwy yn y ffeil STL',
       refused: 'Ni fewnforiwyd “{name}” ({reason}).',
       unsupported: 'nid oes modd mewnforio\'r math hwn o ffeil',

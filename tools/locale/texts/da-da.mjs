@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'tegningen indeholder ingen lukkede former, kun åbne stier eller linjer',
+      noShapes: 'tegningen indeholder ingen former (tekster, billeder og henvisninger overføres ikke)',
+      notSvg: 'filen er ikke en læsbar SVG-tegning',
       noTriangles: 'STL-filen indeholder ingen læsbare trekanter',
       refused: '»{name}« blev ikke importeret ({reason}).',
       unsupported: 'denne filtype kan ikke importeres',

@@ -393,6 +393,8 @@ export default {
     },
     import: {
       noClosedShapes: 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien',
+      noShapes: 'die Zeichnung enthält keine Formen (Texte, Bilder und Verweise werden nicht übernommen)',
+      notSvg: 'die Datei ist keine lesbare SVG-Zeichnung',
       noTriangles: 'die STL-Datei enthält keine lesbaren Dreiecke',
       refused: '„{name}“ wurde nicht importiert ({reason}).',
       unsupported: 'dieser Dateityp kann nicht importiert werden',

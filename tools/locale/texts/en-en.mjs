@@ -377,6 +377,8 @@ export default {
     },
     import: {
       noClosedShapes: 'the drawing holds no closed shapes, only open paths or lines',
+      noShapes: 'the drawing holds no shapes (texts, images and references are not imported)',
+      notSvg: 'the file is not a readable SVG drawing',
       noTriangles: 'the STL file holds no readable triangles',
       refused: '“{name}” was not imported ({reason}).',
       unsupported: 'this kind of file cannot be imported',

@@ -173,6 +173,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'el dibujo no contiene formas cerradas, solo trazados abiertos o líneas',
+      noShapes: 'el dibujo no contiene formas (los textos, las imágenes y las referencias no se importan)',
+      notSvg: 'el archivo no es un dibujo SVG legible',
       noTriangles: 'el archivo STL no contiene triángulos legibles',
       refused: '«{name}» no se ha importado ({reason}).',
       unsupported: 'este tipo de archivo no se puede importar',

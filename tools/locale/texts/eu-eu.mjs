@@ -168,6 +168,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'marrazkiak ez du forma itxirik, bide ireki edo lerroak baino ez',
+      noShapes: 'marrazkiak ez du formarik (testuak, irudiak eta erreferentziak ez dira hartzen)',
+      notSvg: 'fitxategia ez da SVG marrazki irakurgarria',
       noTriangles: 'STL fitxategiak ez du triangelu irakurgarririk',
       refused: '«{name}» ez da inportatu ({reason}).',
       unsupported: 'fitxategi mota hau ezin da inportatu',

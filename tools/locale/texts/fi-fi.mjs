@@ -171,6 +171,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'piirros ei sisällä suljettuja muotoja, vain avoimia polkuja tai viivoja',
+      noShapes: 'piirros ei sisällä muotoja (tekstejä, kuvia ja viittauksia ei oteta mukaan)',
+      notSvg: 'tiedosto ei ole luettava SVG-piirros',
       noTriangles: 'STL-tiedosto ei sisällä luettavia kolmioita',
       refused: '”{name}” ei tuotu ({reason}).',
       unsupported: 'tätä tiedostotyyppiä ei voi tuoda',

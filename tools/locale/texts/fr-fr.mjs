@@ -175,6 +175,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'le dessin ne contient aucune forme fermée, seulement des tracés ouverts ou des lignes',
+      noShapes: 'le dessin ne contient aucune forme (les textes, images et références ne sont pas repris)',
+      notSvg: 'le fichier n\'est pas un dessin SVG lisible',
       noTriangles: 'le fichier STL ne contient aucun triangle lisible',
       refused: '« {name} » n’a pas été importé ({reason}).',
       unsupported: 'ce type de fichier ne peut pas être importé',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'níl cruthanna dúnta sa líníocht, níl ann ach cosáin oscailte nó línte',
+      noShapes: 'níl aon chruthanna sa líníocht (ní thógtar téacsanna, íomhánna ná tagairtí)',
+      notSvg: 'ní líníocht SVG inléite é an comhad',
       noTriangles: 'níl triantáin inléite sa chomhad STL',
       refused: 'Níor iompórtáladh “{name}” ({reason}).',
       unsupported: 'ní féidir an cineál comhaid seo a iompórtáil',

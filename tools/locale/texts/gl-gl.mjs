@@ -174,6 +174,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'o debuxo non contén formas pechadas, só camiños abertos ou liñas',
+      noShapes: 'o debuxo non contén formas (os textos, as imaxes e as referencias non se importan)',
+      notSvg: 'o ficheiro non é un debuxo SVG lexible',
       noTriangles: 'o ficheiro STL non contén triángulos lexibles',
       refused: '«{name}» non se importou ({reason}).',
       unsupported: 'este tipo de ficheiro non se pode importar',

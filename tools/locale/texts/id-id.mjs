@@ -166,6 +166,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'gambar tidak berisi bentuk tertutup, hanya jalur terbuka atau garis',
+      noShapes: 'gambar tidak berisi bentuk apa pun (teks, gambar, dan rujukan tidak diambil)',
+      notSvg: 'berkas bukan gambar SVG yang dapat dibaca',
       noTriangles: 'berkas STL tidak berisi segitiga yang dapat dibaca',
       refused: '“{name}” tidak diimpor ({reason}).',
       unsupported: 'jenis berkas ini tidak dapat diimpor',

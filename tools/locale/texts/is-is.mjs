@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'teikningin inniheldur engin lokuð form, aðeins opnar slóðir eða línur',
+      noShapes: 'teikningin inniheldur engin form (textar, myndir og tilvísanir eru ekki teknar með)',
+      notSvg: 'skráin er ekki læsileg SVG-teikning',
       noTriangles: 'STL-skráin inniheldur enga læsilega þríhyrninga',
       refused: '„{name}“ var ekki flutt inn ({reason}).',
       unsupported: 'ekki er hægt að flytja inn þessa skráartegund',

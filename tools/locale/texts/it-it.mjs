@@ -174,6 +174,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'il disegno non contiene forme chiuse, solo tracciati aperti o linee',
+      noShapes: 'il disegno non contiene forme (testi, immagini e riferimenti non vengono ripresi)',
+      notSvg: 'il file non è un disegno SVG leggibile',
       noTriangles: 'il file STL non contiene triangoli leggibili',
       refused: '«{name}» non è stato importato ({reason}).',
       unsupported: 'questo tipo di file non può essere importato',

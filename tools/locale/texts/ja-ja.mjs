@@ -166,6 +166,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: '図面に閉じた形がなく、開いたパスや線しかありません',
+      noShapes: '図面に形がありません（テキスト、画像、参照は取り込まれません）',
+      notSvg: 'このファイルは読み取れる SVG 図面ではありません',
       noTriangles: 'STL ファイルに読める三角形がありません',
       refused: '「{name}」はインポートされませんでした（{reason}）。',
       unsupported: 'この種類のファイルはインポートできません',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'd\'Zeechnung huet keng zouge Formen, nëmmen oppe Pied oder Linnen',
+      noShapes: 'd\'Zeechnung huet keng Formen (Texter, Biller a Referenze ginn net iwwerholl)',
+      notSvg: 'de Fichier ass keng liesbar SVG-Zeechnung',
       noTriangles: 'd\'STL-Datei huet keng liesbar Dräiecker',
       refused: '„{name}“ gouf net importéiert ({reason}).',
       unsupported: 'dësen Dateityp kann net importéiert ginn',

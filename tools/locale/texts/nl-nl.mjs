@@ -170,6 +170,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'de tekening bevat geen gesloten vormen, alleen open paden of lijnen',
+      noShapes: 'de tekening bevat geen vormen (teksten, afbeeldingen en verwijzingen worden niet overgenomen)',
+      notSvg: 'het bestand is geen leesbare SVG-tekening',
       noTriangles: 'het STL-bestand bevat geen leesbare driehoeken',
       refused: '‘{name}’ is niet geïmporteerd ({reason}).',
       unsupported: 'dit soort bestand kan niet worden geïmporteerd',

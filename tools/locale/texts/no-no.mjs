@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'tegningen inneholder ingen lukkede former, bare åpne baner eller linjer',
+      noShapes: 'tegningen inneholder ingen former (tekster, bilder og henvisninger tas ikke med)',
+      notSvg: 'filen er ikke en lesbar SVG-tegning',
       noTriangles: 'STL-filen inneholder ingen lesbare trekanter',
       refused: '«{name}» ble ikke importert ({reason}).',
       unsupported: 'denne filtypen kan ikke importeres',

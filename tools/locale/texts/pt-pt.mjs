@@ -174,6 +174,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'o desenho não contém formas fechadas, apenas caminhos abertos ou linhas',
+      noShapes: 'o desenho não contém formas (textos, imagens e referências não são importados)',
+      notSvg: 'o ficheiro não é um desenho SVG legível',
       noTriangles: 'o ficheiro STL não contém triângulos legíveis',
       refused: '«{name}» não foi importado ({reason}).',
       unsupported: 'este tipo de ficheiro não pode ser importado',

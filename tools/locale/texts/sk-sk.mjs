@@ -168,6 +168,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'kresba neobsahuje žiadne uzavreté tvary, len otvorené cesty alebo čiary',
+      noShapes: 'kresba neobsahuje žiadne tvary (texty, obrázky a odkazy sa neprenášajú)',
+      notSvg: 'súbor nie je čitateľná kresba SVG',
       noTriangles: 'súbor STL neobsahuje žiadne čitateľné trojuholníky',
       refused: '„{name}“ nebol importovaný ({reason}).',
       unsupported: 'tento typ súboru sa nedá importovať',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'ritningen innehåller inga slutna former, bara öppna banor eller linjer',
+      noShapes: 'ritningen innehåller inga former (texter, bilder och hänvisningar tas inte med)',
+      notSvg: 'filen är ingen läsbar SVG-ritning',
       noTriangles: 'STL-filen innehåller inga läsbara trianglar',
       refused: '”{name}” importerades inte ({reason}).',
       unsupported: 'den här filtypen kan inte importeras',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'mchoro hauna maumbo yaliyofungwa, ni njia wazi au mistari tu',
+      noShapes: 'mchoro hauna maumbo yoyote (maandishi, picha na marejeleo havichukuliwi)',
+      notSvg: 'faili si mchoro wa SVG unaosomeka',
       noTriangles: 'faili ya STL haina pembetatu zinazosomeka',
       refused: '“{name}” haikuingizwa ({reason}).',
       unsupported: 'aina hii ya faili haiwezi kuingizwa',

@@ -167,6 +167,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: 'ڈرائنگ میں کوئی بند شکل نہیں، صرف کھلے راستے یا لکیریں ہیں',
+      noShapes: 'ڈرائنگ میں کوئی شکل نہیں (متن، تصاویر اور حوالے نہیں لیے جاتے)',
+      notSvg: 'فائل پڑھنے کے قابل SVG ڈرائنگ نہیں ہے',
       noTriangles: 'STL فائل میں کوئی پڑھنے کے قابل مثلث نہیں',
       refused: '“{name}” درآمد نہیں کیا گیا ({reason})۔',
       unsupported: 'اس قسم کی فائل درآمد نہیں کی جا سکتی',

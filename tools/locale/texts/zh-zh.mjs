@@ -166,6 +166,8 @@ export default withTechnicalWords({
     },
     import: {
       noClosedShapes: '该图形不含封闭形状，只有开放路径或线条',
+      noShapes: '该图形不含任何形状（文本、图像和引用不会导入）',
+      notSvg: '该文件不是可读取的 SVG 图形',
       noTriangles: '该 STL 文件不含可读取的三角形',
       refused: '“{name}”未被导入（{reason}）。',
       unsupported: '无法导入此类文件',

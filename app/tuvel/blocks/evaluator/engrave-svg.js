@@ -1,13 +1,16 @@
-// SVG outlines of the engraving module: `svgToCAG` reads an SVG attachment and returns the closed
-// shapes of the drawing as one outline, its frame (the viewBox, else width and height) scaled to the
+// SVG outlines of the engraving module: `svgToCAG` reads an SVG attachment and returns the areas of
+// the drawing as one outline, its frame (the viewBox, else width and height) scaled to the
 // object's size with y pointing up, the frame's lower left corner at the origin.
 //
-// The reader is deliberately small: a scanner of elements and attributes (no entities, no text
-// content), the transform lists, the path data with every command and elliptical arcs, and the
-// rect, circle, ellipse and polygon elements. Fills, strokes and styles are not read: every closed
-// shape counts as filled, a shape that lies inside another is its hole (an island in a hole is
-// filled again) whichever of them the file lists first, and other overlaps are united
-// (`_ringsToCAG`).
+// The reader is deliberately small: a scanner of elements and attributes (no entities; of text
+// content only that of style sheets), the transform lists, the path data (engrave-svg-path.js),
+// the path, rect, circle, ellipse, polygon, polyline and line elements, and "use" elements that
+// draw another element of the file. An area of the outline is every closed figure an element
+// draws, filled or only stroked, and every open figure of at least three points that is filled,
+// closed by a straight line as SVG fills it; how an element is painted comes from
+// engrave-svg-paint.js. Fill rules are not read: a shape that lies inside another is its hole (an
+// island in a hole is filled again) whichever of them the file lists first, and other overlaps are
+// united (`_ringsToCAG`).
 //
 // Drawings come from files, so nothing here throws on odd input: the scanner and the walk over the
 // elements use stacks of their own instead of recursion, unknown or incomplete items are skipped,
@@ -24,9 +27,9 @@ var DEGREES = Math.PI / 180;
 // Ellipses get 1.5 points per unit of radius; far beyond any drawing's need, this bound keeps a
 // huge radius from exhausting memory.
 var MAX_ELLIPSE_POINTS = 10000;
-// Arguments per path command.
-var ARGUMENTS = { M: 2, L: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, T: 2, A: 7, Z: 0 };
-var PATH_TOKEN = /[MLHVCSQTAZmlhvcsqtaz]|-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g;
+// Copies that "use" elements may make of other elements in one drawing: references of references
+// would otherwise multiply without bound.
+var MAX_USE_COPIES = 10000;
 var TRANSFORM_ITEM = /(matrix|translate|scale|rotate|skewX|skewY)\s*\(([^)]*)\)/g;
 var ATTRIBUTE = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 
@@ -44,6 +47,15 @@ function parseAttributes(text) {
 function skipPast(text, from, mark) {
   var end = text.indexOf(mark, from);
   return end === -1 ? text.length : end + mark.length;
+}
+
+// A style element keeps its text (the rules of a style sheet, often inside CDATA) up to its
+// closing tag, where the scan goes on.
+function readStyleText(text, from, element) {
+  var end = text.toLowerCase().indexOf('</style', from);
+  if (end === -1) end = text.length;
+  element.text = text.substring(from, end).replace(/<!\[CDATA\[|\]\]>/g, '');
+  return end;
 }
 
 function parseXml(text) {
@@ -77,7 +89,9 @@ function parseXml(text) {
     if (!name) continue;
     var element = { tag: name[0].toLowerCase(), attributes: parseAttributes(tagText.substring(name[0].length)), children: [] };
     open[open.length - 1].children.push(element);
-    if (!selfClosing) open.push(element);
+    if (selfClosing) continue;
+    open.push(element);
+    if (element.tag === 'style') at = readStyleText(text, at, element);
   }
   return root;
 }
@@ -152,171 +166,6 @@ function parseTransform(text) {
   return matrix;
 }
 
-// ---- Path data ------------------------------------------------------------------------------------
-
-// The points of an elliptical arc after its start point, from the end-point form through the centre
-// form of the SVG implementation notes; a degenerate arc is a straight line to its end.
-function arcToPoints(x1, y1, rx, ry, phi, largeArc, sweep, x2, y2) {
-  if (rx === 0 || ry === 0 || (x1 === x2 && y1 === y2)) return [[x2, y2]];
-  rx = Math.abs(rx);
-  ry = Math.abs(ry);
-  var cos = Math.cos(phi * DEGREES);
-  var sin = Math.sin(phi * DEGREES);
-  var dx = (x1 - x2) / 2;
-  var dy = (y1 - y2) / 2;
-  var x1p = cos * dx + sin * dy;
-  var y1p = -sin * dx + cos * dy;
-  var lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
-  if (lambda > 1) {
-    rx *= Math.sqrt(lambda);
-    ry *= Math.sqrt(lambda);
-  }
-  var numerator = rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p;
-  var denominator = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
-  var root = Math.sqrt(Math.max(0, numerator / denominator));
-  if (!!largeArc === !!sweep) root = -root;
-  var cxp = (root * rx * y1p) / ry;
-  var cyp = (-root * ry * x1p) / rx;
-  var cx = cos * cxp - sin * cyp + (x1 + x2) / 2;
-  var cy = sin * cxp + cos * cyp + (y1 + y2) / 2;
-  var ux = (x1p - cxp) / rx;
-  var uy = (y1p - cyp) / ry;
-  var vx = (-x1p - cxp) / rx;
-  var vy = (-y1p - cyp) / ry;
-  var theta = Math.atan2(uy, ux);
-  var span = Math.atan2(ux * vy - uy * vx, ux * vx + uy * vy);
-  if (!sweep && span > 0) span -= 2 * Math.PI;
-  else if (sweep && span < 0) span += 2 * Math.PI;
-  var steps = Math.max(4, Math.ceil(Math.abs(span) / (Math.PI / 16)));
-  if (!isFinite(steps)) return [[x2, y2]];
-  var points = [];
-  for (var k = 1; k <= steps; k++) {
-    var angle = theta + (span * k) / steps;
-    points.push([
-      cos * rx * Math.cos(angle) - sin * ry * Math.sin(angle) + cx,
-      sin * rx * Math.cos(angle) + cos * ry * Math.sin(angle) + cy,
-    ]);
-  }
-  return points;
-}
-
-function reflect(control, about) {
-  return control ? [2 * about[0] - control[0], 2 * about[1] - control[1]] : about;
-}
-
-// Path data to subpaths {points, closed}. Parsing ends at the first token that does not fit: a
-// number before any command, a command short of numbers, drawing before the first "M".
-function parsePathD(d) {
-  var tokens = String(d).match(PATH_TOKEN) || [];
-  var subpaths = [];
-  var at = 0;
-  var command = null;
-  var moved = false;
-  var current = [0, 0];
-  var start = [0, 0];
-  var path = null;
-  var cubic = null;
-  var quad = null;
-
-  function finish() {
-    if (path && path.points.length >= 2) subpaths.push(path);
-    path = null;
-  }
-  function take(count) {
-    if (at + count > tokens.length) return null;
-    var numbers = [];
-    for (var i = 0; i < count; i++) {
-      var number = parseFloat(tokens[at + i]);
-      if (isNaN(number)) return null;
-      numbers.push(number);
-    }
-    at += count;
-    return numbers;
-  }
-
-  while (at < tokens.length) {
-    if (/^[A-Za-z]$/.test(tokens[at])) {
-      command = tokens[at++];
-    } else if (command === null || command === 'Z' || command === 'z') {
-      break;
-    }
-    var upper = command.toUpperCase();
-    if (upper === 'Z') {
-      if (path) {
-        current = start;
-        path.closed = true;
-        finish();
-      }
-      cubic = quad = null;
-      continue;
-    }
-    var args = take(ARGUMENTS[upper]);
-    if (!args) break;
-    var base = command === upper ? [0, 0] : current;
-    var point = function (index) { return [base[0] + args[index], base[1] + args[index + 1]]; };
-
-    if (upper === 'M') {
-      finish();
-      start = point(0);
-      current = start;
-      path = { points: [start], closed: false };
-      moved = true;
-      command = command === 'M' ? 'L' : 'l';
-      cubic = quad = null;
-      continue;
-    }
-    if (!path) {
-      if (!moved) break;
-      path = { points: [start], closed: false };
-      current = start;
-    }
-    var end;
-    switch (upper) {
-      case 'L':
-        end = point(0);
-        path.points.push(end);
-        cubic = quad = null;
-        break;
-      case 'H':
-        end = [base[0] + args[0], current[1]];
-        path.points.push(end);
-        cubic = quad = null;
-        break;
-      case 'V':
-        end = [current[0], base[1] + args[0]];
-        path.points.push(end);
-        cubic = quad = null;
-        break;
-      case 'C':
-      case 'S': {
-        var first = upper === 'C' ? point(0) : reflect(cubic, current);
-        var second = upper === 'C' ? point(2) : point(0);
-        end = upper === 'C' ? point(4) : point(2);
-        path.points.push.apply(path.points, engrave._flattenCubic(current, first, second, end));
-        cubic = second;
-        quad = null;
-        break;
-      }
-      case 'Q':
-      case 'T': {
-        var control = upper === 'Q' ? point(0) : reflect(quad, current);
-        end = upper === 'Q' ? point(2) : point(0);
-        path.points.push.apply(path.points, engrave._flattenQuad(current, control, end));
-        quad = control;
-        cubic = null;
-        break;
-      }
-      default:
-        end = point(5);
-        path.points.push.apply(path.points, arcToPoints(current[0], current[1], args[0], args[1], args[2], args[3] !== 0, args[4] !== 0, end[0], end[1]));
-        cubic = quad = null;
-    }
-    current = end;
-  }
-  finish();
-  return subpaths;
-}
-
 // ---- Shapes ---------------------------------------------------------------------------------------
 
 function ellipseRing(cx, cy, rx, ry) {
@@ -352,47 +201,124 @@ function attributeNumber(attributes, name) {
   return isNaN(value) ? 0 : value;
 }
 
-// The rings an element draws itself, before its transform.
-function ownRings(element) {
+function pointsOf(text) {
+  var numbers = splitNumbers(text);
+  var points = [];
+  for (var i = 0; i + 1 < numbers.length; i += 2) points.push([numbers[i], numbers[i + 1]]);
+  return points;
+}
+
+// The figures an element draws itself, before its transform: [{points, closed}]. A path gives its
+// subpaths, a polyline and a line their open figure, the other shapes their closed outline.
+function ownFigures(element) {
   var a = element.attributes;
   var n = function (name) { return attributeNumber(a, name); };
   switch (element.tag) {
     case 'path':
-      if (typeof a.d !== 'string') return [];
-      return parsePathD(a.d)
-        .filter(function (subpath) { return subpath.closed && subpath.points.length >= 3; })
-        .map(function (subpath) { return subpath.points; });
+      return typeof a.d === 'string' ? engrave._parsePathD(a.d) : [];
     case 'rect':
-      return n('width') > 0 && n('height') > 0 ? [rectRing(n('x'), n('y'), n('width'), n('height'), n('rx'), n('ry'))] : [];
+      return n('width') > 0 && n('height') > 0 ? [{ points: rectRing(n('x'), n('y'), n('width'), n('height'), n('rx'), n('ry')), closed: true }] : [];
     case 'circle':
-      return n('r') > 0 ? [ellipseRing(n('cx'), n('cy'), n('r'), n('r'))] : [];
+      return n('r') > 0 ? [{ points: ellipseRing(n('cx'), n('cy'), n('r'), n('r')), closed: true }] : [];
     case 'ellipse':
-      return n('rx') > 0 && n('ry') > 0 ? [ellipseRing(n('cx'), n('cy'), n('rx'), n('ry'))] : [];
-    case 'polygon': {
-      if (typeof a.points !== 'string') return [];
-      var numbers = splitNumbers(a.points);
-      var ring = [];
-      for (var i = 0; i + 1 < numbers.length; i += 2) ring.push([numbers[i], numbers[i + 1]]);
-      return ring.length >= 3 ? [ring] : [];
-    }
+      return n('rx') > 0 && n('ry') > 0 ? [{ points: ellipseRing(n('cx'), n('cy'), n('rx'), n('ry')), closed: true }] : [];
+    case 'polygon':
+      return typeof a.points === 'string' ? [{ points: pointsOf(a.points), closed: true }] : [];
+    case 'polyline':
+      return typeof a.points === 'string' ? [{ points: pointsOf(a.points), closed: false }] : [];
+    case 'line':
+      return [{ points: [[n('x1'), n('y1')], [n('x2'), n('y2')]], closed: false }];
     default:
       return [];
   }
 }
 
-// The rings of the element and of everything below it, in document order, each moved by the
-// transforms of its element and all its ancestors; appended to `rings`, which is returned.
-function collectSvgShapes(element, matrix, rings) {
-  var pending = [{ element: element, matrix: matrix }];
+// Whether a figure is an area of the outline. Every closed figure is, whether the drawing fills it
+// or only strokes it, so that a drawing of stroked outlines still gives its shapes. An open figure
+// is one only where it is filled: SVG fills it as if a straight line closed it. An element that
+// neither fills nor strokes draws nothing.
+function isArea(figure, paint) {
+  if (figure.points.length < 3 || !(paint.fill || paint.stroke)) return false;
+  return figure.closed || paint.fill;
+}
+
+// The elements below the root by their id, the first of each id.
+function elementsById(root) {
+  var ids = new Map();
+  var pending = [root];
+  while (pending.length > 0) {
+    var element = pending.pop();
+    var id = element.attributes.id;
+    if (typeof id === 'string' && !ids.has(id)) ids.set(id, element);
+    for (var i = element.children.length - 1; i >= 0; i--) pending.push(element.children[i]);
+  }
+  return ids;
+}
+
+// The ids of the elements on the way down to an element, as a chain {id, up} (null at the top).
+function withId(chain, element) {
+  var id = element.attributes.id;
+  return typeof id === 'string' ? { id: id, up: chain } : chain;
+}
+
+function chainHolds(chain, id) {
+  for (var link = chain; link; link = link.up) if (link.id === id) return true;
+  return false;
+}
+
+// What a "use" element draws: the element it refers to by "#id" (of a symbol, its content), moved by
+// its x and y, inheriting its paint. References to other files, to an element on the way down to
+// this one (which SVG counts as an error), or beyond the bound of copies draw nothing.
+function usedContent(item, own, paint, drawing) {
+  var a = item.element.attributes;
+  var href = typeof a.href === 'string' ? a.href : a['xlink:href'];
+  if (typeof href !== 'string' || href.charAt(0) !== '#') return [];
+  var id = href.substring(1);
+  var target = drawing.ids.get(id);
+  if (!target || chainHolds(item.via, id) || drawing.copies >= MAX_USE_COPIES) return [];
+  drawing.copies++;
+  var placed = matMul(own, [1, 0, 0, 1, attributeNumber(a, 'x'), attributeNumber(a, 'y')]);
+  var via = withId(item.via, item.element);
+  var elements = target.tag === 'symbol' ? target.children : [target];
+  return elements.map(function (element) { return { element: element, matrix: placed, paint: paint, via: via }; });
+}
+
+// Walks the drawing from the element down, in document order, each figure moved by the transforms
+// of its element and all its ancestors: the areas are appended to `rings`, and `left` (when given)
+// counts the figures that are drawn but are no area (open lines and paths that are only stroked).
+// Elements that are not shown, and the content of definitions, are passed over, unless a "use"
+// element draws them. `drawing` holds the style rules (`sheet`) and the elements by id (`ids`) of
+// the whole drawing.
+function walkDrawing(element, matrix, drawing, rings, left) {
+  drawing.copies = 0;
+  var pending = [{ element: element, matrix: matrix, paint: undefined, via: null }];
   while (pending.length > 0) {
     var item = pending.pop();
+    var paint = engrave._svgPaint(item.element, item.paint, drawing.sheet);
+    if (!paint.shown) continue;
     var own = matMul(item.matrix, parseTransform(item.element.attributes.transform));
-    ownRings(item.element).forEach(function (ring) {
-      rings.push(ring.map(function (point) { return applyMat(own, point); }));
+    ownFigures(item.element).forEach(function (figure) {
+      if (isArea(figure, paint)) rings.push(figure.points.map(function (point) { return applyMat(own, point); }));
+      else if (left && (paint.fill || paint.stroke)) left.count++;
     });
-    for (var i = item.element.children.length - 1; i >= 0; i--) pending.push({ element: item.element.children[i], matrix: own });
+    var next = item.element.tag === 'use' ? usedContent(item, own, paint, drawing) : [];
+    if (!engrave._svgHiddenContent(item.element.tag)) {
+      var via = withId(item.via, item.element);
+      next = next.concat(item.element.children.map(function (child) { return { element: child, matrix: own, paint: paint, via: via }; }));
+    }
+    for (var i = next.length - 1; i >= 0; i--) pending.push(next[i]);
   }
   return rings;
+}
+
+function drawingContext(root) {
+  return { sheet: engrave._svgStyleSheet(root), ids: elementsById(root), copies: 0 };
+}
+
+// The areas of the element and of everything below it, as `walkDrawing` finds them with the style
+// rules and the ids of the element itself; appended to `rings`, which is returned.
+function collectSvgShapes(element, matrix, rings) {
+  return walkDrawing(element, matrix, drawingContext(element), rings, null);
 }
 
 // ---- The drawing ----------------------------------------------------------------------------------
@@ -423,20 +349,28 @@ function frameOf(svg) {
   return { x: 0, y: 0, w: width > 0 ? width : 100, h: height > 0 ? height : 100 };
 }
 
-// {svg, rings} of a base64 SVG: its root element and its closed shapes in drawing units; null when
-// it holds no SVG element.
+// {svg, rings, openFigures} of a base64 SVG: its root element, its areas in drawing units and the
+// number of drawn figures that are no area; null when it holds no SVG element.
 function drawingOf(base64) {
   if (typeof base64 !== 'string' || base64 === '') return null;
   var text = svgText(base64);
-  var svg = text === null ? null : firstElement(parseXml(text), 'svg');
-  return svg ? { svg: svg, rings: collectSvgShapes(svg, IDENTITY, []) } : null;
+  var root = text === null ? null : parseXml(text);
+  var svg = root ? firstElement(root, 'svg') : null;
+  if (!svg) return null;
+  var left = { count: 0 };
+  var rings = walkDrawing(svg, IDENTITY, drawingContext(root), [], left);
+  return { svg: svg, rings: rings, openFigures: left.count };
 }
 
-// Whether a base64 SVG draws any closed shape, the only thing its object shows: a drawing of open
-// paths and lines alone shows nothing.
-function svgHasClosedShapes(base64) {
+// Why a base64 SVG would show nothing, or null when it draws an area: "notSvg" when it holds no
+// readable SVG element, "onlyOpenFigures" when everything it draws is an open line or path that is
+// only stroked (or too short to enclose anything), "noShapes" when it draws no shape at all (only
+// texts, pictures, references to other files, or nothing that is shown).
+function svgProblem(base64) {
   var drawing = drawingOf(base64);
-  return !!drawing && drawing.rings.length > 0;
+  if (!drawing) return 'notSvg';
+  if (drawing.rings.length > 0) return null;
+  return drawing.openFigures > 0 ? 'onlyOpenFigures' : 'noShapes';
 }
 
 function svgToCAG(object, file, num) {
@@ -458,13 +392,11 @@ function svgToCAG(object, file, num) {
 }
 
 engrave.svgToCAG = svgToCAG;
-engrave.svgHasClosedShapes = svgHasClosedShapes;
+engrave.svgProblem = svgProblem;
 engrave._parseXml = parseXml;
 engrave._parseTransform = parseTransform;
 engrave._matMul = matMul;
 engrave._applyMat = applyMat;
-engrave._parsePathD = parsePathD;
-engrave._arcToPoints = arcToPoints;
 engrave._ellipseRing = ellipseRing;
 engrave._rectRing = rectRing;
 engrave._collectSvgShapes = collectSvgShapes;

@@ -14,6 +14,8 @@ var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 var MIN_RING_AREA = 1e-10;
 var SAME_POINT = 1e-12;
 var CHAIN_GAP = 1e-6;
+var TOUCH_GAP = 1e-4;
+var TOUCH_GAP_RELATIVE = 1e-6;
 
 var ringArea2 = CAG.ringArea2;
 
@@ -92,9 +94,53 @@ function ringSides(ring, sides) {
   for (var i = 0; i < vertices.length; i++) sides.push(new CAG.Side(vertices[i], vertices[(i + 1) % vertices.length]));
 }
 
+// The points at which two corners of the multipolygon's rings lie once written as 32-bit floats,
+// as files keep them: where an outline touches itself (two shapes meeting at a corner, a hole
+// reaching its outer ring).
+function touchPoints(multipolygon) {
+  var seen = new Set();
+  var touching = new Map();
+  multipolygon.forEach(function (polygon) {
+    polygon.forEach(function (rawRing) {
+      cleanRing(rawRing).forEach(function (point) {
+        var key = Math.fround(point[0]) + ',' + Math.fround(point[1]);
+        if (seen.has(key)) touching.set(key, point);
+        seen.add(key);
+      });
+    });
+  });
+  return Array.from(touching.values());
+}
+
+// A solid made from an outline that touches itself has one edge twice at the same place, which a
+// file cannot keep apart: four facets then share it, and slicers refuse the file as not manifold.
+// So every outline is cut open where it touches itself, by a tiny square around each such point
+// (half its side a ten-thousandth of a millimetre, or a millionth of the outline's extent when that
+// is more: far below what a printer makes, far above what a file's numbers round away).
+function touchFree(multipolygon) {
+  var points = hasPC() ? touchPoints(multipolygon) : [];
+  if (points.length === 0) return multipolygon;
+  var extent = 0;
+  multipolygon.forEach(function (polygon) {
+    polygon.forEach(function (ring) {
+      ring.forEach(function (point) { extent = Math.max(extent, Math.abs(point[0]), Math.abs(point[1])); });
+    });
+  });
+  var gap = Math.max(TOUCH_GAP, TOUCH_GAP_RELATIVE * extent);
+  var squares = points.map(function (p) {
+    return [[[p[0] - gap, p[1] - gap], [p[0] + gap, p[1] - gap], [p[0] + gap, p[1] + gap], [p[0] - gap, p[1] + gap], [p[0] - gap, p[1] - gap]]];
+  });
+  try {
+    var cut = clipper().difference.apply(clipper(), [multipolygon].concat(squares));
+    return cut.length > 0 && touchPoints(cut).length === 0 ? cut : multipolygon;
+  } catch (error) {
+    return multipolygon;
+  }
+}
+
 function fromMultiPolygon(multipolygon) {
   var sides = [];
-  multipolygon.forEach(function (polygon) {
+  touchFree(multipolygon).forEach(function (polygon) {
     polygon.forEach(function (rawRing, index) {
       var ring = cleanRing(rawRing);
       if (ring.length < 3) return;

@@ -7,9 +7,9 @@
 // Kinds are the attachment file types ("quvo" with the file's text, the others with their base64
 // content), or null for a file whose type the program does not know. A project is read by
 // `QUVO3D.projectText`; an STL must hold a triangle the reader can use (`QUVO3D.hasStlTriangles`); a
-// drawing must draw a closed shape (`QUVO3D.engrave.svgHasClosedShapes`), since open paths and
-// strokes show nothing. Fonts and pictures are taken as they come. The reasons are the user's
-// language's (`QUVO3D.locale.text`), with German defaults.
+// drawing must draw an area (`QUVO3D.engrave.svgProblem`, which also tells what it holds instead).
+// Fonts and pictures are taken as they come. The reasons are the user's language's
+// (`QUVO3D.locale.text`), with German defaults.
 //
 // Pure logic apart from the notice, which is looked up when a file is refused; loads in Node.
 
@@ -17,13 +17,22 @@ var globalScope = typeof window !== 'undefined' ? window : typeof self !== 'unde
 var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
 
-var REASONS = ['unsupported', 'noTriangles', 'noClosedShapes'];
+// The text of each reason in the user's language.
+var REASON_TEXTS = {
+  unsupported: function (text) { return text('import.unsupported', 'dieser Dateityp kann nicht importiert werden'); },
+  noTriangles: function (text) { return text('import.noTriangles', 'die STL-Datei enthält keine lesbaren Dreiecke'); },
+  noClosedShapes: function (text) { return text('import.noClosedShapes', 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien'); },
+  noShapes: function (text) { return text('import.noShapes', 'die Zeichnung enthält keine Formen (Texte, Bilder und Verweise werden nicht übernommen)'); },
+  notSvg: function (text) { return text('import.notSvg', 'die Datei ist keine lesbare SVG-Zeichnung'); },
+};
+var REASONS = Object.keys(REASON_TEXTS);
+
+// The reason of each of the drawing's problems (`QUVO3D.engrave.svgProblem`).
+var DRAWING_REASONS = { onlyOpenFigures: 'noClosedShapes', noShapes: 'noShapes', notSvg: 'notSvg' };
 
 function importReasonText(reason) {
-  var text = QUVO3D.locale.text;
-  if (reason === 'noTriangles') return text('import.noTriangles', 'die STL-Datei enthält keine lesbaren Dreiecke');
-  if (reason === 'noClosedShapes') return text('import.noClosedShapes', 'die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien');
-  return text('import.unsupported', 'dieser Dateityp kann nicht importiert werden');
+  var reasonText = Object.prototype.hasOwnProperty.call(REASON_TEXTS, reason) ? REASON_TEXTS[reason] : REASON_TEXTS.unsupported;
+  return reasonText(QUVO3D.locale.text);
 }
 
 function isStl(kind) {
@@ -38,7 +47,10 @@ function problemOf(kind, content) {
     return read.ok ? null : { reason: read.text, detail: read.detail };
   }
   if (isStl(kind) && !QUVO3D.hasStlTriangles(content)) return { reason: importReasonText('noTriangles') };
-  if (kind === 'image/svg+xml' && !QUVO3D.engrave.svgHasClosedShapes(content)) return { reason: importReasonText('noClosedShapes') };
+  if (kind === 'image/svg+xml') {
+    var drawing = QUVO3D.engrave.svgProblem(content);
+    if (drawing) return { reason: importReasonText(DRAWING_REASONS[drawing]) };
+  }
   return null;
 }
 
