@@ -32,10 +32,16 @@ function messageOf(error) {
   return error && error.message ? error.message : error;
 }
 
+// The addon's messages go to the page's notices; a page without them gets the addon's own box.
 function showEngineAlert(text) {
   console.error(LOG_PREFIX, text);
+  var line = 'CSG_maniquvo: ' + text;
+  if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') {
+    QUVO3D.notice.show(line);
+    return;
+  }
   var box = document.createElement('div');
-  box.textContent = 'CSG_maniquvo: ' + text;
+  box.textContent = line;
   box.setAttribute('role', 'alert');
   box.title = 'Klicken zum Schliessen';
   box.style.cssText = 'position:fixed;top:8px;right:8px;background:rgba(180,40,40,0.92);color:#fff;padding:6px 12px;' +

@@ -9,7 +9,8 @@
 // nothing but the failure's message.
 //
 // While an export runs, a second click on the same export (the same aim and vid) starts nothing and
-// says that the file is still being made, since users click again when nothing seems to happen.
+// says for a few seconds that the file is still being made, since users click again when nothing
+// seems to happen.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -62,7 +63,7 @@ function begin(aim, vid, label, subject, work) {
   var named = subject ? label + ' von „' + subject + '“' : label;
   var notices = notice();
   if (runs.has(key)) {
-    if (notices) notices.show(named + ' wird noch erstellt; die Datei kommt, sobald sie fertig ist.');
+    if (notices) notices.info(named + ' wird noch erstellt; die Datei kommt, sobald sie fertig ist.');
     return false;
   }
   var progress = notices ? notices.busy(named + ' wird erstellt …') : { end: function () {} };
