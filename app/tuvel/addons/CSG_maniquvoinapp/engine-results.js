@@ -1,7 +1,7 @@
 // What the geometry engine addon makes of engine results, the same in both engine modes: decoded
 // meshes from the tool's base64 answers, view meshes for the 3D view and their delivery, binary STL
 // files, 3MF packages around the tool's model text, outlines from rings, downloads and their names,
-// and the addon's alert box. Namespace `QUVO3D.engineResults`.
+// and the addon's messages (the page's notices). Namespace `QUVO3D.engineResults`.
 //
 // A decoded mesh is {numTri, numProp, vertProperties (Float32Array), triVerts (Uint32Array),
 // flipWinding}; an engine `MeshGL` has the same members, so one reader serves both. Meshes are read
