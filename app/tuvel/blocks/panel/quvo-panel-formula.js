@@ -295,13 +295,13 @@ function installPageListeners() {
   if (pageListenersInstalled) return;
   pageListenersInstalled = true;
   document.addEventListener('pointerdown', function (event) { pressTarget = elementOf(event); }, true);
-  ['pointerup', 'pointercancel'].forEach(function (type) {
-    document.addEventListener(type, function () {
-      var target = pressTarget;
-      pressTarget = null;
-      if (target) closeKeypadsLeftFor(target);
-    }, true);
-  });
+  document.addEventListener('pointerup', function () {
+    var target = pressTarget;
+    pressTarget = null;
+    if (target) closeKeypadsLeftFor(target);
+  }, true);
+  // A touch that scrolls the page is no press on anything.
+  document.addEventListener('pointercancel', function () { pressTarget = null; }, true);
   document.addEventListener('focusin', function (event) {
     if (!pressTarget) closeKeypadsLeftFor(elementOf(event));
   }, true);
