@@ -10,6 +10,7 @@
 #include "main_thread.hpp"
 #include "native_dialogs.hpp"
 #include "page_channel.hpp"
+#include "tooltip_repaint.hpp"
 
 namespace ravik::gtk {
 namespace fs = std::filesystem;
@@ -38,6 +39,7 @@ Status GtkHost::start() {
   // The page decodes while the window system and the web engine start.
   assets_.emplace(context_.assets, "/index.html");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  repaint_after_tooltips();
   const auto folder = [](const std::optional<fs::path>& dir) { return dir ? dir->c_str() : nullptr; };
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder(directories_.web_data), "base-cache-directory", folder(directories_.web_cache),

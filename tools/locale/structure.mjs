@@ -290,7 +290,7 @@ export const MESSAGE_KEYS = {
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
   maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
   marks: ['empty', 'failed', 'leftOut', 'leftOutEmpty', 'leftOutFailed', 'noBody', 'outOfView', 'outside', 'tooLarge', 'unknownError'],
-  notices: ['more'],
+  notices: ['close', 'more'],
   numbers: ['unreadable'],
   pickers: ['onlyBodies', 'onlyKinds'],
   projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],

@@ -136,7 +136,7 @@ test('an engine that cannot load marks the addon failed, alerts, and leaves the 
   assert.equal(await page.locator('[role="alert"]').textContent(), 'CSG_maniquvo: HTTP 404 fuer ' + address);
   // The page's own generation builds the template's visible objects.
   await page.waitForFunction(() => QUVO3D.threem.getObjectMap().size > 0, null, { timeout: 120000 });
-  await page.locator('[role="alert"]').click();
+  await page.locator('#quvo-notice-box .quvo-notice-close').click();
   assert.equal(await page.locator('[role="alert"]').count(), 0);
   await page.context().close();
 });

@@ -130,7 +130,8 @@ test('whole-project exports are written in a worker behind a busy notice that na
   fs.rmSync(stl.path);
   await waitFor(async () => (await notice(page)) === null || (await notice(page)).busy === 'false', 'the end of the busy notice');
   assert.doesNotMatch((await notice(page)) ? (await notice(page)).text : '', /wird erstellt/);
-  await page.click('#quvo-notice-box');
+  // The word that the file is still being made goes by itself, or at once by Escape.
+  await page.keyboard.press('Escape');
 
   // 3MF, and the mesh formats of the page's geometry worker, one after another.
   const threeMf = await heldExport(page, () => clickExportEntry(page, '3MF'), '3MF wird erstellt …');

@@ -1,6 +1,6 @@
 // axe-core over the main screens of the page in each of the three themes: the template with a row
-// open, each menu open (main, import, export, add, options), a formula's keypad, the 2D editor and
-// the preview. No finding of serious or critical impact may stand (contrast below WCAG 2.1 AA, a
+// open, each menu open (main, import, export, add, options), a formula's keypad, the 2D editor, a
+// notice and the preview. No finding of serious or critical impact may stand (contrast below WCAG 2.1 AA, a
 // control without a name, a control inside a control, ...). The screens are reached as a user
 // reaches them, with clicks and keys. The first screen is checked whole; each further one where it
 // differs from the first (the menu, the row, the pane it opened), which keeps the runs short.
@@ -74,6 +74,19 @@ const SCREENS = [
       await page.click(`${rowOf(TEMPLATE_RECTANGLE)} .head .title`);
       await page.waitForFunction(() => QUVO3D.editor2d._state.open && !QUVO3D.editor2d._state.loading);
     },
+  },
+  {
+    name: 'a notice',
+    scope: ['#quvo-notice-box'],
+    reach: async (page) => {
+      const chooser = page.waitForEvent('filechooser');
+      await page.click('#menubar button[title="Menü"]');
+      await page.click('#mainmenu li[onclick*="importMenu"]');
+      await page.click('#wydropdown li:nth-child(1)');
+      await (await chooser).setFiles({ name: 'leer.stl', mimeType: 'application/octet-stream', buffer: Buffer.from('keine STL') });
+      await page.locator('#quvo-notice-box').waitFor();
+    },
+    leave: (page) => page.click('#quvo-notice-box .quvo-notice-close'),
   },
   {
     name: 'the preview',

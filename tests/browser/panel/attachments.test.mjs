@@ -128,8 +128,8 @@ test('a file that would bring nothing is refused with a notice that says why, an
   assert.equal(await page.locator('#elementList .item').count(), 1);
   assert.equal(await items(page).count(), 0);
 
-  // The notice closes on a click; the import menu's entries refuse alike.
-  await page.click('#quvo-notice-box');
+  // The notice closes by its close button; the import menu's entries refuse alike.
+  await page.click('#quvo-notice-box .quvo-notice-close');
   for (const [entry, file, line] of [
     [1, { name: 'hallo.stl', buffer: Buffer.from('Hallo') }, expected[1]],
     [3, { name: 'linien.svg', buffer: Buffer.from(strokes) }, expected[3]],
@@ -139,7 +139,7 @@ test('a file that would bring nothing is refused with a notice that says why, an
     await page.click(`#wydropdown li:nth-child(${entry})`);
     await (await chooser).setFiles({ ...file, mimeType: 'application/octet-stream' });
     await waitFor(async () => (await noticeLines(page)).includes(line), file.name);
-    await page.click('#quvo-notice-box');
+    await page.click('#quvo-notice-box .quvo-notice-close');
   }
   assert.equal(JSON.stringify(await openDocument(page)), before);
   assert.deepEqual(page.errors, []);

@@ -71,7 +71,8 @@ test('a hole that swallows the block empties the subtraction: no stale shape, a 
 });
 
 test('a count beyond the evaluator\'s bound marks the row with the reason and names the object in the notice', async () => {
-  await page.evaluate(() => { const box = document.getElementById('quvo-notice-box'); if (box) box.click(); });
+  // Escape dismisses the notices of the test before.
+  await page.keyboard.press('Escape');
   await typeInto('vidZ', 'size.segments', '20000');
   await waitForMark('vidS', 'failed');
   assert.equal(await hasMesh('vidS'), false, 'the view keeps no shape that no file holds');

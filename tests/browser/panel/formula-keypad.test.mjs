@@ -2,7 +2,9 @@
 // leaves in the field's `data-value` and in the document, parameter entries that append chips and
 // replace the chip at the end, the back key's rules (a whole chip at a time, "= 0" after the last
 // digit, a quick double press on "= 0" back to a plain number), and the one keypad moving between
-// fields and serving the right line after the list is built.
+// fields and serving the right line after the list is built, and closing once the user has left it
+// (a click elsewhere, the focus moved on by the keyboard), so that no later click or key writes into
+// the formula.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -188,6 +190,49 @@ test('deleting a parameter rebuilds the open formula line, its chips and the key
   assert.equal(await sizeOf(page, 'vidK', 'z'), '= 5 / 2 + {{vidQ}} * 2');
   const text = await page.evaluate(() => JSON.stringify(QUVO3D.tabs.tab1.file));
   assert.ok(!text.includes('vidP'), 'the document names the deleted parameter nowhere');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a click elsewhere or the focus moved on closes the keypad; what lay under it takes no key of it', async () => {
+  const page = await openProject(session, PROJECT, { clock: true });
+  await openFormula(page, 'vidK', 'size.x');
+  await press(page, '1', '2');
+  assert.equal(await sizeOf(page, 'vidK', 'x'), '= 12');
+  // Where the keys "8" and "4" were: the clicks of the issue that turned a box's X into "= 10084".
+  const places = [];
+  for (const text of ['8', '4']) {
+    const box = await key(page, text).boundingBox();
+    places.push({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+  }
+
+  // A click on the project's name in the top bar: the keypad goes. The clicks that follow where its
+  // keys were reach what lies there now (the fields below have moved up), not the formula.
+  await page.click('#appBrand');
+  assert.equal(await keypad(page).count(), 0, 'closed by the click elsewhere');
+  for (const place of places) {
+    await page.clock.fastForward(400);
+    await page.mouse.click(place.x, place.y);
+  }
+  assert.equal(await sizeOf(page, 'vidK', 'x'), '= 12', 'the clicks where the keys were write nothing into it');
+
+  // A click into another field of the row takes effect at once, below where the keypad was.
+  await line(page, 'vidK', 'size.x').click();
+  assert.equal(await keypad(page).count(), 1);
+  const offset = valueInput(page, 'vidK', 'size.offset');
+  await offset.click();
+  assert.equal(await keypad(page).count(), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('data-key')), 'size.offset', 'the field took the click');
+
+  // From the keyboard: Tab out of the keypad and on closes it; the keys then go to where the focus is.
+  await line(page, 'vidK', 'size.x').focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await keypad(page).count(), 1);
+  for (let i = 0; i < 40 && (await keypad(page).count()) === 1; i++) await page.keyboard.press('Tab');
+  assert.equal(await keypad(page).count(), 0, 'the focus moved on past the keypad');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('8');
+  assert.equal(await sizeOf(page, 'vidK', 'x'), '= 12');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -1,7 +1,9 @@
 // The touch number pad in Chromium on a touch screen: a double tap on a number field opens it, taps
 // on its keys type into the field and commit every complete number at once, closing settles the
 // field, the click a browser sends after a tap does not press a key twice, and each field's values
-// reach its own owner. On a wide window double taps do nothing.
+// reach its own owner. A tap beside the pad, Escape, or the focus moved on from the keyboard close it
+// as its close key does, and no key reaches the field afterwards. On a wide window double taps do
+// nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -188,6 +190,27 @@ test('on a wide window a double tap leaves the field alone', async () => {
   await tap(page, field);
   await tap(page, field);
   assert.equal(await page.locator('.numpad-backdrop').count(), 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the pad closes once the user leaves it: a tap beside it, Escape, or Tab to a control behind it', async () => {
+  const page = await openProject(session, PROJECT, { viewport: TABLET, touch: true, clock: true });
+  await openRow(page, 'vidP');
+  const field = valueField(page, 'vidP');
+  const backdrop = page.locator('.numpad-backdrop');
+  for (const leave of ['tap beside', 'Escape', 'Tab']) {
+    await doubleTap(page, field);
+    await tapKeys(page, 'clear', '4', '.');
+    if (leave === 'tap beside') await page.touchscreen.tap(10, 10);
+    else await page.keyboard.press(leave);
+    assert.equal(await backdrop.count(), 0, `${leave} closes the pad`);
+    assert.equal(await field.inputValue(), '4', `${leave}: the field holds the settled value`);
+    assert.strictEqual(await storedValue(page, 'vidP'), 4);
+    // Keys after the pad has gone do not reach the field it served.
+    await page.keyboard.press('7');
+    assert.strictEqual(await storedValue(page, 'vidP'), 4);
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -136,7 +136,7 @@ test('a storage that refuses the project is told to the user once, until a write
   await waitFor(async () => failures() >= 5, 'several failing ticks');
   const notice = page.locator('#quvo-notice-box');
   assert.match(await notice.textContent(), /^Das Projekt konnte nicht im Speicher des Browsers gesichert werden \(Speicher voll\)\./);
-  await notice.click();
+  await notice.locator('.quvo-notice-close').click();
   const seen = failures();
   await waitFor(async () => failures() >= seen + 5, 'more failing ticks');
   assert.equal(await notice.count(), 0, 'closed by the user, and not shown again while the failure lasts');

@@ -1,5 +1,5 @@
 // A large STL dropped on the page in Chromium, with the real repair worker: it is reduced below the
-// limits before it enters the project, the progress box tells what is being done meanwhile, the
+// limits before it enters the project, the busy notice tells what is being done meanwhile, the
 // object that shows it is made from the reduced mesh, and the repair module's own analysis finds the
 // result closed.
 import { test, before, after } from 'node:test';
@@ -22,7 +22,7 @@ test('a 4 MB STL dropped on the page is reduced, shown and closed', async () => 
     Object.assign(QUVO3D.stlMinify.config, { triLimit: 50000, pmpTargetFaces: 20000 });
     window.progressTexts = [];
     new MutationObserver(() => {
-      const box = document.getElementById('stlminify-progress');
+      const box = document.querySelector('#quvo-notice-box .quvo-notice-status');
       if (box && window.progressTexts.at(-1) !== box.textContent) window.progressTexts.push(box.textContent);
     }).observe(document.body, { childList: true, subtree: true, characterData: true });
     const transfer = new DataTransfer();
@@ -46,7 +46,7 @@ test('a 4 MB STL dropped on the page is reduced, shown and closed', async () => 
   assert.equal(stored.record.sizeAfter, stored.length);
   const progress = await page.evaluate(() => window.progressTexts);
   assert.ok(progress.some((text) => /^STL „Kugel\.stl“ wird verkleinert: Reparatur/.test(text)), progress.join(' | '));
-  assert.equal(await page.locator('#stlminify-progress').count(), 0, 'the box is gone once the file is in');
+  assert.equal(await page.locator('#quvo-notice-box').count(), 0, 'the notice is gone once the file is in');
 
   const analysis = await page.evaluate(async () => {
     const worker = new Worker('./addons/import_STLminify/vendor/meshfix-wasm/worker.js');

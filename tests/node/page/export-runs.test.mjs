@@ -54,7 +54,7 @@ test('a run shows its format at once, starts its work after the notice, waits fo
   assert.deepEqual([page.notices(), busyState(page)], [['STL wird noch erstellt; die Datei kommt, sobald sie fertig ist.'], ['false', 'message']]);
   assert.equal(runs.running('stl', '_all_'), false);
   runs.ended('stl', '_all_');
-  page.window.document.getElementById('quvo-notice-box').click();
+  page.window.document.querySelector('#quvo-notice-box .quvo-notice-close').click();
   assert.equal(busyState(page), null, 'closed once no work is left');
 
   // Work that throws at once fails its run.

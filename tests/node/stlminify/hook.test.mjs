@@ -83,7 +83,7 @@ describe('one reduction', () => {
     assert.equal(record.repair.facesBefore, 100000);
     const line = window.logs.map(([, text]) => text).find((text) => text.includes('PMP decimate+repair: '));
     assert.equal(line, `[import_STLminify] PMP decimate+repair: 300000 -> 100000 (Ziel 100000, reached=true) -> 100000 faces (${Math.round(before / 1024)} -> 0 KB base64) [meshfix-wasm-pmp]`);
-    assert.equal(window.document.getElementById('stlminify-progress'), null, 'the progress box is gone');
+    assert.equal(window.document.getElementById('quvo-notice-box'), null, 'the progress notice is gone');
   });
 
   test('a result with no fewer faces than before leaves the attachment as it came', async () => {

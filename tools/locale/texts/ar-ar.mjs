@@ -193,6 +193,7 @@ export default withTechnicalWords({
       unknownError: 'خطأ غير معروف',
     },
     notices: {
+      close: 'إغلاق الرسائل',
       more: '… و{count} أخرى',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'অজানা ত্রুটি',
     },
     notices: {
+      close: 'বার্তাগুলি বন্ধ করুন',
       more: '… এবং আরও {count}টি',
     },
     numbers: {

@@ -201,6 +201,7 @@ export default withTechnicalWords({
       unknownError: 'error desconegut',
     },
     notices: {
+      close: 'Tanca els missatges',
       more: '… i {count} més',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'gwall anhysbys',
     },
     notices: {
+      close: 'Cau’r negeseuon',
       more: '… a {count} arall',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'ukendt fejl',
     },
     notices: {
+      close: 'Luk meddelelser',
       more: '… og {count} mere',
     },
     numbers: {

@@ -420,6 +420,7 @@ export default {
       unknownError: 'unbekannter Fehler',
     },
     notices: {
+      close: 'Meldungen schliessen',
       more: '… und {count} weitere',
     },
     numbers: {

@@ -200,6 +200,7 @@ export default withTechnicalWords({
       unknownError: 'άγνωστο σφάλμα',
     },
     notices: {
+      close: 'Κλείσιμο μηνυμάτων',
       more: '… και {count} ακόμη',
     },
     numbers: {

@@ -404,6 +404,7 @@ export default {
       unknownError: 'unknown error',
     },
     notices: {
+      close: 'Close messages',
       more: '… and {count} more',
     },
     numbers: {

@@ -200,6 +200,7 @@ export default withTechnicalWords({
       unknownError: 'error desconocido',
     },
     notices: {
+      close: 'Cerrar mensajes',
       more: '… y {count} más',
     },
     numbers: {

@@ -195,6 +195,7 @@ export default withTechnicalWords({
       unknownError: 'errore ezezaguna',
     },
     notices: {
+      close: 'Itxi mezuak',
       more: '… eta beste {count}',
     },
     numbers: {

@@ -198,6 +198,7 @@ export default withTechnicalWords({
       unknownError: 'tuntematon virhe',
     },
     notices: {
+      close: 'Sulje ilmoitukset',
       more: '… ja {count} muuta',
     },
     numbers: {

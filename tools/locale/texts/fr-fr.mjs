@@ -202,6 +202,7 @@ export default withTechnicalWords({
       unknownError: 'erreur inconnue',
     },
     notices: {
+      close: 'Fermer les messages',
       more: '… et {count} de plus',
     },
     numbers: {

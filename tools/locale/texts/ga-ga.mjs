@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'earráid anaithnid',
     },
     notices: {
+      close: 'Dún na teachtaireachtaí',
       more: '… agus {count} eile',
     },
     numbers: {

@@ -201,6 +201,7 @@ export default withTechnicalWords({
       unknownError: 'erro descoñecido',
     },
     notices: {
+      close: 'Pechar as mensaxes',
       more: '… e {count} máis',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'अज्ञात त्रुटि',
     },
     notices: {
+      close: 'संदेश बंद करें',
       more: '… और {count} अन्य',
     },
     numbers: {

@@ -193,6 +193,7 @@ export default withTechnicalWords({
       unknownError: 'kesalahan tak dikenal',
     },
     notices: {
+      close: 'Tutup pesan',
       more: '… dan {count} lagi',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'óþekkt villa',
     },
     notices: {
+      close: 'Loka skilaboðum',
       more: '… og {count} til viðbótar',
     },
     numbers: {

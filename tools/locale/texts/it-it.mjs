@@ -201,6 +201,7 @@ export default withTechnicalWords({
       unknownError: 'errore sconosciuto',
     },
     notices: {
+      close: 'Chiudi i messaggi',
       more: '… e altri {count}',
     },
     numbers: {

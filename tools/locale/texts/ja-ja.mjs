@@ -193,6 +193,7 @@ export default withTechnicalWords({
       unknownError: '不明なエラー',
     },
     notices: {
+      close: 'メッセージを閉じる',
       more: '… ほか {count} 件',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'onbekannte Feeler',
     },
     notices: {
+      close: 'Messagen zoumaachen',
       more: '… an nach {count}',
     },
     numbers: {

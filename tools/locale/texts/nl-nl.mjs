@@ -197,6 +197,7 @@ export default withTechnicalWords({
       unknownError: 'onbekende fout',
     },
     notices: {
+      close: 'Meldingen sluiten',
       more: '… en nog {count}',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'ukjent feil',
     },
     notices: {
+      close: 'Lukk meldinger',
       more: '… og {count} til',
     },
     numbers: {

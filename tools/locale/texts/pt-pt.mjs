@@ -201,6 +201,7 @@ export default withTechnicalWords({
       unknownError: 'erro desconhecido',
     },
     notices: {
+      close: 'Fechar mensagens',
       more: '… e mais {count}',
     },
     numbers: {

@@ -195,6 +195,7 @@ export default withTechnicalWords({
       unknownError: 'неизвестная ошибка',
     },
     notices: {
+      close: 'Закрыть сообщения',
       more: '… и ещё {count}',
     },
     numbers: {

@@ -195,6 +195,7 @@ export default withTechnicalWords({
       unknownError: 'neznáma chyba',
     },
     notices: {
+      close: 'Zavrieť správy',
       more: '… a ďalších {count}',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'okänt fel',
     },
     notices: {
+      close: 'Stäng meddelanden',
       more: '… och {count} till',
     },
     numbers: {

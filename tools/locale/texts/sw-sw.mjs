@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'hitilafu isiyojulikana',
     },
     notices: {
+      close: 'Funga ujumbe',
       more: '… na {count} zaidi',
     },
     numbers: {

@@ -194,6 +194,7 @@ export default withTechnicalWords({
       unknownError: 'نامعلوم خرابی',
     },
     notices: {
+      close: 'پیغامات بند کریں',
       more: '… اور {count} مزید',
     },
     numbers: {

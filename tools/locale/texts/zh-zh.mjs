@@ -193,6 +193,7 @@ export default withTechnicalWords({
       unknownError: '未知错误',
     },
     notices: {
+      close: '关闭消息',
       more: '… 以及另外 {count} 条',
     },
     numbers: {

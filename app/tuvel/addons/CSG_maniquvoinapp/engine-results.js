@@ -1,7 +1,7 @@
 // What the geometry engine addon makes of engine results, the same in both engine modes: decoded
 // meshes from the tool's base64 answers, view meshes for the 3D view and their delivery, binary STL
 // files, 3MF packages around the tool's model text, outlines from rings, downloads and their names,
-// and the addon's alert box. Namespace `QUVO3D.engineResults`.
+// and the addon's messages (the page's notices). Namespace `QUVO3D.engineResults`.
 //
 // A decoded mesh is {numTri, numProp, vertProperties (Float32Array), triVerts (Uint32Array),
 // flipWinding}; an engine `MeshGL` has the same members, so one reader serves both. Meshes are read
@@ -32,10 +32,16 @@ function messageOf(error) {
   return error && error.message ? error.message : error;
 }
 
+// The addon's messages go to the page's notices; a page without them gets the addon's own box.
 function showEngineAlert(text) {
   console.error(LOG_PREFIX, text);
+  var line = 'CSG_maniquvo: ' + text;
+  if (QUVO3D.notice && typeof QUVO3D.notice.show === 'function') {
+    QUVO3D.notice.show(line);
+    return;
+  }
   var box = document.createElement('div');
-  box.textContent = 'CSG_maniquvo: ' + text;
+  box.textContent = line;
   box.setAttribute('role', 'alert');
   box.title = 'Klicken zum Schliessen';
   box.style.cssText = 'position:fixed;top:8px;right:8px;background:rgba(180,40,40,0.92);color:#fff;padding:6px 12px;' +

@@ -10,7 +10,7 @@
 // triangle's longest edge over its height (at least about 1.15), so the configured 0.1, a lowest
 // height-to-edge quality, goes to it as 10. Reductions run one after another through the one
 // worker; one that takes longer than the time budget ends the worker and tells the user, and a
-// long reduction shows its progress in a small box.
+// long reduction shows its progress in the page's busy notice.
 
 var ADDON_NAME = 'import_STLminify';
 var VERSION = '2.0.0';
@@ -18,7 +18,6 @@ var MODULE_VERSION = '0.3.1';
 var LOG_PREFIX = '[' + ADDON_NAME + '] ';
 var WORKER_URL = './addons/import_STLminify/vendor/meshfix-wasm/worker.js';
 var TEXT_CHUNK = 32768;
-var PROGRESS_ID = 'stlminify-progress';
 
 var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
 if (registry[ADDON_NAME]) return;
@@ -56,24 +55,19 @@ function repairStepName(step) {
 }
 
 var progressName = '';
+// The page's busy notice of the reduction under way, or null.
+var progress = null;
 
 function showProgress(text) {
-  var box = document.getElementById(PROGRESS_ID);
-  if (!box) {
-    box = document.createElement('div');
-    box.id = PROGRESS_ID;
-    box.setAttribute('role', 'status');
-    box.style.cssText = 'position:fixed; bottom:8px; left:50%; transform:translateX(-50%); background:rgba(30,30,30,0.88); ' +
-      'color:#fff; padding:6px 12px; border-radius:4px; font-family:sans-serif; font-size:12px; z-index:99998;';
-    document.body.appendChild(box);
-  }
-  box.textContent = progressName ? QUVO3D.locale.text('stl.reducingNamed', 'STL „{name}“ wird verkleinert: {step}', { name: progressName, step: text }) :
+  var line = progressName ? QUVO3D.locale.text('stl.reducingNamed', 'STL „{name}“ wird verkleinert: {step}', { name: progressName, step: text }) :
     QUVO3D.locale.text('stl.reducing', 'STL wird verkleinert: {step}', { step: text });
+  if (progress) progress.update(line);
+  else if (QUVO3D.notice && typeof QUVO3D.notice.busy === 'function') progress = QUVO3D.notice.busy(line);
 }
 
 function hideProgress() {
-  var box = document.getElementById(PROGRESS_ID);
-  if (box) box.remove();
+  if (progress) progress.end();
+  progress = null;
 }
 
 var client = QUVO3D.createRepairWorkerClient({

@@ -6,7 +6,9 @@
 // Outlines come from the generation queue (`QUVO3D.async.generateCAGs`) into an outline map by vid.
 // Loads are debounced (250 ms, at once when opening) and never overlap: a refresh during a load
 // asks for exactly one more load after it. The map, the document and the view stay across close and
-// open, so reopening shows the last view until fresh outlines arrive and the view is fitted again.
+// open, so reopening shows the last view until fresh outlines arrive and the view is fitted again. A
+// refresh with another document than the one shown closes the editor: nothing of the new one is
+// selected yet.
 //
 // This file holds the module's state and its public operations; the parts that follow it in the
 // page paint (`_paint`) and handle the pointer, touch and keys (`_input`), with the pure arithmetic
@@ -215,6 +217,10 @@ editor2d.close = function () {
 };
 
 editor2d.refresh = function (documentValue) {
+  // Another document in place of the one shown (a project opened or made new, a step into or out of
+  // a nested project) takes the selection with the old one: the 3D view shows the new model until a
+  // flat object of the new document is selected.
+  if (documentValue && state.open && state.document && documentValue !== state.document) editor2d.close();
   if (documentValue) state.document = documentValue;
   scheduleReload();
 };

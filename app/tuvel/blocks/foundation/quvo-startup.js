@@ -1,8 +1,8 @@
 // The page start-up `QUVO3D.init`, run once by the boot script with the id of the mount element.
 // It is one chain of two loads, the locale profile and then the start document; everything else runs
-// in the second callback: the open document of tab "tab1" and its Context record, the layout, the
-// views, the panel and menus, the first view requests, the 2D editor, the colour setter and the
-// fragment appliers, in that order.
+// in the second callback: the open document of tab "tab1" and its Context record, the layout (which
+// takes in the notices raised before it), the views, the panel and menus, the first view requests,
+// the 2D editor, the colour setter and the fragment appliers, in that order.
 //
 // The layout and the start-document holder are called through the namespace, so addons that wrap
 // them take part. Collaborators are called only when present, so the page starts with whatever
@@ -80,6 +80,8 @@ function start(container, delivered) {
   var documentValue = JSON.parse(JSON.stringify(delivered));
   var ctx = openTab(container, documentValue);
   call('QUVO3D.ui.init', container, QUVO3D.apps[APP_NAME], documentValue, 'editor');
+  // Notices raised while the start document loaded move into the layout's view pane.
+  call('QUVO3D.notice.place');
 
   var view = container.querySelector('#three-container');
   if (view) {

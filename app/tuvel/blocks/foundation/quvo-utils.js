@@ -263,8 +263,11 @@ function openFloatingMenu(menu, anchor, options) {
     frame = view.requestAnimationFrame(place);
   }
 
+  // The Escape that closes a menu is the menu's: it is marked as used, so the page's notices stay.
   function onKey(event) {
-    if (event.key === 'Escape') close();
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    close();
   }
 
   function onClick(event) {

@@ -67,6 +67,13 @@ function stamp(documentValue) {
   QUVO3D.turnMemo.forget(documentValue);
 }
 
+// An import that takes a while (a large mesh being reduced) may end after the user has opened
+// another project or stepped into or out of a nested one. It goes on into the document it was
+// started in, and the lists and the view, which show the open document, stay as they are.
+function isOpen(ctx, documentValue) {
+  return tabDocument(ctx) === documentValue;
+}
+
 // Appends an attachment to the document (creating its list when missing).
 function store(documentValue, attachment) {
   if (!Array.isArray(documentValue.attachments)) documentValue.attachments = [];
@@ -135,9 +142,10 @@ attachments.render = function (ctx) {
   if (scrollTop !== null) list.scrollTop = scrollTop;
 };
 
-// Appends the item of one new attachment, taking the empty marker away.
+// Appends the item of one new attachment, taking the empty marker away; the list shows the open
+// document only.
 function appendItem(ctx, documentValue, attachment) {
-  var list = listElement(ctx);
+  var list = isOpen(ctx, documentValue) ? listElement(ctx) : null;
   var index = documentValue.attachments.indexOf(attachment);
   if (!list || index === -1) return;
   Array.prototype.forEach.call(list.querySelectorAll('.attachment-empty'), function (marker) { marker.remove(); });
@@ -294,19 +302,29 @@ function withGrayMap(attachment) {
 
 // A copy of the profile's default of the type, filled in and appended to the document; null when
 // the profile has no such default.
-function addShowingObject(ctx, type, fill) {
+function addShowingObject(documentValue, type, fill) {
   var fallback = call('QUVO3D.locale.getDefaultForType', type);
   if (!isRecord(fallback)) return null;
   var item = QUVO3D.utils.cloneWithNewVid(fallback);
   fill(item);
   item.color = { color: QUVO3D.utils.generateVibrantColor() };
-  QUVO3D.tabfile.addobject(ctx, item);
+  if (!Array.isArray(documentValue.objects)) documentValue.objects = [];
+  documentValue.objects.push(item);
+  stamp(documentValue);
   return item;
 }
 
-function showNewObject(ctx, documentValue, item) {
-  call('QUVO3D.panel.refresh', ctx);
+// An imported object's view is asked for and the camera framed on the model once it has come, as
+// after Open, so that a file far from the origin or of another scale does not arrive out of view.
+function requestImportedView(documentValue, item) {
   call('QUVO3D.async.requestView', documentValue, item.vid, VIEW_RESOLUTION);
+  call('QUVO3D.threem.scheduleAutoFit');
+}
+
+function showNewObject(ctx, documentValue, item) {
+  if (!isOpen(ctx, documentValue)) return;
+  call('QUVO3D.panel.refresh', ctx);
+  requestImportedView(documentValue, item);
 }
 
 // Splits an STL attachment and stores each part once its preparation is done (parts are prepared
@@ -318,7 +336,7 @@ function importStl(ctx, documentValue, attachment, fileName, listItems) {
       return Promise.resolve(QUVO3D.prepareStlAttachment(part)).then(function () {
         store(documentValue, part);
         if (listItems !== false) appendItem(ctx, documentValue, part);
-        var item = addShowingObject(ctx, 'polygons', function (made) {
+        var item = addShowingObject(documentValue, 'polygons', function (made) {
           made.name = typeof part.filename === 'string' && part.filename !== '' ? part.filename : fileName;
           made.attachmentVids = [part.vid];
         });
@@ -342,13 +360,13 @@ function addProject(ctx, documentValue, file, text) {
   var attachment = attachments.newAttachment(documentValue, content, 'quvo', file.name);
   store(documentValue, attachment);
   appendItem(ctx, documentValue, attachment);
-  var item = addShowingObject(ctx, 'includepart', function (made) {
+  var item = addShowingObject(documentValue, 'includepart', function (made) {
     made.name = file.name;
     made.attachmentVid = attachment.vid;
   });
-  if (!item) return;
+  if (!item || !isOpen(ctx, documentValue)) return;
   object.addObjectToPanel(ctx, item);
-  call('QUVO3D.async.requestView', documentValue, item.vid, VIEW_RESOLUTION);
+  requestImportedView(documentValue, item);
 }
 
 function addOther(ctx, documentValue, file, base64, filetype) {
@@ -356,7 +374,7 @@ function addOther(ctx, documentValue, file, base64, filetype) {
   if (filetype === 'image/svg+xml') {
     store(documentValue, attachment);
     appendItem(ctx, documentValue, attachment);
-    var item = addShowingObject(ctx, 'svg', function (made) {
+    var item = addShowingObject(documentValue, 'svg', function (made) {
       made.name = file.name;
       made.svgVid = attachment.vid;
     });

@@ -4,7 +4,8 @@
 // and commits the whole formula through the panel's commit, which regenerates the object and what
 // depends on it. Two quick presses of the back key on "= 0" turn the field into a plain number again.
 //
-// One keypad exists in the page at a time: opening another formula field moves it there. The keypad
+// One keypad exists in the page at a time: opening another formula field moves it there, and a press
+// of the pointer or a move of the focus outside the keypad and its field closes it. The keypad
 // holds the line it serves (`_expressionLine`), so rebinding it to another edit line of its object
 // after a list rebuild is a matter of changing that reference. The handlers of a line live on the line
 // (`_expressionHandlers`) and are replaced, never stacked, when the editor opens on it again.
@@ -137,6 +138,7 @@ function keyElement(tag, text, onPress) {
 // Escape closes the keypad; the focus goes back to the line it served.
 function closeKeypadByKey(keypad, event) {
   if (event.key !== 'Escape') return;
+  event.preventDefault();
   var line = keypad._expressionLine;
   keypad.remove();
   if (line && line.isConnected) line.focus();
@@ -263,9 +265,46 @@ object.switchBackFromExpression = function (input, line, keypad, expressionRow) 
 
 var pageListenersInstalled = false;
 
+// What belongs to a keypad's editing: the keypad, the field it serves (label, line, chips) and the
+// floating parts of that field (a chip's menu, the shown result).
+function servesKeypad(keypad, target) {
+  if (!target || keypad.contains(target)) return true;
+  var line = keypad._expressionLine;
+  var field = line && line.isConnected ? fieldOf(line) : null;
+  if (field && field.contains(target)) return true;
+  return !!target.closest('.expression-context-menu, .expression-result-menu');
+}
+
+// A keypad the user has left, by a press of the pointer elsewhere or by moving the focus elsewhere
+// from the keyboard, closes: its keys must not go on writing into a field the user no longer looks
+// at. A press is judged when it ends, where it began: the keypad going away moves what lies below
+// it, and at the press's start that would move the control from under the pointer before the click.
+var pressTarget = null;
+
+function elementOf(event) {
+  return event.target && event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;
+}
+
+function closeKeypadsLeftFor(target) {
+  Array.prototype.forEach.call(document.querySelectorAll('.expression-keypad'), function (keypad) {
+    if (!servesKeypad(keypad, target)) keypad.remove();
+  });
+}
+
 function installPageListeners() {
   if (pageListenersInstalled) return;
   pageListenersInstalled = true;
+  document.addEventListener('pointerdown', function (event) { pressTarget = elementOf(event); }, true);
+  document.addEventListener('pointerup', function () {
+    var target = pressTarget;
+    pressTarget = null;
+    if (target) closeKeypadsLeftFor(target);
+  }, true);
+  // A touch that scrolls the page is no press on anything.
+  document.addEventListener('pointercancel', function () { pressTarget = null; }, true);
+  document.addEventListener('focusin', function (event) {
+    if (!pressTarget) closeKeypadsLeftFor(elementOf(event));
+  }, true);
   document.addEventListener('click', function (event) {
     var menu = document.querySelector('.expression-context-menu');
     var target = event.target && event.target.nodeType === Node.ELEMENT_NODE ? event.target : null;

@@ -14,9 +14,9 @@
 // tens of thousands of objects does not hold the page for seconds. Every object is completed from
 // its defaults at once all the same (the stored document does not depend on how far the rows are).
 // Rows not made yet are made at once (`panel.object.completeRows`) when a row is looked up (up to
-// that row) and when the user presses a key or a pointer anywhere (all of them); the build marks
-// and the views need no row, since a row is made from the document and the marks as they are when
-// it is made.
+// that row) and when the user presses a key or lets go of a pointer anywhere (all of them); the
+// build marks and the views need no row, since a row is made from the document and the marks as
+// they are when it is made.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var panel = (QUVO3D.panel = QUVO3D.panel || {});
@@ -104,7 +104,9 @@ function completeAllRows() {
   panel.object.completeRows();
 }
 
-document.addEventListener('pointerdown', completeAllRows, true);
+// A press is let go first: the rows made now push down what lies below the list (the attachments),
+// and at the press's start that would move the control from under the pointer before the click.
+document.addEventListener('pointerup', completeAllRows, true);
 document.addEventListener('keydown', completeAllRows, true);
 
 // Builds the rows and replaces the list's content; returns false when there was nothing to build.

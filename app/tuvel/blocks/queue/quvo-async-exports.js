@@ -9,7 +9,8 @@
 // nothing but the failure's message.
 //
 // While an export runs, a second click on the same export (the same aim and vid) starts nothing and
-// says that the file is still being made, since users click again when nothing seems to happen.
+// says for a few seconds that the file is still being made, since users click again when nothing
+// seems to happen.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -62,7 +63,7 @@ function begin(aim, vid, label, subject, work) {
   var named = subject ? QUVO3D.locale.text('exports.of', '{label} von „{name}“', { label: label, name: subject }) : label;
   var notices = notice();
   if (runs.has(key)) {
-    if (notices) notices.show(QUVO3D.locale.text('exports.stillRunning', '{what} wird noch erstellt; die Datei kommt, sobald sie fertig ist.', { what: named }));
+    if (notices) notices.info(QUVO3D.locale.text('exports.stillRunning', '{what} wird noch erstellt; die Datei kommt, sobald sie fertig ist.', { what: named }));
     return false;
   }
   var progress = notices ? notices.busy(QUVO3D.locale.text('exports.running', '{what} wird erstellt …', { what: named })) : { end: function () {} };

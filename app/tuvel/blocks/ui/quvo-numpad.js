@@ -7,7 +7,8 @@
 // The editing rules live in the pad's buffer block; this part owns the elements, the taps and the
 // routing of values to the panel, the preview or a part value. Labels are set as text. A tap makes
 // the browser send a click after the touch end, so a click shortly after a touch-activated key is
-// ignored.
+// ignored. A press on the dimmed page beside the pad, Escape, or the focus moving elsewhere closes
+// the pad as its close key does.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var numpad = (QUVO3D.numpad = QUVO3D.numpad || {});
@@ -115,10 +116,6 @@ function build() {
   backdrop.addEventListener('mousedown', function (event) {
     if (event.target === backdrop) numpad.close();
   });
-  // Escape closes the pad as its close key does.
-  backdrop.addEventListener('keydown', function (event) {
-    if (event.key === 'Escape') numpad.close();
-  });
   // Taps on the pad neither reach the page nor move the focus.
   ['touchend', 'mousedown'].forEach(function (type) {
     pad.addEventListener(type, function (event) {
@@ -128,6 +125,20 @@ function build() {
   numpad._display = display;
   return backdrop;
 }
+
+// The focus moving to anything outside the pad (Tab to a control behind it) leaves the pad: it
+// closes, settling its field, so that no key goes on to a field the user has left. Escape closes it
+// wherever the focus is (the field gave it up when the pad opened), as its close key does.
+document.addEventListener('focusin', function (event) {
+  var backdrop = numpad._backdrop;
+  if (backdrop && event.target && event.target.nodeType === 1 && !backdrop.contains(event.target)) numpad.close();
+}, true);
+
+document.addEventListener('keydown', function (event) {
+  if (event.key !== 'Escape' || !numpad._backdrop) return;
+  event.preventDefault();
+  numpad.close();
+}, true);
 
 numpad.open = function (input) {
   if (!input) return;
