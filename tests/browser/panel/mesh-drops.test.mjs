@@ -99,7 +99,7 @@ test('a four-cornered facet\'s STL shows as its cube; one the engine cannot use 
   assert.equal(await viewFacts(open), null, 'nothing of it in the view');
   assert.ok(page.errors.every((line) => line.includes(reason)), `only the refusal on the console: ${page.errors}`);
   page.errors.length = 0;
-  await page.click('#quvo-notice-box');
+  await page.click('#quvo-notice-box .quvo-notice-close');
 });
 
 test('a drawing of filled paths without a closepath shows their area; one of strokes alone is refused and says so', async () => {

@@ -11,7 +11,7 @@ async function noticeWindow() {
   const timers = new Map();
   let now = 0;
   let next = 1;
-  const window = await loadBlocksInWindow(['quvo-notice'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-notice'], {
     beforeBlocks(w) {
       w.setTimeout = (fn, ms) => { timers.set(next, { fn, at: now + (ms || 0) }); return next++; };
       w.clearTimeout = (id) => timers.delete(id);
