@@ -286,6 +286,7 @@ export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
 // profile carries all of them as `messages.<section>.<name>`, in the order given here.
 export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
+  editor: ['keys', 'label'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
   maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
@@ -294,7 +295,7 @@ export const MESSAGE_KEYS = {
   numbers: ['unreadable'],
   pickers: ['onlyBodies', 'onlyKinds'],
   projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
-  rows: ['colour', 'properties', 'rename', 'visible'],
+  rows: ['colour', 'list', 'properties', 'rename', 'visible'],
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
     'simplify', 'splitVertices', 'tooSlow', 'weld'],
   storage: ['notOpened', 'notRestored', 'notSaved'],

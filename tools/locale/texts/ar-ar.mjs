@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: 'تنزيل: {name}',
       upload: 'رفع',
     },
+    editor: {
+      keys: 'مفاتيح الأسهم: تحريك التحديد (مع Shift ‏10 مم) · Ctrl+الأسهم: تحريك العرض · + و −: تكبير وتصغير · 0: ملاءمة · N: الكائن التالي، Shift+N: السابق',
+      label: 'محرر ثنائي الأبعاد',
+    },
     exports: {
       engineSilent: 'لم يسلّم محرك الهندسة أي ملف بعد {minutes} دقيقة.',
       failed: 'فشل التصدير: {reason}',
@@ -214,6 +218,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'اللون',
+      list: 'الكائنات',
       properties: 'الخصائص',
       rename: 'إعادة تسمية',
       visible: 'ظاهر',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Baixa: {name}',
       upload: 'Puja',
     },
+    editor: {
+      keys: 'Fletxes: mou la selecció (amb Maj 10 mm) · Ctrl+fletxes: mou la vista · + i −: zoom · 0: ajusta · N: objecte següent, Maj+N: anterior',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'el motor geomètric no ha lliurat cap fitxer després de {minutes} minuts.',
       failed: 'L’exportació ha fallat: {reason}',
@@ -222,6 +226,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Color',
+      list: 'Objectes',
       properties: 'Propietats',
       rename: 'Canvia el nom',
       visible: 'Mostrat',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Llwytho i lawr: {name}',
       upload: 'Llwytho i fyny',
     },
+    editor: {
+      keys: 'Bysellau saeth: symud y dewis (gyda Shift 10 mm) · Ctrl+bysellau saeth: symud yr olwg · + a −: chwyddo · 0: ffitio · N: y gwrthrych nesaf, Shift+N: yr un blaenorol',
+      label: 'Golygydd 2D',
+    },
     exports: {
       engineSilent: 'ni chyflwynodd yr injan geometreg ffeil ar ôl {minutes} munud.',
       failed: 'Methodd yr allforio: {reason}',
@@ -215,6 +219,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Lliw',
+      list: 'Gwrthrychau',
       properties: 'Priodweddau',
       rename: 'Ailenwi',
       visible: 'Gweladwy',

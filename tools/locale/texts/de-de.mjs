@@ -380,6 +380,10 @@ export default {
       download: 'Herunterladen: {name}',
       upload: 'Hochladen',
     },
+    editor: {
+      keys: 'Pfeiltasten: Auswahl verschieben (mit Umschalt 10 mm) · Strg+Pfeiltasten: Ansicht verschieben · + und −: zoomen · 0: einpassen · N: nächstes Objekt, Umschalt+N: voriges',
+      label: '2D-Editor',
+    },
     exports: {
       engineSilent: 'die Geometrie-Engine hat nach {minutes} Minuten keine Datei geliefert.',
       failed: 'Der Export ist fehlgeschlagen: {reason}',
@@ -441,6 +445,7 @@ export default {
     },
     rows: {
       colour: 'Farbe',
+      list: 'Objekte',
       properties: 'Eigenschaften',
       rename: 'Umbenennen',
       visible: 'Sichtbar',

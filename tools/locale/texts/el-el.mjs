@@ -160,6 +160,10 @@ export default withTechnicalWords({
       download: 'Λήψη: {name}',
       upload: 'Μεταφόρτωση',
     },
+    editor: {
+      keys: 'Βέλη: μετακίνηση επιλογής (με Shift 10 mm) · Ctrl+βέλη: μετακίνηση προβολής · + και −: ζουμ · 0: προσαρμογή · N: επόμενο αντικείμενο, Shift+N: προηγούμενο',
+      label: 'Επεξεργαστής 2D',
+    },
     exports: {
       engineSilent: 'η μηχανή γεωμετρίας δεν παρέδωσε αρχείο μετά από {minutes} λεπτά.',
       failed: 'Η εξαγωγή απέτυχε: {reason}',
@@ -221,6 +225,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Χρώμα',
+      list: 'Αντικείμενα',
       properties: 'Ιδιότητες',
       rename: 'Μετονομασία',
       visible: 'Ορατό',

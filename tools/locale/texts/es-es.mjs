@@ -160,6 +160,10 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    editor: {
+      keys: 'Flechas: mover la selección (con Mayús 10 mm) · Ctrl+flechas: mover la vista · + y −: zoom · 0: ajustar · N: objeto siguiente, Mayús+N: anterior',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'el motor geométrico no entregó ningún archivo tras {minutes} minutos.',
       failed: 'La exportación ha fallado: {reason}',
@@ -221,6 +225,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Color',
+      list: 'Objetos',
       properties: 'Propiedades',
       rename: 'Renombrar',
       visible: 'Mostrado',

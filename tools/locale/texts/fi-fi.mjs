@@ -158,6 +158,10 @@ export default withTechnicalWords({
       download: 'Lataa: {name}',
       upload: 'Lähetä',
     },
+    editor: {
+      keys: 'Nuolinäppäimet: siirrä valintaa (Vaihto-näppäimellä 10 mm) · Ctrl+nuolet: siirrä näkymää · + ja −: zoomaa · 0: sovita · N: seuraava objekti, Vaihto+N: edellinen',
+      label: '2D-editori',
+    },
     exports: {
       engineSilent: 'geometriamoottori ei toimittanut tiedostoa {minutes} minuutin jälkeen.',
       failed: 'Vienti epäonnistui: {reason}',
@@ -219,6 +223,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Väri',
+      list: 'Objektit',
       properties: 'Ominaisuudet',
       rename: 'Nimeä uudelleen',
       visible: 'Näkyvissä',

@@ -162,6 +162,10 @@ export default withTechnicalWords({
       download: 'Télécharger : {name}',
       upload: 'Téléverser',
     },
+    editor: {
+      keys: 'Flèches : déplacer la sélection (avec Maj 10 mm) · Ctrl+flèches : déplacer la vue · + et − : zoomer · 0 : ajuster · N : objet suivant, Maj+N : précédent',
+      label: 'Éditeur 2D',
+    },
     exports: {
       engineSilent: 'le moteur géométrique n’a livré aucun fichier après {minutes} minutes.',
       failed: 'L’export a échoué : {reason}',
@@ -223,6 +227,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Couleur',
+      list: 'Objets',
       properties: 'Propriétés',
       rename: 'Renommer',
       visible: 'Visible',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    editor: {
+      keys: 'Frechas: mover a selección (con Maiús 10 mm) · Ctrl+frechas: mover a vista · + e −: zoom · 0: axustar · N: seguinte obxecto, Maiús+N: anterior',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'o motor xeométrico non entregou ningún ficheiro tras {minutes} minutos.',
       failed: 'A exportación fallou: {reason}',
@@ -222,6 +226,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Cor',
+      list: 'Obxectos',
       properties: 'Propiedades',
       rename: 'Cambiar o nome',
       visible: 'Amosado',

@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: 'Unduh: {name}',
       upload: 'Unggah',
     },
+    editor: {
+      keys: 'Tombol panah: geser pilihan (dengan Shift 10 mm) · Ctrl+panah: geser tampilan · + dan −: zoom · 0: paskan · N: objek berikutnya, Shift+N: sebelumnya',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'mesin geometri tidak menyerahkan berkas setelah {minutes} menit.',
       failed: 'Ekspor gagal: {reason}',
@@ -214,6 +218,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Warna',
+      list: 'Objek',
       properties: 'Properti',
       rename: 'Ganti nama',
       visible: 'Terlihat',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Scarica: {name}',
       upload: 'Carica',
     },
+    editor: {
+      keys: 'Frecce: sposta la selezione (con Maiusc 10 mm) · Ctrl+frecce: sposta la vista · + e −: zoom · 0: adatta · N: oggetto successivo, Maiusc+N: precedente',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'il motore geometrico non ha fornito alcun file dopo {minutes} minuti.',
       failed: 'L’esportazione non è riuscita: {reason}',
@@ -222,6 +226,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Colore',
+      list: 'Oggetti',
       properties: 'Proprietà',
       rename: 'Rinomina',
       visible: 'Mostrato',

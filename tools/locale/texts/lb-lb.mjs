@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Eroflueden: {name}',
       upload: 'Eroplueden',
     },
+    editor: {
+      keys: 'Feiltasten: Auswiel réckelen (mat Shift 10 mm) · Ctrl+Feiltasten: Usiicht réckelen · + an −: zoomen · 0: apassen · N: nächst Objet, Shift+N: virdrun',
+      label: '2D-Editor',
+    },
     exports: {
       engineSilent: 'd\'Geometrie-Engine huet no {minutes} Minutten keng Datei geliwwert.',
       failed: 'Den Export ass feelgeschloen: {reason}',
@@ -215,6 +219,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Faarf',
+      list: 'Objeten',
       properties: 'Eegeschaften',
       rename: 'Ëmbenennen',
       visible: 'Siichtbar',

@@ -157,6 +157,10 @@ export default withTechnicalWords({
       download: 'Downloaden: {name}',
       upload: 'Uploaden',
     },
+    editor: {
+      keys: 'Pijltoetsen: selectie verschuiven (met Shift 10 mm) · Ctrl+pijltoetsen: weergave verschuiven · + en −: zoomen · 0: passend maken · N: volgend object, Shift+N: vorig',
+      label: '2D-editor',
+    },
     exports: {
       engineSilent: 'de geometrie-engine leverde na {minutes} minuten geen bestand.',
       failed: 'De export is mislukt: {reason}',
@@ -218,6 +222,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Kleur',
+      list: 'Objecten',
       properties: 'Eigenschappen',
       rename: 'Hernoemen',
       visible: 'Zichtbaar',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Last ned: {name}',
       upload: 'Last opp',
     },
+    editor: {
+      keys: 'Piltaster: flytt markeringen (med Shift 10 mm) · Ctrl+piltaster: flytt visningen · + og −: zoom · 0: tilpass · N: neste objekt, Shift+N: forrige',
+      label: '2D-redigering',
+    },
     exports: {
       engineSilent: 'geometrimotoren leverte ingen fil etter {minutes} minutter.',
       failed: 'Eksporten mislyktes: {reason}',
@@ -215,6 +219,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Farge',
+      list: 'Objekter',
       properties: 'Egenskaper',
       rename: 'Gi nytt navn',
       visible: 'Synlig',

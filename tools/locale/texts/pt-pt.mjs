@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Transferir: {name}',
       upload: 'Carregar',
     },
+    editor: {
+      keys: 'Setas: mover a seleção (com Shift 10 mm) · Ctrl+setas: mover a vista · + e −: zoom · 0: ajustar · N: objeto seguinte, Shift+N: anterior',
+      label: 'Editor 2D',
+    },
     exports: {
       engineSilent: 'o motor geométrico não entregou nenhum ficheiro após {minutes} minutos.',
       failed: 'A exportação falhou: {reason}',
@@ -222,6 +226,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Cor',
+      list: 'Objetos',
       properties: 'Propriedades',
       rename: 'Mudar o nome',
       visible: 'Mostrado',

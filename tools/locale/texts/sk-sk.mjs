@@ -155,6 +155,10 @@ export default withTechnicalWords({
       download: 'Stiahnuť: {name}',
       upload: 'Nahrať',
     },
+    editor: {
+      keys: 'Šípky: posunúť výber (so Shift 10 mm) · Ctrl+šípky: posunúť pohľad · + a −: priblížiť a oddialiť · 0: prispôsobiť · N: ďalší objekt, Shift+N: predchádzajúci',
+      label: '2D editor',
+    },
     exports: {
       engineSilent: 'geometrický engine nedodal po {minutes} minútach žiadny súbor.',
       failed: 'Export zlyhal: {reason}',
@@ -216,6 +220,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Farba',
+      list: 'Objekty',
       properties: 'Vlastnosti',
       rename: 'Premenovať',
       visible: 'Viditeľné',

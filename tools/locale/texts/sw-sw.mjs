@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Pakua: {name}',
       upload: 'Pakia',
     },
+    editor: {
+      keys: 'Vitufe vya mishale: sogeza uteuzi (na Shift mm 10) · Ctrl+mishale: sogeza mwonekano · + na −: kuza · 0: tosheleza · N: kitu kinachofuata, Shift+N: kilichotangulia',
+      label: 'Kihariri cha 2D',
+    },
     exports: {
       engineSilent: 'injini ya jiometri haikuleta faili baada ya dakika {minutes}.',
       failed: 'Uhamishaji umeshindwa: {reason}',
@@ -215,6 +219,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Rangi',
+      list: 'Vitu',
       properties: 'Sifa',
       rename: 'Badilisha jina',
       visible: 'Inaonekana',

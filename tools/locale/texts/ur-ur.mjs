@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'ڈاؤن لوڈ کریں: {name}',
       upload: 'اپ لوڈ کریں',
     },
+    editor: {
+      keys: 'تیر کلیدیں: انتخاب کھسکائیں (Shift کے ساتھ 10 ملی میٹر) · Ctrl+تیر کلیدیں: منظر کھسکائیں · + اور −: زوم · 0: فٹ کریں · N: اگلی شے، Shift+N: پچھلی',
+      label: '2D مدیر',
+    },
     exports: {
       engineSilent: 'جیومیٹری انجن نے {minutes} منٹ بعد بھی کوئی فائل نہیں دی۔',
       failed: 'برآمد ناکام ہو گئی: {reason}',
@@ -215,6 +219,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'رنگ',
+      list: 'اشیاء',
       properties: 'خصوصیات',
       rename: 'نام بدلیں',
       visible: 'نظر آنے والا',
