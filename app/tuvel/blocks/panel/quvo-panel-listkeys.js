@@ -6,11 +6,12 @@
 // Enter, Space or → open a closed row and Enter, Space or ← close an open one; → on an open row
 // reaches the buttons of its head (eye, type icon, pencil, colour chip), between which ← and →
 // move, ← from the first going back to the row; Delete arms the row's delete action and a second
-// Delete deletes. Inside an open row Tab walks its fields and Escape goes back to the row.
+// Delete deletes. Inside an open row Tab walks its fields and Escape goes back to the row (once a
+// message on the screen is dismissed, which Escape does first). A click on a row's head puts the
+// focus nowhere in the list, so that the arrows stay the page's.
 //
 // Tab from the list goes to what follows it and Shift+Tab to what precedes it, and coming back the
-// focus lands on the stop's row: while the Tab key moves the focus, the bodies of the open rows
-// other than the one the focus is in are inert, so that the browser's own Tab order passes them.
+// focus lands on the stop's row (see the Tab order below).
 //
 // Nothing here costs anything per row: the listeners belong to the document, and a row is named
 // (its object's name and type) and told open or closed when it takes the focus. Rows the list has
@@ -239,6 +240,8 @@ function onPartKey(list, part, event) {
 
 document.addEventListener('keydown', function (event) {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+  // A message on the screen takes Escape first: it goes, and the focus stays.
+  if (event.key === 'Escape' && call('QUVO3D.notice.dismissable')) return;
   var target = event.target;
   var list = listOf(target);
   if (!list) return;
@@ -261,37 +264,128 @@ document.addEventListener('keydown', function (event) {
 });
 
 // ---- the Tab order ----
+//
+// Tab across the list's bounds is moved here, not by the browser: the browser looks for the next
+// control through every element of the list, and in a list of many thousands of rows, most of them
+// not laid out while out of sight, that search holds the page for seconds. So the focus coming from
+// outside lands on the stop's row, and it leaves the list from a row or its body straight to what
+// follows or precedes the list; within a row, and between controls outside the list, the browser
+// moves it. With no focus anywhere (after a click on no control, or at the start) a Tab goes from
+// the place last pressed or left, or from the page's start or end.
 
-var inertBodies = [];
+var TABBABLE = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]';
+// The place a Tab goes from when no control has the focus: the element last pressed or left (but
+// not the control a press takes the focus from).
+var lastPlace = null;
+var pressing = false;
 
-function releaseBodies() {
-  inertBodies.forEach(function (body) { body.inert = false; });
-  inertBodies = [];
+function tabbable(element) {
+  if (!element.matches(TABBABLE) || element.tabIndex < 0 || element.matches(':disabled, input[type="hidden"]')) return false;
+  if (element.isContentEditable === false && element.matches('[contenteditable]') && !element.hasAttribute('tabindex')) return false;
+  if (element.closest('[inert]')) return false;
+  return element.checkVisibility ? element.checkVisibility({ visibilityProperty: true }) : element.getClientRects().length > 0;
 }
 
-// While Tab moves the focus the open rows' bodies are inert but for the row the focus is in; the
-// focus coming from outside then lands on the stop's row, and it leaves the list from a row or its
-// body straight to what follows or precedes the list.
+// The element after (before) the node in the document's order; after: past the node's own
+// content when `skipInside`.
+function nextElement(node, skipInside) {
+  if (!skipInside && node.firstElementChild) return node.firstElementChild;
+  for (; node; node = node.parentElement) {
+    if (node.nextElementSibling) return node.nextElementSibling;
+  }
+  return null;
+}
+
+function previousElement(node) {
+  var previous = node.previousElementSibling;
+  if (!previous) return node.parentElement;
+  while (previous.lastElementChild) previous = previous.lastElementChild;
+  return previous;
+}
+
+// The first control after (before) `from` that Tab reaches, the list standing for its stop: the
+// list itself when that comes first; null when there is none. From the list, its content is passed.
+function seek(list, from, forward) {
+  var node = forward ? nextElement(from, from === list) : previousElement(from);
+  while (node) {
+    if (node === list || (!forward && list.contains(node))) return endRow(list, false) ? list : seek(list, list, forward);
+    if (tabbable(node)) return node;
+    node = forward ? nextElement(node, false) : previousElement(node);
+  }
+  return null;
+}
+
+// The last control of the page that Shift+Tab reaches, the list standing for its stop.
+function seekFromEnd(list) {
+  var edge = document.documentElement;
+  while (edge.lastElementChild) edge = edge.lastElementChild;
+  if (list.contains(edge)) return list;
+  return tabbable(edge) ? edge : seek(list, edge, false);
+}
+
+// The controls of the row that Tab reaches, in order: the row itself and its body's fields.
+function rowControls(row) {
+  return [row].concat(Array.prototype.filter.call(row.querySelectorAll(TABBABLE), tabbable));
+}
+
+// Where Tab goes from `from` inside the row: a control of the row (the browser's to move to), or
+// past the list's bound.
+function tabFromRow(list, row, from, forward) {
+  var controls = rowControls(row);
+  var at = -1;
+  for (var i = 0; i < controls.length; i++) {
+    var place = controls[i] === from ? 0 : from.compareDocumentPosition(controls[i]);
+    if (place === 0 || (place & Node.DOCUMENT_POSITION_PRECEDING)) at = i;
+  }
+  var own = controls[forward ? at + 1 : (controls[at] === from ? at - 1 : at)];
+  return own ? { control: own } : { control: seek(list, list, forward), across: true };
+}
+
+function enterList(list) {
+  var active = activeRow(list);
+  if (active && active !== activeWhenLeft) setStop(list, active);
+  object.settleTabStop(list);
+  var row = stops.get(list);
+  if (row) focusRow(list, row);
+}
+
+function focusControl(list, control) {
+  if (control === list) enterList(list);
+  else if (isListRow(list, control)) focusRow(list, control);
+  else control.focus();
+}
+
 document.addEventListener('keydown', function (event) {
-  if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (event.key !== 'Tab' || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   var list = document.getElementById(LIST_ID);
   if (!list || list.getAttribute('role') !== 'tree') return;
-  var own = listOf(event.target) === list ? rowHolding(list, event.target) : null;
-  if (!own) {
-    var active = activeRow(list);
-    if (active && active !== activeWhenLeft) setStop(list, active);
+  var forward = !event.shiftKey;
+  var focused = document.activeElement;
+  var nowhere = !focused || focused === document.body || focused === document.documentElement;
+  var from = nowhere ? (lastPlace && lastPlace.isConnected ? lastPlace : null) : focused;
+  var row = from && listOf(from) === list ? rowHolding(list, from) : null;
+  if (!row && from && list.contains(from)) return;
+  var goal;
+  if (row) {
+    var step = tabFromRow(list, row, from, forward);
+    // Within the row the browser moves the focus, but from no focus at all it might search the page.
+    if (!step.across && !nowhere) return;
+    goal = step.control;
+  } else if (from) {
+    goal = seek(list, from, forward);
+    if (goal !== list && !nowhere) return;
+  } else {
+    goal = forward ? seek(list, document.documentElement, true) : seekFromEnd(list);
   }
-  releaseBodies();
-  Array.prototype.forEach.call(list.querySelectorAll(':scope > .item.active > .body, :scope > .item.lastactive > .body'), function (body) {
-    if (body.parentElement === own) return;
-    body.inert = true;
-    inertBodies.push(body);
-  });
-  if (inertBodies.length > 0) window.setTimeout(releaseBodies, 0);
+  // From no focus past the last (before the first) control the Tab goes round, as the browser's
+  // own search from the page's start (end) would.
+  if (!goal && nowhere && from) goal = forward ? seek(list, document.documentElement, true) : seekFromEnd(list);
+  if (!goal) return;
+  event.preventDefault();
+  focusControl(list, goal);
 }, true);
 
 document.addEventListener('focusin', function (event) {
-  releaseBodies();
   var list = listOf(event.target);
   if (!list) return;
   var row = rowHolding(list, event.target);
@@ -300,7 +394,27 @@ document.addEventListener('focusin', function (event) {
   if (row === event.target) describe(row);
 });
 
+document.addEventListener('pointerdown', function (event) {
+  lastPlace = event.target;
+  pressing = true;
+  window.setTimeout(function () { pressing = false; }, 0);
+}, true);
+
+// A press of the pointer on a row's head leaves the keyboard's focus with the page, not on the
+// row: the arrows then nudge in the 2D editor the object that the click selected, as they do after
+// a click on its outline.
+document.addEventListener('mousedown', function (event) {
+  var list = listOf(event.target);
+  var row = list ? rowHolding(list, event.target) : null;
+  if (!row || !headOf(row).contains(event.target)) return;
+  event.preventDefault();
+  var active = document.activeElement;
+  if (active && active !== document.body && typeof active.blur === 'function') active.blur();
+  lastPlace = event.target;
+});
+
 document.addEventListener('focusout', function (event) {
+  if (!pressing) lastPlace = event.target;
   var list = listOf(event.target);
   if (list && !listOf(event.relatedTarget)) activeWhenLeft = activeRow(list);
 });
