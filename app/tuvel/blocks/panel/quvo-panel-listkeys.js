@@ -275,7 +275,7 @@ document.addEventListener('keydown', function (event) {
 
 var TABBABLE = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]';
 // The place a Tab goes from when no control has the focus: the element last pressed or left (but
-// not the control a press takes the focus from).
+// not the control a press takes the focus from, nor a press the page kept for itself).
 var lastPlace = null;
 var pressing = false;
 
@@ -394,11 +394,15 @@ document.addEventListener('focusin', function (event) {
   if (row === event.target) describe(row);
 });
 
-document.addEventListener('pointerdown', function (event) {
-  lastPlace = event.target;
+document.addEventListener('pointerdown', function () {
   pressing = true;
   window.setTimeout(function () { pressing = false; }, 0);
 }, true);
+
+// A press the page keeps for itself (a keypad's keys) moves the place as little as the focus.
+window.addEventListener('mousedown', function (event) {
+  if (!event.defaultPrevented) lastPlace = event.target;
+});
 
 // A press of the pointer on a row's head leaves the keyboard's focus with the page, not on the
 // row: the arrows then nudge in the 2D editor the object that the click selected, as they do after
