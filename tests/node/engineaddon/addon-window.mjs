@@ -11,7 +11,7 @@ import { wrapBlock } from '../../../tools/assemble-page.mjs';
 
 export const ADDON_SOURCE = wrapBlock(fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/addons/CSG_maniquvoinapp/init.js'), 'utf8'));
 const ADDON_PARTS = ['csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results', 'csg-maniquvoinapp-requests',
-  'csg-maniquvoinapp-native', 'csg-maniquvoinapp-wasm', 'csg-maniquvoinapp-worker', 'csg-maniquvoinapp-native-file-worker'];
+  'csg-maniquvoinapp-scope', 'csg-maniquvoinapp-tool-queue', 'csg-maniquvoinapp-native', 'csg-maniquvoinapp-wasm', 'csg-maniquvoinapp-worker', 'csg-maniquvoinapp-native-file-worker'];
 
 export const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 
