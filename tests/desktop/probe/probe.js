@@ -190,10 +190,17 @@
     report.engineReady = performance.now();
     save();
   }, 5);
+  // The views of a project of thousands of objects come in one after another: they are written
+  // together, every 100 ms at most, rather than one report each.
+  var viewsSaved = null;
   function noteView(vid) {
     if (vid in report.views) return;
     report.views[vid] = performance.now();
-    save();
+    if (viewsSaved) return;
+    viewsSaved = setTimeout(function () {
+      viewsSaved = null;
+      save();
+    }, 100);
   }
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;
