@@ -53,7 +53,10 @@ before(async () => {
         return;
       }
       const current = request.method === 'POST' ? answer : { status: 200, body: '<p id="landed">angekommen</p>', type: 'text/html' };
-      const headers = { 'Content-Type': current.type || 'text/plain; charset=utf-8' };
+      // No connection is kept open: a browser sends a request again by itself when a connection it
+      // reused closes before the answer, which is its choice, not the program's; so each upload the
+      // service counts is one the program sent.
+      const headers = { 'Content-Type': current.type || 'text/plain; charset=utf-8', Connection: 'close' };
       if (current.cors !== false) headers['Access-Control-Allow-Origin'] = '*';
       if (current.location) headers.Location = current.location;
       response.writeHead(current.status, headers);
@@ -92,8 +95,9 @@ async function makerPage({ confirm = true } = {}) {
   });
   // A cookie of the page's host, which a request with credentials would carry to the other port.
   await page.evaluate(() => { document.cookie = 'session=secret; path=/'; });
-  // Waits short enough for a test: a second and a half for any answer, and for the upload's.
-  await page.evaluate(() => Object.assign(QUVO3D.doc.makerExport.limits, { reachMs: 1500, answerMs: 1500, msPerKilobyte: 0 }));
+  // Waits short enough for a test, long enough for its clicks while a sending runs: a second and a
+  // half for any answer, four seconds for the upload's.
+  await page.evaluate(() => Object.assign(QUVO3D.doc.makerExport.limits, { reachMs: 1500, answerMs: 4000, msPerKilobyte: 0 }));
   return page;
 }
 
@@ -264,27 +268,34 @@ test('a sending shows at once, is not sent twice while it runs, and ends telling
   const host = `127.0.0.1:${service.address().port}`;
   const busyLine = page.locator('#quvo-notice-box .quvo-notice-status');
   const mayHaveArrived = 'Das Projekt kann trotzdem angekommen sein.';
+  // [the service's fault, whether the sending runs long enough to click again, uploads received,
+  // the message]
   const cases = [
-    [{ silent: true }, 1, `${host} hat nach 2 s nicht geantwortet. ${mayHaveArrived}`],
-    [{ status: 500, body: '' }, 1, 'Upload-Fehler: HTTP 500'],
-    [{ hangUp: true }, 1, new RegExp(`^Keine lesbare Antwort von ${host.replace(/\./g, '\\.')} \\(.*\\)\\. ${mayHaveArrived}$`)],
-    [{ silentAll: true }, 0, `Upload-Fehler: ${host} hat nach 2 s nicht geantwortet. Das Projekt wurde nicht gesendet.`],
+    [{ silent: true }, true, 1, `${host} hat nach 4 s nicht geantwortet. ${mayHaveArrived}`],
+    [{ status: 500, body: '' }, false, 1, 'Upload-Fehler: HTTP 500'],
+    [{ hangUp: true }, false, 1, new RegExp(`^Keine lesbare Antwort von ${host.replace(/\./g, '\\.')} \\(.*\\)\\. ${mayHaveArrived}$`)],
+    [{ silentAll: true }, true, 0, `Upload-Fehler: ${host} hat nach 2 s nicht geantwortet. Das Projekt wurde nicht gesendet.`],
   ];
-  for (const [fault, uploads, message] of cases) {
+  for (const [fault, slow, uploads, message] of cases) {
     const name = JSON.stringify(fault);
     answer = fault;
     received.length = 0;
     const count = page.dialogs.length;
     await printerButton(page).click();
-    await busyLine.filter({ hasText: `Das Projekt wird an ${host} gesendet …` }).waitFor();
-    assert.equal(await printerButton(page).getAttribute('aria-busy'), 'true', name);
-    // A second click while it runs sends nothing and says why.
-    const again = await alertAfter(page, () => printerButton(page).click());
-    assert.deepEqual(again.map((d) => d.message),
-      [`Das Projekt wird schon an ${host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.`], name);
-    for (let i = 0; i < 200 && !page.dialogs.slice(count + 2).some((d) => d.type === 'alert'); i++) await page.waitForTimeout(50);
-    const [confirm, alreadySending, outcome] = page.dialogs.slice(count);
-    assert.deepEqual([confirm.type, alreadySending.type, outcome && outcome.type], ['confirm', 'alert', 'alert'], name);
+    if (slow) {
+      await busyLine.filter({ hasText: `Das Projekt wird an ${host} gesendet …` }).waitFor();
+      assert.equal(await printerButton(page).getAttribute('aria-busy'), 'true', name);
+      // A second click while it runs sends nothing and says why (the mouse clicks the button, which
+      // the pointer reaches although it is marked disabled; playwright would wait for it otherwise).
+      const again = await alertAfter(page, () => printerButton(page).click({ force: true }));
+      assert.deepEqual(again.map((d) => d.message),
+        [`Das Projekt wird schon an ${host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.`], name);
+    }
+    const told = () => page.dialogs.slice(count).filter((d) => d.type === 'alert').length >= (slow ? 2 : 1);
+    for (let i = 0; i < 200 && !told(); i++) await page.waitForTimeout(50);
+    const dialogs = page.dialogs.slice(count);
+    assert.deepEqual(dialogs.map((d) => d.type), slow ? ['confirm', 'alert', 'alert'] : ['confirm', 'alert'], name);
+    const outcome = dialogs.at(-1);
     if (message instanceof RegExp) assert.match(outcome.message, message, name);
     else assert.equal(outcome.message, message, name);
     assert.equal(received.length, uploads, `${name}: uploads received`);

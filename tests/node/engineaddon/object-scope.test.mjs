@@ -62,10 +62,13 @@ const PROJECT = {
   ],
 };
 
+// A closed tetrahedron as binary STL (normals left 0, which readers recompute).
 before(() => {
-  const stl = Buffer.alloc(84 + 50);
-  stl.writeUInt32LE(1, 80);
-  [[0, 0, 1], [0, 0, 0], [1, 0, 0], [0, 1, 0]].flat().forEach((value, i) => stl.writeFloatLE(value, 84 + 4 * i));
+  const corners = [[0, 0, 0], [3, 0, 0], [0, 3, 0], [0, 0, 3]];
+  const faces = [[0, 2, 1], [0, 1, 3], [1, 2, 3], [0, 3, 2]];
+  const stl = Buffer.alloc(84 + 50 * faces.length);
+  stl.writeUInt32LE(faces.length, 80);
+  faces.forEach((face, f) => face.flatMap((corner) => corners[corner]).forEach((value, i) => stl.writeFloatLE(value, 84 + 50 * f + 12 + 4 * i)));
   PROJECT.attachments.push({ vid: 'mesh', filetype: 'model/stl', content: stl.toString('base64') });
 });
 
@@ -73,7 +76,9 @@ test('each object\'s part of the project gives the engine\'s answer for the whol
   const whole = wholeText(PROJECT);
   for (const { vid, type } of PROJECT.objects) {
     const part = scopeText(PROJECT, vid);
-    assert.equal(build(part, vid), build(whole, vid), `build of ${vid}`);
+    const answer = build(whole, vid);
+    assert.equal(JSON.parse(answer).empty, type === 'parameter', `${vid} makes a solid unless it is a parameter`);
+    assert.equal(build(part, vid), answer, `build of ${vid}`);
     if (window.QUVO3D.is2DObjectType(type)) assert.equal(outline(part, vid), outline(whole, vid), `outline of ${vid}`);
   }
   assert.equal(scopeText(PROJECT, '_all_'), whole);
