@@ -2,8 +2,9 @@
 // generated project of 5,000 cubes opens and shows every cube while the program and everything it
 // started (the web engine's processes, the geometry tool and its resident engine) hold at most twice
 // the memory they hold for 100 cubes (the goal is one and a half times; bench/project-memory.bench.mjs
-// gives the figures); and when the resident engine's server, or its workers, are killed while they
-// build a slow object, the object's view still arrives.
+// gives the figures; no frame is drawn, see tests/support/program-memory.mjs); and when the resident
+// engine's server, or its workers, are killed while they build a slow object, the object's view
+// still arrives, and nothing tells of a failure.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -18,7 +19,9 @@ test('5,000 cubes open, every cube shown, within twice the memory of 100 cubes',
   const small = await openAndShowAll(session, cubeProject(100), 1);
   const large = await openAndShowAll(session, cubeProject(5000), 2);
   for (const { report } of [small, large]) assert.deepEqual([report.errors, report.alerts], [[], []]);
-  const figures = `${(small.peak.bytes / MIB).toFixed(0)} MiB for 100 cubes, ${(large.peak.bytes / MIB).toFixed(0)} MiB for 5,000`;
+  const parts = (peak) => Object.entries(peak.byName).map(([name, bytes]) => `${name} ${(bytes / MIB).toFixed(0)}`).join(', ');
+  const figures = `${(small.peak.bytes / MIB).toFixed(0)} MiB for 100 cubes (${parts(small.peak)}), ` +
+    `${(large.peak.bytes / MIB).toFixed(0)} MiB for 5,000 (${parts(large.peak)})`;
   t.diagnostic(figures);
   assert.ok(large.peak.bytes <= 2 * small.peak.bytes, figures);
 });

@@ -68,11 +68,19 @@ function pssBytes(pid) {
   }
 }
 
+function nameOf(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+}
+
 // Samples the memory of `program` (a pid) every `intervalMs` until `stop()` is called, which answers
-// the peak: {bytes, processes} at the sample of most bytes.
+// the peak: {bytes, processes, byName (process name -> bytes)} at the sample of most bytes.
 export function watchProgramMemory(program, intervalMs = 500) {
   const servers = new Map();
-  let peak = { bytes: 0, processes: 0 };
+  let peak = { bytes: 0, processes: 0, byName: {} };
   const sample = () => {
     const table = parents();
     for (const { inode } of residentEngineSockets(program)) {
@@ -80,8 +88,15 @@ export function watchProgramMemory(program, intervalMs = 500) {
     }
     const roots = [program, ...[...servers.values()].filter((pid) => pid !== null && table.has(pid))];
     const processes = descendantsOf(roots, table);
-    const bytes = [...processes].reduce((sum, pid) => sum + pssBytes(pid), 0);
-    if (bytes > peak.bytes) peak = { bytes, processes: processes.size };
+    const byName = {};
+    let bytes = 0;
+    for (const pid of processes) {
+      const held = pssBytes(pid);
+      const name = nameOf(pid);
+      byName[name] = (byName[name] || 0) + held;
+      bytes += held;
+    }
+    if (bytes > peak.bytes) peak = { bytes, processes: processes.size, byName };
   };
   sample();
   const timer = setInterval(sample, intervalMs);
@@ -107,10 +122,12 @@ export function cubeProject(n) {
 // Opens the project in start number `starts` of a desktop session (tests/support/desktop.mjs) and
 // waits until every one of its objects has its view; answers the peak memory meanwhile, the time
 // from the launch to the last view (ms) and the page's report. The program is stopped again.
+// No frame is drawn: drawing thousands of meshes on the software renderer of these machines takes
+// most of a second per frame and would measure that renderer, not the program.
 export async function openAndShowAll({ user, launch, display }, project, starts) {
   const file = user.writeFile(`projekt-${starts}.zarni`, JSON.stringify(project));
   const launchedAt = Date.now();
-  const program = launch(PROBE_PROGRAM, [file], { display: display.display });
+  const program = launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_NO_FRAMES: '1' } });
   const memory = watchProgramMemory(program.child.pid);
   const vids = project.objects.map((object) => object.vid);
   let report;

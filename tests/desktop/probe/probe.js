@@ -191,7 +191,7 @@
     save();
   }, 5);
   // The views of a project of thousands of objects come in one after another: they are written
-  // together, every 100 ms at most, rather than one report each.
+  // together, once a second at most, rather than one report (with the whole document) each.
   var viewsSaved = null;
   function noteView(vid) {
     if (vid in report.views) return;
@@ -200,7 +200,7 @@
     viewsSaved = setTimeout(function () {
       viewsSaved = null;
       save();
-    }, 100);
+    }, 1000);
   }
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;
