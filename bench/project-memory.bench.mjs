@@ -8,7 +8,8 @@ import { desktopSession } from '../tests/support/desktop.mjs';
 import { cubeProject, openAndShowAll } from '../tests/support/program-memory.mjs';
 
 const MIB = 1024 * 1024;
-const SIZES = [100, 1000, 5000, 20000];
+// `node bench/project-memory.bench.mjs 100 1000` measures those sizes alone (the first is the base).
+const SIZES = process.argv.length > 2 ? process.argv.slice(2).map(Number) : [100, 1000, 5000, 20000];
 
 // A stand-in for node:test's context: what desktopSession registers runs at the end.
 const cleanups = [];
@@ -19,7 +20,7 @@ try {
     const project = cubeProject(count);
     const { peak, lastView } = await openAndShowAll(session, project, index + 1);
     base = base || peak.bytes;
-    console.log(`${count} cubes (${(JSON.stringify(project).length / MIB).toFixed(1)} MB): peak ${(peak.bytes / MIB).toFixed(0)} MiB in ` +
+    console.log(`${count} cubes (${(JSON.stringify(project).length / 1e6).toFixed(2)} MB): peak ${(peak.bytes / MIB).toFixed(0)} MiB in ` +
       `${peak.processes} processes (${(peak.bytes / base).toFixed(2)} times the peak for ${SIZES[0]}), last view ${(lastView / 1000).toFixed(1)} s after the launch`);
   }
 } finally {
