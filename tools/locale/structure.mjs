@@ -288,7 +288,7 @@ export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
-  maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
+  maker: ['alreadySending', 'answerFrom', 'close', 'confirm', 'noAnswer', 'noReply', 'notHttp', 'notReached', 'sending', 'unreadableReply'],
   marks: ['empty', 'failed', 'leftOut', 'leftOutEmpty', 'leftOutFailed', 'noBody', 'outOfView', 'outside', 'tooLarge', 'unknownError'],
   notices: ['close', 'more'],
   numbers: ['unreadable'],

@@ -190,10 +190,17 @@
     report.engineReady = performance.now();
     save();
   }, 5);
+  // The views of a project of thousands of objects come in one after another: they are written
+  // together, once a second at most, rather than one report (with the whole document) each.
+  var viewsSaved = null;
   function noteView(vid) {
     if (vid in report.views) return;
     report.views[vid] = performance.now();
-    save();
+    if (viewsSaved) return;
+    viewsSaved = setTimeout(function () {
+      viewsSaved = null;
+      save();
+    }, 1000);
   }
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;

@@ -173,11 +173,15 @@ export default withTechnicalWords({
       unsupported: 'لا يمكن استيراد هذا النوع من الملفات',
     },
     maker: {
+      alreadySending: 'يجري إرسال المشروع إلى {host} بالفعل. يمكن إرساله مرة أخرى بعد انتهاء هذا الإرسال.',
       answerFrom: 'رد من {host}',
       close: 'إغلاق',
       confirm: 'سيُرسل المشروع إلى {host}:\n{address}\n\nهل تريد المتابعة؟',
       noAnswer: 'لا اتصال بـ {host} ({reason}).',
+      noReply: 'لم يُجب {host} خلال {seconds} ث. ربما وصل المشروع مع ذلك.',
       notHttp: 'يجب أن يكون العنوان عنوان http أو https كاملًا.',
+      notReached: 'لم يُجب {host} خلال {seconds} ث. لم يُرسَل المشروع.',
+      sending: 'جارٍ إرسال المشروع إلى {host} …',
       unreadableReply: 'لا رد مقروء من {host} ({reason}). ربما وصل المشروع مع ذلك.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'এই ধরনের ফাইল আমদানি করা যায় না',
     },
     maker: {
+      alreadySending: 'প্রকল্পটি ইতিমধ্যে {host}-এ পাঠানো হচ্ছে। এই পাঠানো শেষ হলে তবেই এটি আবার পাঠানো যাবে।',
       answerFrom: '{host} থেকে উত্তর',
       close: 'বন্ধ করুন',
       confirm: 'প্রকল্পটি {host}-এ পাঠানো হচ্ছে:\n{address}\n\nচালিয়ে যাবেন?',
       noAnswer: '{host}-এর সাথে সংযোগ নেই ({reason})।',
+      noReply: '{host} {seconds} সেকেন্ডের মধ্যে উত্তর দেয়নি। প্রকল্পটি তবুও পৌঁছে থাকতে পারে।',
       notHttp: 'ঠিকানাটি একটি সম্পূর্ণ http বা https ঠিকানা হতে হবে।',
+      notReached: '{host} {seconds} সেকেন্ডের মধ্যে উত্তর দেয়নি। প্রকল্পটি পাঠানো হয়নি।',
+      sending: 'প্রকল্পটি {host}-এ পাঠানো হচ্ছে …',
       unreadableReply: '{host} থেকে কোনো পাঠযোগ্য উত্তর নেই ({reason})। প্রকল্পটি তবুও পৌঁছে থাকতে পারে।',
     },
     marks: {

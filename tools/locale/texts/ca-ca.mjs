@@ -181,11 +181,15 @@ export default withTechnicalWords({
       unsupported: 'aquest tipus de fitxer no es pot importar',
     },
     maker: {
+      alreadySending: 'El projecte ja s’està enviant a {host}. Es podrà tornar a enviar quan acabi aquest enviament.',
       answerFrom: 'Resposta de {host}',
       close: 'Tanca',
       confirm: 'El projecte s’envia a {host}:\n{address}\n\nVols continuar?',
       noAnswer: 'Sense connexió amb {host} ({reason}).',
+      noReply: '{host} no ha respost en {seconds} s. Potser el projecte ha arribat igualment.',
       notHttp: 'L’adreça ha de ser una adreça http o https completa.',
+      notReached: '{host} no ha respost en {seconds} s. El projecte no s’ha enviat.',
+      sending: 'S’està enviant el projecte a {host} …',
       unreadableReply: 'Cap resposta llegible de {host} ({reason}). Potser el projecte ha arribat igualment.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'nid oes modd mewnforio\'r math hwn o ffeil',
     },
     maker: {
+      alreadySending: 'Mae’r prosiect eisoes yn cael ei anfon at {host}. Gellir ei anfon eto pan fydd yr anfon hwn wedi gorffen.',
       answerFrom: 'Ateb gan {host}',
       close: 'Cau',
       confirm: 'Mae\'r prosiect yn cael ei anfon at {host}:\n{address}\n\nParhau?',
       noAnswer: 'Dim cysylltiad â {host} ({reason}).',
+      noReply: 'Ni atebodd {host} o fewn {seconds} s. Efallai fod y prosiect wedi cyrraedd er hynny.',
       notHttp: 'Rhaid i\'r cyfeiriad fod yn gyfeiriad http neu https cyflawn.',
+      notReached: 'Ni atebodd {host} o fewn {seconds} s. Ni anfonwyd y prosiect.',
+      sending: 'Yn anfon y prosiect at {host} …',
       unreadableReply: 'Dim ateb darllenadwy gan {host} ({reason}). Efallai fod y prosiect wedi cyrraedd er hynny.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'denne filtype kan ikke importeres',
     },
     maker: {
+      alreadySending: 'Projektet sendes allerede til {host}. Det kan sendes igen, når denne afsendelse er afsluttet.',
       answerFrom: 'Svar fra {host}',
       close: 'Luk',
       confirm: 'Projektet sendes til {host}:\n{address}\n\nFortsæt?',
       noAnswer: 'Ingen forbindelse til {host} ({reason}).',
+      noReply: '{host} svarede ikke inden for {seconds} s. Projektet kan alligevel være nået frem.',
       notHttp: 'Adressen skal være en fuldstændig http- eller https-adresse.',
+      notReached: '{host} svarede ikke inden for {seconds} s. Projektet blev ikke sendt.',
+      sending: 'Projektet sendes til {host} …',
       unreadableReply: 'Intet læsbart svar fra {host} ({reason}). Projektet kan alligevel være nået frem.',
     },
     marks: {

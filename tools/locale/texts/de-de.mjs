@@ -400,11 +400,15 @@ export default {
       unsupported: 'dieser Dateityp kann nicht importiert werden',
     },
     maker: {
+      alreadySending: 'Das Projekt wird schon an {host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.',
       answerFrom: 'Antwort von {host}',
       close: 'Schließen',
       confirm: 'Das Projekt wird an {host} gesendet:\n{address}\n\nFortfahren?',
       noAnswer: 'Keine Verbindung zu {host} ({reason}).',
+      noReply: '{host} hat nach {seconds} s nicht geantwortet. Das Projekt kann trotzdem angekommen sein.',
       notHttp: 'Die Adresse muss eine vollständige http- oder https-Adresse sein.',
+      notReached: '{host} hat nach {seconds} s nicht geantwortet. Das Projekt wurde nicht gesendet.',
+      sending: 'Das Projekt wird an {host} gesendet …',
       unreadableReply: 'Keine lesbare Antwort von {host} ({reason}). Das Projekt kann trotzdem angekommen sein.',
     },
     marks: {

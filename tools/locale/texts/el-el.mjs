@@ -180,11 +180,15 @@ export default withTechnicalWords({
       unsupported: 'αυτό το είδος αρχείου δεν μπορεί να εισαχθεί',
     },
     maker: {
+      alreadySending: 'Το έργο αποστέλλεται ήδη στο {host}. Μπορεί να σταλεί ξανά όταν τελειώσει αυτή η αποστολή.',
       answerFrom: 'Απάντηση από {host}',
       close: 'Κλείσιμο',
       confirm: 'Το έργο αποστέλλεται στο {host}:\n{address}\n\nΣυνέχεια;',
       noAnswer: 'Καμία σύνδεση με {host} ({reason}).',
+      noReply: 'Το {host} δεν απάντησε μέσα σε {seconds} s. Το έργο μπορεί να έφτασε παρ’ όλα αυτά.',
       notHttp: 'Η διεύθυνση πρέπει να είναι πλήρης διεύθυνση http ή https.',
+      notReached: 'Το {host} δεν απάντησε μέσα σε {seconds} s. Το έργο δεν στάλθηκε.',
+      sending: 'Αποστολή του έργου στο {host} …',
       unreadableReply: 'Καμία αναγνώσιμη απάντηση από {host} ({reason}). Το έργο μπορεί να έφτασε παρ’ όλα αυτά.',
     },
     marks: {

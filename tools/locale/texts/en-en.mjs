@@ -384,11 +384,15 @@ export default {
       unsupported: 'this kind of file cannot be imported',
     },
     maker: {
+      alreadySending: 'The project is already being sent to {host}. It can be sent again once this sending has ended.',
       answerFrom: 'Answer from {host}',
       close: 'Close',
       confirm: 'The project is sent to {host}:\n{address}\n\nGo on?',
       noAnswer: 'No connection to {host} ({reason}).',
+      noReply: '{host} did not answer within {seconds} s. The project may have arrived all the same.',
       notHttp: 'The address must be a complete http or https address.',
+      notReached: '{host} did not answer within {seconds} s. The project was not sent.',
+      sending: 'Sending the project to {host} …',
       unreadableReply: 'No readable answer from {host} ({reason}). The project may have arrived all the same.',
     },
     marks: {

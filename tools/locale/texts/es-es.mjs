@@ -180,11 +180,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de archivo no se puede importar',
     },
     maker: {
+      alreadySending: 'El proyecto ya se está enviando a {host}. Podrá enviarse de nuevo cuando termine este envío.',
       answerFrom: 'Respuesta de {host}',
       close: 'Cerrar',
       confirm: 'El proyecto se envía a {host}:\n{address}\n\n¿Continuar?',
       noAnswer: 'Sin conexión con {host} ({reason}).',
+      noReply: '{host} no ha respondido en {seconds} s. Puede que el proyecto haya llegado de todos modos.',
       notHttp: 'La dirección debe ser una dirección http o https completa.',
+      notReached: '{host} no ha respondido en {seconds} s. El proyecto no se ha enviado.',
+      sending: 'Enviando el proyecto a {host} …',
       unreadableReply: 'Ninguna respuesta legible de {host} ({reason}). Puede que el proyecto haya llegado de todos modos.',
     },
     marks: {

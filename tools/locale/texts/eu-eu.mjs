@@ -175,11 +175,15 @@ export default withTechnicalWords({
       unsupported: 'fitxategi mota hau ezin da inportatu',
     },
     maker: {
+      alreadySending: 'Proiektua dagoeneko {host} zerbitzarira bidaltzen ari da. Bidalketa hau amaitutakoan berriro bidal daiteke.',
       answerFrom: '{host} zerbitzariaren erantzuna',
       close: 'Itxi',
       confirm: 'Proiektua {host} helbidera bidaltzen da:\n{address}\n\nJarraitu?',
       noAnswer: 'Ez dago konexiorik {host} zerbitzariarekin ({reason}).',
+      noReply: '{host} zerbitzariak ez du erantzun {seconds} s-tan. Baliteke proiektua hala ere iritsi izana.',
       notHttp: 'Helbideak http edo https helbide osoa izan behar du.',
+      notReached: '{host} zerbitzariak ez du erantzun {seconds} s-tan. Proiektua ez da bidali.',
+      sending: 'Proiektua {host} zerbitzarira bidaltzen …',
       unreadableReply: 'Ez dago erantzun irakurgarririk {host} zerbitzaritik ({reason}). Baliteke proiektua hala ere iritsi izana.',
     },
     marks: {

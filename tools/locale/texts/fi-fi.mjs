@@ -178,11 +178,15 @@ export default withTechnicalWords({
       unsupported: 'tätä tiedostotyyppiä ei voi tuoda',
     },
     maker: {
+      alreadySending: 'Projektia lähetetään jo palvelimelle {host}. Sen voi lähettää uudelleen, kun tämä lähetys on päättynyt.',
       answerFrom: 'Vastaus palvelimelta {host}',
       close: 'Sulje',
       confirm: 'Projekti lähetetään palvelimelle {host}:\n{address}\n\nJatketaanko?',
       noAnswer: 'Ei yhteyttä palvelimeen {host} ({reason}).',
+      noReply: '{host} ei vastannut {seconds} sekunnissa. Projekti on ehkä silti perillä.',
       notHttp: 'Osoitteen on oltava täydellinen http- tai https-osoite.',
+      notReached: '{host} ei vastannut {seconds} sekunnissa. Projektia ei lähetetty.',
+      sending: 'Projektia lähetetään palvelimelle {host} …',
       unreadableReply: 'Ei luettavaa vastausta palvelimelta {host} ({reason}). Projekti on ehkä silti perillä.',
     },
     marks: {

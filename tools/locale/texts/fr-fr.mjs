@@ -182,11 +182,15 @@ export default withTechnicalWords({
       unsupported: 'ce type de fichier ne peut pas être importé',
     },
     maker: {
+      alreadySending: 'Le projet est déjà en cours d’envoi à {host}. Il pourra être renvoyé une fois cet envoi terminé.',
       answerFrom: 'Réponse de {host}',
       close: 'Fermer',
       confirm: 'Le projet est envoyé à {host} :\n{address}\n\nContinuer ?',
       noAnswer: 'Aucune connexion à {host} ({reason}).',
+      noReply: '{host} n’a pas répondu en {seconds} s. Le projet est peut-être arrivé quand même.',
       notHttp: 'L’adresse doit être une adresse http ou https complète.',
+      notReached: '{host} n’a pas répondu en {seconds} s. Le projet n’a pas été envoyé.',
+      sending: 'Envoi du projet à {host} …',
       unreadableReply: 'Aucune réponse lisible de {host} ({reason}). Le projet est peut-être arrivé quand même.',
     },
     marks: {

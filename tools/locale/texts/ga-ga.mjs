@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'ní féidir an cineál comhaid seo a iompórtáil',
     },
     maker: {
+      alreadySending: 'Tá an tionscadal á sheoladh chuig {host} cheana. Is féidir é a sheoladh arís nuair a bheidh an seoladh seo críochnaithe.',
       answerFrom: 'Freagra ó {host}',
       close: 'Dún',
       confirm: 'Seoltar an tionscadal chuig {host}:\n{address}\n\nAr aghaidh leat?',
       noAnswer: 'Gan nasc le {host} ({reason}).',
+      noReply: 'Níor fhreagair {host} laistigh de {seconds} s. B’fhéidir gur tháinig an tionscadal mar sin féin.',
       notHttp: 'Caithfidh an seoladh a bheith ina sheoladh http nó https iomlán.',
+      notReached: 'Níor fhreagair {host} laistigh de {seconds} s. Níor seoladh an tionscadal.',
+      sending: 'An tionscadal á sheoladh chuig {host} …',
       unreadableReply: 'Gan freagra inléite ó {host} ({reason}). B’fhéidir gur tháinig an tionscadal mar sin féin.',
     },
     marks: {

@@ -181,11 +181,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de ficheiro non se pode importar',
     },
     maker: {
+      alreadySending: 'O proxecto xa se está a enviar a {host}. Poderá enviarse de novo cando remate este envío.',
       answerFrom: 'Resposta de {host}',
       close: 'Pechar',
       confirm: 'O proxecto envíase a {host}:\n{address}\n\nContinuar?',
       noAnswer: 'Sen conexión con {host} ({reason}).',
+      noReply: '{host} non respondeu en {seconds} s. Pode que o proxecto chegase igualmente.',
       notHttp: 'O enderezo ten que ser un enderezo http ou https completo.',
+      notReached: '{host} non respondeu en {seconds} s. O proxecto non se enviou.',
+      sending: 'Enviando o proxecto a {host} …',
       unreadableReply: 'Ningunha resposta lexible de {host} ({reason}). Pode que o proxecto chegase igualmente.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'इस प्रकार की फ़ाइल आयात नहीं की जा सकती',
     },
     maker: {
+      alreadySending: 'परियोजना पहले से {host} को भेजी जा रही है। यह भेजना पूरा होने के बाद ही इसे फिर से भेजा जा सकता है।',
       answerFrom: '{host} से उत्तर',
       close: 'बंद करें',
       confirm: 'परियोजना {host} को भेजी जा रही है:\n{address}\n\nजारी रखें?',
       noAnswer: '{host} से कोई संपर्क नहीं ({reason})।',
+      noReply: '{host} ने {seconds} सेकंड में उत्तर नहीं दिया। परियोजना फिर भी पहुँच गई हो सकती है।',
       notHttp: 'पता एक पूरा http या https पता होना चाहिए।',
+      notReached: '{host} ने {seconds} सेकंड में उत्तर नहीं दिया। परियोजना नहीं भेजी गई।',
+      sending: 'परियोजना {host} को भेजी जा रही है …',
       unreadableReply: '{host} से कोई पढ़ने योग्य उत्तर नहीं ({reason})। परियोजना फिर भी पहुँच गई हो सकती है।',
     },
     marks: {

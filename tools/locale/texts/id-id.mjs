@@ -173,11 +173,15 @@ export default withTechnicalWords({
       unsupported: 'jenis berkas ini tidak dapat diimpor',
     },
     maker: {
+      alreadySending: 'Proyek sedang dikirim ke {host}. Proyek dapat dikirim lagi setelah pengiriman ini selesai.',
       answerFrom: 'Jawaban dari {host}',
       close: 'Tutup',
       confirm: 'Proyek dikirim ke {host}:\n{address}\n\nLanjutkan?',
       noAnswer: 'Tidak ada sambungan ke {host} ({reason}).',
+      noReply: '{host} tidak menjawab dalam {seconds} dtk. Proyek mungkin tetap sudah sampai.',
       notHttp: 'Alamat harus berupa alamat http atau https yang lengkap.',
+      notReached: '{host} tidak menjawab dalam {seconds} dtk. Proyek tidak dikirim.',
+      sending: 'Mengirim proyek ke {host} …',
       unreadableReply: 'Tidak ada jawaban yang dapat dibaca dari {host} ({reason}). Proyek mungkin tetap sudah sampai.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'ekki er hægt að flytja inn þessa skráartegund',
     },
     maker: {
+      alreadySending: 'Verið er að senda verkefnið til {host}. Hægt er að senda það aftur þegar þessari sendingu lýkur.',
       answerFrom: 'Svar frá {host}',
       close: 'Loka',
       confirm: 'Verkefnið er sent til {host}:\n{address}\n\nHalda áfram?',
       noAnswer: 'Engin tenging við {host} ({reason}).',
+      noReply: '{host} svaraði ekki innan {seconds} s. Verkefnið gæti samt hafa borist.',
       notHttp: 'Vistfangið verður að vera fullt http- eða https-vistfang.',
+      notReached: '{host} svaraði ekki innan {seconds} s. Verkefnið var ekki sent.',
+      sending: 'Verkefnið er sent til {host} …',
       unreadableReply: 'Ekkert læsilegt svar frá {host} ({reason}). Verkefnið gæti samt hafa borist.',
     },
     marks: {

@@ -181,11 +181,15 @@ export default withTechnicalWords({
       unsupported: 'questo tipo di file non può essere importato',
     },
     maker: {
+      alreadySending: 'Il progetto è già in invio a {host}. Potrà essere inviato di nuovo al termine di questo invio.',
       answerFrom: 'Risposta da {host}',
       close: 'Chiudi',
       confirm: 'Il progetto viene inviato a {host}:\n{address}\n\nContinuare?',
       noAnswer: 'Nessuna connessione con {host} ({reason}).',
+      noReply: '{host} non ha risposto entro {seconds} s. Il progetto potrebbe essere arrivato comunque.',
       notHttp: 'L’indirizzo deve essere un indirizzo http o https completo.',
+      notReached: '{host} non ha risposto entro {seconds} s. Il progetto non è stato inviato.',
+      sending: 'Invio del progetto a {host} …',
       unreadableReply: 'Nessuna risposta leggibile da {host} ({reason}). Il progetto potrebbe essere arrivato comunque.',
     },
     marks: {

@@ -173,11 +173,15 @@ export default withTechnicalWords({
       unsupported: 'この種類のファイルはインポートできません',
     },
     maker: {
+      alreadySending: 'プロジェクトはすでに {host} へ送信中です。この送信が終わるまで、もう一度送信することはできません。',
       answerFrom: '{host} からの応答',
       close: '閉じる',
       confirm: 'プロジェクトを {host} に送信します：\n{address}\n\n続けますか？',
       noAnswer: '{host} に接続できません（{reason}）。',
+      noReply: '{host} から {seconds} 秒以内に応答がありませんでした。それでもプロジェクトは届いているかもしれません。',
       notHttp: 'アドレスは完全な http または https のアドレスでなければなりません。',
+      notReached: '{host} から {seconds} 秒以内に応答がありませんでした。プロジェクトは送信されていません。',
+      sending: 'プロジェクトを {host} へ送信しています …',
       unreadableReply: '{host} から読める応答がありません（{reason}）。それでもプロジェクトは届いているかもしれません。',
     },
     marks: {

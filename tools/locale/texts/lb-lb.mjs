@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'dësen Dateityp kann net importéiert ginn',
     },
     maker: {
+      alreadySending: 'De Projet gëtt schonn un {host} geschéckt. En ka nees geschéckt ginn, wann dës Sendung eriwwer ass.',
       answerFrom: 'Äntwert vu(n) {host}',
       close: 'Zoumaachen',
       confirm: 'De Projet gëtt un {host} geschéckt:\n{address}\n\nWeidermaachen?',
       noAnswer: 'Keng Verbindung mat {host} ({reason}).',
+      noReply: '{host} huet bannent {seconds} s net geäntwert. De Projet kann trotzdeem ukomm sinn.',
       notHttp: 'D\'Adress muss eng komplett http- oder https-Adress sinn.',
+      notReached: '{host} huet bannent {seconds} s net geäntwert. De Projet gouf net geschéckt.',
+      sending: 'De Projet gëtt un {host} geschéckt …',
       unreadableReply: 'Keng liesbar Äntwert vu(n) {host} ({reason}). De Projet kann trotzdeem ukomm sinn.',
     },
     marks: {

@@ -177,11 +177,15 @@ export default withTechnicalWords({
       unsupported: 'dit soort bestand kan niet worden geïmporteerd',
     },
     maker: {
+      alreadySending: 'Het project wordt al naar {host} verzonden. Het kan opnieuw worden verzonden zodra deze verzending klaar is.',
       answerFrom: 'Antwoord van {host}',
       close: 'Sluiten',
       confirm: 'Het project wordt naar {host} gestuurd:\n{address}\n\nDoorgaan?',
       noAnswer: 'Geen verbinding met {host} ({reason}).',
+      noReply: '{host} heeft binnen {seconds} s niet geantwoord. Het project kan toch zijn aangekomen.',
       notHttp: 'Het adres moet een volledig http- of https-adres zijn.',
+      notReached: '{host} heeft binnen {seconds} s niet geantwoord. Het project is niet verzonden.',
+      sending: 'Het project wordt naar {host} verzonden …',
       unreadableReply: 'Geen leesbaar antwoord van {host} ({reason}). Het project kan toch zijn aangekomen.',
     },
     marks: {

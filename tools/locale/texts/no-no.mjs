@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'denne filtypen kan ikke importeres',
     },
     maker: {
+      alreadySending: 'Prosjektet sendes allerede til {host}. Det kan sendes på nytt når denne sendingen er ferdig.',
       answerFrom: 'Svar fra {host}',
       close: 'Lukk',
       confirm: 'Prosjektet sendes til {host}:\n{address}\n\nFortsette?',
       noAnswer: 'Ingen forbindelse til {host} ({reason}).',
+      noReply: '{host} svarte ikke innen {seconds} s. Prosjektet kan likevel ha kommet fram.',
       notHttp: 'Adressen må være en fullstendig http- eller https-adresse.',
+      notReached: '{host} svarte ikke innen {seconds} s. Prosjektet ble ikke sendt.',
+      sending: 'Prosjektet sendes til {host} …',
       unreadableReply: 'Ikke noe lesbart svar fra {host} ({reason}). Prosjektet kan likevel ha kommet fram.',
     },
     marks: {

@@ -181,11 +181,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de ficheiro não pode ser importado',
     },
     maker: {
+      alreadySending: 'O projeto já está a ser enviado para {host}. Poderá ser enviado de novo quando este envio terminar.',
       answerFrom: 'Resposta de {host}',
       close: 'Fechar',
       confirm: 'O projeto é enviado para {host}:\n{address}\n\nContinuar?',
       noAnswer: 'Sem ligação a {host} ({reason}).',
+      noReply: '{host} não respondeu em {seconds} s. O projeto pode ter chegado mesmo assim.',
       notHttp: 'O endereço tem de ser um endereço http ou https completo.',
+      notReached: '{host} não respondeu em {seconds} s. O projeto não foi enviado.',
+      sending: 'A enviar o projeto para {host} …',
       unreadableReply: 'Nenhuma resposta legível de {host} ({reason}). O projeto pode ter chegado mesmo assim.',
     },
     marks: {

@@ -175,11 +175,15 @@ export default withTechnicalWords({
       unsupported: 'файлы этого типа нельзя импортировать',
     },
     maker: {
+      alreadySending: 'Проект уже отправляется на {host}. Отправить его снова можно после окончания этой отправки.',
       answerFrom: 'Ответ от {host}',
       close: 'Закрыть',
       confirm: 'Проект отправляется на {host}:\n{address}\n\nПродолжить?',
       noAnswer: 'Нет соединения с {host} ({reason}).',
+      noReply: '{host} не ответил за {seconds} с. Возможно, проект всё же дошёл.',
       notHttp: 'Адрес должен быть полным адресом http или https.',
+      notReached: '{host} не ответил за {seconds} с. Проект не отправлен.',
+      sending: 'Проект отправляется на {host} …',
       unreadableReply: 'Нет читаемого ответа от {host} ({reason}). Возможно, проект всё же дошёл.',
     },
     marks: {

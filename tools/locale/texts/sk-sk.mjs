@@ -175,11 +175,15 @@ export default withTechnicalWords({
       unsupported: 'tento typ súboru sa nedá importovať',
     },
     maker: {
+      alreadySending: 'Projekt sa už odosiela na {host}. Znova ho možno odoslať až po skončení tohto odosielania.',
       answerFrom: 'Odpoveď od {host}',
       close: 'Zavrieť',
       confirm: 'Projekt sa odosiela na {host}:\n{address}\n\nPokračovať?',
       noAnswer: 'Žiadne spojenie s {host} ({reason}).',
+      noReply: '{host} neodpovedal do {seconds} s. Projekt možno aj tak dorazil.',
       notHttp: 'Adresa musí byť úplná adresa http alebo https.',
+      notReached: '{host} neodpovedal do {seconds} s. Projekt nebol odoslaný.',
+      sending: 'Projekt sa odosiela na {host} …',
       unreadableReply: 'Žiadna čitateľná odpoveď od {host} ({reason}). Projekt možno aj tak dorazil.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'den här filtypen kan inte importeras',
     },
     maker: {
+      alreadySending: 'Projektet skickas redan till {host}. Det kan skickas igen när den här sändningen är klar.',
       answerFrom: 'Svar från {host}',
       close: 'Stäng',
       confirm: 'Projektet skickas till {host}:\n{address}\n\nFortsätta?',
       noAnswer: 'Ingen anslutning till {host} ({reason}).',
+      noReply: '{host} svarade inte inom {seconds} s. Projektet kan ändå ha kommit fram.',
       notHttp: 'Adressen måste vara en fullständig http- eller https-adress.',
+      notReached: '{host} svarade inte inom {seconds} s. Projektet skickades inte.',
+      sending: 'Projektet skickas till {host} …',
       unreadableReply: 'Inget läsbart svar från {host} ({reason}). Projektet kan ändå ha kommit fram.',
     },
     marks: {

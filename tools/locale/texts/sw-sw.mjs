@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'aina hii ya faili haiwezi kuingizwa',
     },
     maker: {
+      alreadySending: 'Mradi tayari unatumwa kwa {host}. Unaweza kutumwa tena baada ya utumaji huu kuisha.',
       answerFrom: 'Jibu kutoka {host}',
       close: 'Funga',
       confirm: 'Mradi unatumwa kwa {host}:\n{address}\n\nEndelea?',
       noAnswer: 'Hakuna muunganisho na {host} ({reason}).',
+      noReply: '{host} haikujibu ndani ya sekunde {seconds}. Huenda mradi umefika hata hivyo.',
       notHttp: 'Anwani lazima iwe anwani kamili ya http au https.',
+      notReached: '{host} haikujibu ndani ya sekunde {seconds}. Mradi haukutumwa.',
+      sending: 'Mradi unatumwa kwa {host} …',
       unreadableReply: 'Hakuna jibu linalosomeka kutoka {host} ({reason}). Huenda mradi umefika hata hivyo.',
     },
     marks: {

@@ -174,11 +174,15 @@ export default withTechnicalWords({
       unsupported: 'اس قسم کی فائل درآمد نہیں کی جا سکتی',
     },
     maker: {
+      alreadySending: 'منصوبہ پہلے ہی {host} کو بھیجا جا رہا ہے۔ یہ بھیجنا ختم ہونے کے بعد ہی اسے دوبارہ بھیجا جا سکتا ہے۔',
       answerFrom: '{host} سے جواب',
       close: 'بند کریں',
       confirm: 'منصوبہ {host} کو بھیجا جا رہا ہے:\n{address}\n\nجاری رکھیں؟',
       noAnswer: '{host} سے کوئی رابطہ نہیں ({reason})۔',
+      noReply: '{host} نے {seconds} سیکنڈ میں جواب نہیں دیا۔ ہو سکتا ہے منصوبہ پھر بھی پہنچ گیا ہو۔',
       notHttp: 'پتہ مکمل http یا https پتہ ہونا چاہیے۔',
+      notReached: '{host} نے {seconds} سیکنڈ میں جواب نہیں دیا۔ منصوبہ نہیں بھیجا گیا۔',
+      sending: 'منصوبہ {host} کو بھیجا جا رہا ہے …',
       unreadableReply: '{host} سے کوئی پڑھنے کے قابل جواب نہیں ({reason})۔ ہو سکتا ہے منصوبہ پھر بھی پہنچ گیا ہو۔',
     },
     marks: {

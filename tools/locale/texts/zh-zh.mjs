@@ -173,11 +173,15 @@ export default withTechnicalWords({
       unsupported: '无法导入此类文件',
     },
     maker: {
+      alreadySending: '项目正在发送到 {host}。本次发送结束后才能再次发送。',
       answerFrom: '来自 {host} 的回复',
       close: '关闭',
       confirm: '项目将发送到 {host}：\n{address}\n\n继续吗？',
       noAnswer: '无法连接到 {host}（{reason}）。',
+      noReply: '{host} 在 {seconds} 秒内没有回应。项目可能仍已送达。',
       notHttp: '地址必须是完整的 http 或 https 地址。',
+      notReached: '{host} 在 {seconds} 秒内没有回应。项目未发送。',
+      sending: '正在将项目发送到 {host} …',
       unreadableReply: '没有来自 {host} 的可读回复（{reason}）。项目可能仍已送达。',
     },
     marks: {
