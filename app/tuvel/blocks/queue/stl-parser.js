@@ -57,16 +57,40 @@ function triangle(ax, ay, az, bx, by, bz, cx, cy, cz) {
   ]);
 }
 
-// The triangles of a file as they are read: their nine coordinates each, and their indices in the
-// file, for the console's count of triangles that fail.
-function Triangles() {
-  this.coordinates = [];
-  this.indices = [];
+// The triangles of a file as they are read (room for `capacity` at first, more as they come): their
+// nine coordinates each, and their indices in the file, for the console's count of triangles that
+// fail. Typed arrays keep a large mesh from being held as millions of separate numbers.
+function Triangles(capacity) {
+  this.count = 0;
+  this.all = new Float64Array(9 * Math.max(1, capacity));
+  this.indices = new Int32Array(Math.max(1, capacity));
 }
 
 Triangles.prototype.add = function (index, ax, ay, az, bx, by, bz, cx, cy, cz) {
-  this.coordinates.push(ax, ay, az, bx, by, bz, cx, cy, cz);
-  this.indices.push(index);
+  if (this.count === this.indices.length) {
+    var grown = new Float64Array(2 * this.all.length);
+    grown.set(this.all);
+    this.all = grown;
+    var indices = new Int32Array(2 * this.indices.length);
+    indices.set(this.indices);
+    this.indices = indices;
+  }
+  var at = 9 * this.count;
+  var all = this.all;
+  all[at] = ax;
+  all[at + 1] = ay;
+  all[at + 2] = az;
+  all[at + 3] = bx;
+  all[at + 4] = by;
+  all[at + 5] = bz;
+  all[at + 6] = cx;
+  all[at + 7] = cy;
+  all[at + 8] = cz;
+  this.indices[this.count++] = index;
+};
+
+Triangles.prototype.coordinates = function () {
+  return this.all.subarray(0, 9 * this.count);
 };
 
 // {vertProperties, triVerts} of the triangles, corners at one position joined (0 and -0 alike). The
@@ -82,20 +106,30 @@ function indexedMesh(coordinates) {
   var point = new Float64Array(3);
   var bits = new Uint32Array(point.buffer);
   var count = 0;
+  var mask = size - 1;
   for (var c = 0; c < corners; c++) {
-    for (var axis = 0; axis < 3; axis++) point[axis] = coordinates[3 * c + axis] + 0;
+    var x = coordinates[3 * c] + 0;
+    var y = coordinates[3 * c + 1] + 0;
+    var z = coordinates[3 * c + 2] + 0;
+    point[0] = x;
+    point[1] = y;
+    point[2] = z;
     var slot = 0;
-    for (var word = 0; word < 6; word++) slot = Math.imul(slot ^ bits[word], 0x9e3779b1) ^ (slot >>> 15);
-    slot &= size - 1;
+    for (var word = 0; word < 6; word++) slot = Math.imul(slot ^ bits[word], 0x9e3779b1);
+    // The high bits of a product fold into the low ones that pick the slot.
+    slot = Math.imul(slot ^ (slot >>> 16), 0x85ebca6b);
+    slot = (slot ^ (slot >>> 13)) & mask;
     var vertex = table[slot];
-    while (vertex !== -1 && !(positions[3 * vertex] === point[0] && positions[3 * vertex + 1] === point[1] && positions[3 * vertex + 2] === point[2])) {
-      slot = (slot + 1) & (size - 1);
+    while (vertex !== -1 && !(positions[3 * vertex] === x && positions[3 * vertex + 1] === y && positions[3 * vertex + 2] === z)) {
+      slot = (slot + 1) & mask;
       vertex = table[slot];
     }
     if (vertex === -1) {
       vertex = count++;
       table[slot] = vertex;
-      positions.set(point, 3 * vertex);
+      positions[3 * vertex] = x;
+      positions[3 * vertex + 1] = y;
+      positions[3 * vertex + 2] = z;
     }
     triVerts[c] = vertex;
   }
@@ -112,7 +146,7 @@ function partedCoordinates(coordinates) {
   var mesh = indexedMesh(coordinates);
   var parted = QUVO3D.stlSheets.separatedSheets(mesh.vertProperties, mesh.triVerts);
   if (!parted) return coordinates;
-  var moved = new Array(coordinates.length);
+  var moved = new Float64Array(coordinates.length);
   for (var c = 0; c < parted.triVerts.length; c++) {
     for (var axis = 0; axis < 3; axis++) moved[3 * c + axis] = parted.vertProperties[3 * parted.triVerts[c] + axis];
   }
@@ -122,9 +156,9 @@ function partedCoordinates(coordinates) {
 // The solid of the triangles read; a triangle the library cannot take is left out and counted in
 // `failed` (when given).
 function solidOf(triangles, failed) {
-  var coordinates = partedCoordinates(triangles.coordinates);
+  var coordinates = partedCoordinates(triangles.coordinates());
   var polygons = [];
-  for (var t = 0; t < triangles.indices.length; t++) {
+  for (var t = 0; t < triangles.count; t++) {
     var f = 9 * t;
     try {
       polygons.push(triangle(coordinates[f], coordinates[f + 1], coordinates[f + 2], coordinates[f + 3], coordinates[f + 4],
@@ -185,8 +219,9 @@ function walkStlBinary(bytes, visit) {
 
 function parseStlBinary(data) {
   var failed = new SkipCount('Dreiecke mit Polygon-Fehler uebersprungen');
-  var triangles = new Triangles();
-  walkStlBinary(asBytes(data), function (i, ax, ay, az, bx, by, bz, cx, cy, cz) {
+  var bytes = asBytes(data);
+  var triangles = new Triangles(bytes.length >= FIRST_TRIANGLE ? Math.floor((bytes.length - FIRST_TRIANGLE) / TRIANGLE_BYTES) : 0);
+  walkStlBinary(bytes, function (i, ax, ay, az, bx, by, bz, cx, cy, cz) {
     triangles.add(i, ax, ay, az, bx, by, bz, cx, cy, cz);
   });
   var solid = solidOf(triangles, failed);
@@ -247,7 +282,7 @@ function walkStlAscii(text, visit) {
 }
 
 function parseStlAscii(text) {
-  var triangles = new Triangles();
+  var triangles = new Triangles(1024);
   walkStlAscii(text, function (k, ax, ay, az, bx, by, bz, cx, cy, cz) {
     triangles.add(k, ax, ay, az, bx, by, bz, cx, cy, cz);
   });
