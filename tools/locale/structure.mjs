@@ -283,9 +283,13 @@ export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
 
 // The program's own texts beyond the menus and labels (row marks, notices, reasons, tooltips), which
 // page code takes by key through `QUVO3D.locale.text` (app/tuvel/blocks/locale/quvo-texts.js): every
-// profile carries all of them as `messages.<section>.<name>`, in the order given here.
+// profile carries all of them as `messages.<section>.<name>`, in the order given here. The section
+// named by ENGINE_MESSAGES holds the reasons the geometry engine writes in German, word for word;
+// the page puts them into the user's language where it shows them (`QUVO3D.locale.fromGerman`).
+export const ENGINE_MESSAGES = 'engine';
 export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
+  engine: ['stlCut', 'stlFile', 'stlFileUnnamed', 'stlInvalid', 'stlOpen', 'stlShort', 'stlUnusable'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
   maker: ['alreadySending', 'answerFrom', 'close', 'confirm', 'noAnswer', 'noReply', 'notHttp', 'notReached', 'sending', 'unreadableReply'],

@@ -153,6 +153,15 @@ export default withTechnicalWords({
       download: 'تنزيل: {name}',
       upload: 'رفع',
     },
+    engine: {
+      stlCut: 'الملف أقصر مما يتطلبه عدد مثلثاته (مقطوع؟)',
+      stlFile: 'ملف STL «{name}»:',
+      stlFileUnnamed: 'ملف STL:',
+      stlInvalid: 'تحتوي الشبكة على إحداثيات غير صالحة',
+      stlOpen: 'الشبكة غير مغلقة (فيها حواف مفتوحة أو حواف يلتقي عندها أكثر من مثلثين)',
+      stlShort: 'الملف أقصر من أن يكون ملف STL',
+      stlUnusable: 'لا يمكن استخدام الشبكة ({status})',
+    },
     exports: {
       engineSilent: 'لم يسلّم محرك الهندسة أي ملف بعد {minutes} دقيقة.',
       failed: 'فشل التصدير: {reason}',

@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'ডাউনলোড করুন: {name}',
       upload: 'আপলোড করুন',
     },
+    engine: {
+      stlCut: 'ফাইলটি তার ত্রিভুজের সংখ্যা যতটা চায় তার চেয়ে ছোট (কেটে গেছে?)',
+      stlFile: 'STL ফাইল “{name}”:',
+      stlFileUnnamed: 'STL ফাইল:',
+      stlInvalid: 'জালে অবৈধ স্থানাঙ্ক আছে',
+      stlOpen: 'জালটি বন্ধ নয় (এতে খোলা কিনারা আছে, বা এমন কিনারা যেখানে দুটির বেশি ত্রিভুজ মেলে)',
+      stlShort: 'ফাইলটি একটি STL ফাইলের জন্য খুব ছোট',
+      stlUnusable: 'জালটি ব্যবহার করা যায় না ({status})',
+    },
     exports: {
       engineSilent: 'জ্যামিতি ইঞ্জিন {minutes} মিনিট পরেও কোনো ফাইল দেয়নি।',
       failed: 'রপ্তানি ব্যর্থ হয়েছে: {reason}',

@@ -161,6 +161,15 @@ export default withTechnicalWords({
       download: 'Baixa: {name}',
       upload: 'Puja',
     },
+    engine: {
+      stlCut: 'el fitxer és més curt del que demana el seu nombre de triangles (tallat?)',
+      stlFile: 'Fitxer STL «{name}»:',
+      stlFileUnnamed: 'Fitxer STL:',
+      stlInvalid: 'la malla conté coordenades no vàlides',
+      stlOpen: 'la malla no és tancada (té arestes obertes o arestes amb més de dos triangles)',
+      stlShort: 'el fitxer és massa curt per a un fitxer STL',
+      stlUnusable: 'la malla no es pot fer servir ({status})',
+    },
     exports: {
       engineSilent: 'el motor geomètric no ha lliurat cap fitxer després de {minutes} minuts.',
       failed: 'L’exportació ha fallat: {reason}',

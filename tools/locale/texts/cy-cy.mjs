@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Llwytho i lawr: {name}',
       upload: 'Llwytho i fyny',
     },
+    engine: {
+      stlCut: 'mae’r ffeil yn fyrrach nag y mae ei nifer o drionglau yn ei ofyn (wedi’i thorri?)',
+      stlFile: 'Ffeil STL “{name}”:',
+      stlFileUnnamed: 'Ffeil STL:',
+      stlInvalid: 'mae cyfesurynnau annilys yn y rhwyll',
+      stlOpen: 'nid yw’r rhwyll ar gau (mae ganddi ymylon agored, neu ymylon â mwy na dau driongl)',
+      stlShort: 'mae’r ffeil yn rhy fyr i fod yn ffeil STL',
+      stlUnusable: 'ni ellir defnyddio’r rhwyll ({status})',
+    },
     exports: {
       engineSilent: 'ni chyflwynodd yr injan geometreg ffeil ar ôl {minutes} munud.',
       failed: 'Methodd yr allforio: {reason}',

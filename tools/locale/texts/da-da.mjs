@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Hent: {name}',
       upload: 'Overfør',
     },
+    engine: {
+      stlCut: 'filen er kortere, end dens antal trekanter kræver (afkortet?)',
+      stlFile: 'STL-fil »{name}«:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nettet indeholder ugyldige koordinater',
+      stlOpen: 'nettet er ikke lukket (det har åbne kanter eller kanter med mere end to trekanter)',
+      stlShort: 'filen er for kort til en STL-fil',
+      stlUnusable: 'nettet kan ikke bruges ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotoren leverede ingen fil efter {minutes} minutter.',
       failed: 'Eksporten mislykkedes: {reason}',

@@ -380,6 +380,15 @@ export default {
       download: 'Herunterladen: {name}',
       upload: 'Hochladen',
     },
+    engine: {
+      stlCut: 'die Datei ist kürzer, als ihre Zahl von Dreiecken verlangt (abgeschnitten?)',
+      stlFile: 'STL-Datei „{name}“:',
+      stlFileUnnamed: 'STL-Datei:',
+      stlInvalid: 'das Netz enthält ungültige Koordinaten',
+      stlOpen: 'das Netz ist nicht geschlossen (es hat offene Kanten oder Kanten, an denen mehr als zwei Dreiecke liegen)',
+      stlShort: 'die Datei ist zu kurz für eine STL-Datei',
+      stlUnusable: 'das Netz kann nicht verwendet werden ({status})',
+    },
     exports: {
       engineSilent: 'die Geometrie-Engine hat nach {minutes} Minuten keine Datei geliefert.',
       failed: 'Der Export ist fehlgeschlagen: {reason}',

@@ -364,6 +364,15 @@ export default {
       download: 'Download: {name}',
       upload: 'Upload',
     },
+    engine: {
+      stlCut: 'the file is shorter than its number of triangles asks for (cut off?)',
+      stlFile: 'STL file “{name}”:',
+      stlFileUnnamed: 'STL file:',
+      stlInvalid: 'the mesh holds invalid coordinates',
+      stlOpen: 'the mesh is not closed (it has open edges, or edges with more than two triangles)',
+      stlShort: 'the file is too short for an STL file',
+      stlUnusable: 'the mesh cannot be used ({status})',
+    },
     exports: {
       engineSilent: 'the geometry engine delivered no file after {minutes} minutes.',
       failed: 'The export failed: {reason}',

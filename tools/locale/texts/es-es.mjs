@@ -160,6 +160,15 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    engine: {
+      stlCut: 'el archivo es más corto de lo que pide su número de triángulos (¿cortado?)',
+      stlFile: 'Archivo STL «{name}»:',
+      stlFileUnnamed: 'Archivo STL:',
+      stlInvalid: 'la malla contiene coordenadas no válidas',
+      stlOpen: 'la malla no está cerrada (tiene aristas abiertas o aristas con más de dos triángulos)',
+      stlShort: 'el archivo es demasiado corto para un archivo STL',
+      stlUnusable: 'la malla no se puede usar ({status})',
+    },
     exports: {
       engineSilent: 'el motor geométrico no entregó ningún archivo tras {minutes} minutos.',
       failed: 'La exportación ha fallado: {reason}',

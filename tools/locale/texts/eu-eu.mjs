@@ -155,6 +155,15 @@ export default withTechnicalWords({
       download: 'Deskargatu: {name}',
       upload: 'Igo',
     },
+    engine: {
+      stlCut: 'fitxategia bere triangelu kopuruak eskatzen duena baino laburragoa da (moztuta?)',
+      stlFile: '«{name}» STL fitxategia:',
+      stlFileUnnamed: 'STL fitxategia:',
+      stlInvalid: 'sareak koordenatu baliogabeak ditu',
+      stlOpen: 'sarea ez dago itxita (ertz irekiak ditu, edo bi triangelu baino gehiagoko ertzak)',
+      stlShort: 'fitxategia laburregia da STL fitxategi baterako',
+      stlUnusable: 'sarea ezin da erabili ({status})',
+    },
     exports: {
       engineSilent: 'geometria-motorrak ez du fitxategirik eman {minutes} minuturen ondoren.',
       failed: 'Esportazioak huts egin du: {reason}',

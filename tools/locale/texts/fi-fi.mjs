@@ -158,6 +158,15 @@ export default withTechnicalWords({
       download: 'Lataa: {name}',
       upload: 'Lähetä',
     },
+    engine: {
+      stlCut: 'tiedosto on lyhyempi kuin sen kolmioiden määrä vaatii (katkennut?)',
+      stlFile: 'STL-tiedosto ”{name}”:',
+      stlFileUnnamed: 'STL-tiedosto:',
+      stlInvalid: 'verkossa on virheellisiä koordinaatteja',
+      stlOpen: 'verkko ei ole suljettu (siinä on avoimia reunoja tai reunoja, joilla on yli kaksi kolmiota)',
+      stlShort: 'tiedosto on liian lyhyt STL-tiedostoksi',
+      stlUnusable: 'verkkoa ei voi käyttää ({status})',
+    },
     exports: {
       engineSilent: 'geometriamoottori ei toimittanut tiedostoa {minutes} minuutin jälkeen.',
       failed: 'Vienti epäonnistui: {reason}',

@@ -162,6 +162,15 @@ export default withTechnicalWords({
       download: 'Télécharger : {name}',
       upload: 'Téléverser',
     },
+    engine: {
+      stlCut: 'le fichier est plus court que ne le demande son nombre de triangles (tronqué ?)',
+      stlFile: 'Fichier STL « {name} » :',
+      stlFileUnnamed: 'Fichier STL :',
+      stlInvalid: 'le maillage contient des coordonnées non valides',
+      stlOpen: 'le maillage n’est pas fermé (il a des arêtes ouvertes, ou des arêtes portant plus de deux triangles)',
+      stlShort: 'le fichier est trop court pour un fichier STL',
+      stlUnusable: 'le maillage ne peut pas être utilisé ({status})',
+    },
     exports: {
       engineSilent: 'le moteur géométrique n’a livré aucun fichier après {minutes} minutes.',
       failed: 'L’export a échoué : {reason}',

@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Íoslódáil: {name}',
       upload: 'Uaslódáil',
     },
+    engine: {
+      stlCut: 'tá an comhad níos giorra ná mar a éilíonn a líon triantán (gearrtha?)',
+      stlFile: 'Comhad STL “{name}”:',
+      stlFileUnnamed: 'Comhad STL:',
+      stlInvalid: 'tá comhordanáidí neamhbhailí sa mhogalra',
+      stlOpen: 'níl an mogalra dúnta (tá imill oscailte air, nó imill le níos mó ná dhá thriantán)',
+      stlShort: 'tá an comhad róghearr do chomhad STL',
+      stlUnusable: 'ní féidir an mogalra a úsáid ({status})',
+    },
     exports: {
       engineSilent: 'níor sheachaid an t-inneall céimseatan comhad ar bith tar éis {minutes} nóiméad.',
       failed: 'Theip ar an easpórtáil: {reason}',

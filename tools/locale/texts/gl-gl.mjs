@@ -161,6 +161,15 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    engine: {
+      stlCut: 'o ficheiro é máis curto do que pide o seu número de triángulos (cortado?)',
+      stlFile: 'Ficheiro STL «{name}»:',
+      stlFileUnnamed: 'Ficheiro STL:',
+      stlInvalid: 'a malla contén coordenadas non válidas',
+      stlOpen: 'a malla non está pechada (ten arestas abertas ou arestas con máis de dous triángulos)',
+      stlShort: 'o ficheiro é demasiado curto para un ficheiro STL',
+      stlUnusable: 'a malla non se pode usar ({status})',
+    },
     exports: {
       engineSilent: 'o motor xeométrico non entregou ningún ficheiro tras {minutes} minutos.',
       failed: 'A exportación fallou: {reason}',

@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'डाउनलोड करें: {name}',
       upload: 'अपलोड करें',
     },
+    engine: {
+      stlCut: 'फ़ाइल उससे छोटी है जितनी उसके त्रिभुजों की संख्या माँगती है (कटी हुई?)',
+      stlFile: 'STL फ़ाइल “{name}”:',
+      stlFileUnnamed: 'STL फ़ाइल:',
+      stlInvalid: 'जाल में अमान्य निर्देशांक हैं',
+      stlOpen: 'जाल बंद नहीं है (इसमें खुले किनारे हैं, या ऐसे किनारे जिन पर दो से अधिक त्रिभुज हैं)',
+      stlShort: 'फ़ाइल एक STL फ़ाइल के लिए बहुत छोटी है',
+      stlUnusable: 'जाल का उपयोग नहीं किया जा सकता ({status})',
+    },
     exports: {
       engineSilent: 'ज्यामिति इंजन ने {minutes} मिनट बाद भी कोई फ़ाइल नहीं दी।',
       failed: 'निर्यात विफल रहा: {reason}',

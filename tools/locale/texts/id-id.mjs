@@ -153,6 +153,15 @@ export default withTechnicalWords({
       download: 'Unduh: {name}',
       upload: 'Unggah',
     },
+    engine: {
+      stlCut: 'berkas lebih pendek daripada yang diminta jumlah segitiganya (terpotong?)',
+      stlFile: 'Berkas STL “{name}”:',
+      stlFileUnnamed: 'Berkas STL:',
+      stlInvalid: 'jaring berisi koordinat yang tidak valid',
+      stlOpen: 'jaring tidak tertutup (ada tepi terbuka, atau tepi dengan lebih dari dua segitiga)',
+      stlShort: 'berkas terlalu pendek untuk berkas STL',
+      stlUnusable: 'jaring tidak dapat digunakan ({status})',
+    },
     exports: {
       engineSilent: 'mesin geometri tidak menyerahkan berkas setelah {minutes} menit.',
       failed: 'Ekspor gagal: {reason}',

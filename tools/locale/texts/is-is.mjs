@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Sækja: {name}',
       upload: 'Hlaða upp',
     },
+    engine: {
+      stlCut: 'skráin er styttri en fjöldi þríhyrninga hennar krefst (skorin af?)',
+      stlFile: 'STL-skrá „{name}“:',
+      stlFileUnnamed: 'STL-skrá:',
+      stlInvalid: 'netið inniheldur ógild hnit',
+      stlOpen: 'netið er ekki lokað (það hefur opnar brúnir eða brúnir með fleiri en tveimur þríhyrningum)',
+      stlShort: 'skráin er of stutt til að vera STL-skrá',
+      stlUnusable: 'ekki er hægt að nota netið ({status})',
+    },
     exports: {
       engineSilent: 'rúmfræðivélin skilaði engri skrá eftir {minutes} mínútur.',
       failed: 'Útflutningurinn mistókst: {reason}',

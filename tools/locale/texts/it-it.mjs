@@ -161,6 +161,15 @@ export default withTechnicalWords({
       download: 'Scarica: {name}',
       upload: 'Carica',
     },
+    engine: {
+      stlCut: 'il file è più corto di quanto richieda il suo numero di triangoli (troncato?)',
+      stlFile: 'File STL «{name}»:',
+      stlFileUnnamed: 'File STL:',
+      stlInvalid: 'la mesh contiene coordinate non valide',
+      stlOpen: 'la mesh non è chiusa (ha spigoli aperti o spigoli con più di due triangoli)',
+      stlShort: 'il file è troppo corto per un file STL',
+      stlUnusable: 'la mesh non può essere usata ({status})',
+    },
     exports: {
       engineSilent: 'il motore geometrico non ha fornito alcun file dopo {minutes} minuti.',
       failed: 'L’esportazione non è riuscita: {reason}',

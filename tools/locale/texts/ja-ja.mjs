@@ -153,6 +153,15 @@ export default withTechnicalWords({
       download: 'ダウンロード：{name}',
       upload: 'アップロード',
     },
+    engine: {
+      stlCut: 'ファイルが三角形の数に必要な長さより短くなっています（途中で切れていませんか？）',
+      stlFile: 'STL ファイル「{name}」：',
+      stlFileUnnamed: 'STL ファイル：',
+      stlInvalid: 'メッシュに無効な座標があります',
+      stlOpen: 'メッシュが閉じていません（開いた辺、または 3 つ以上の三角形が接する辺があります）',
+      stlShort: 'ファイルが STL ファイルとしては短すぎます',
+      stlUnusable: 'メッシュを使用できません（{status}）',
+    },
     exports: {
       engineSilent: 'ジオメトリエンジンが {minutes} 分たってもファイルを返しませんでした。',
       failed: 'エクスポートに失敗しました：{reason}',

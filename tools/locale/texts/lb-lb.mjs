@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Eroflueden: {name}',
       upload: 'Eroplueden',
     },
+    engine: {
+      stlCut: 'd’Datei ass méi kuerz, wéi hir Zuel vun Dräiecker et verlaangt (ofgeschnidden?)',
+      stlFile: 'STL-Datei „{name}“:',
+      stlFileUnnamed: 'STL-Datei:',
+      stlInvalid: 'd’Netz huet ongülteg Koordinaten',
+      stlOpen: 'd’Netz ass net zou (et huet oppe Kanten oder Kanten, un deenen méi wéi zwee Dräiecker leien)',
+      stlShort: 'd’Datei ass ze kuerz fir eng STL-Datei',
+      stlUnusable: 'd’Netz kann net benotzt ginn ({status})',
+    },
     exports: {
       engineSilent: 'd\'Geometrie-Engine huet no {minutes} Minutten keng Datei geliwwert.',
       failed: 'Den Export ass feelgeschloen: {reason}',

@@ -157,6 +157,15 @@ export default withTechnicalWords({
       download: 'Downloaden: {name}',
       upload: 'Uploaden',
     },
+    engine: {
+      stlCut: 'het bestand is korter dan zijn aantal driehoeken vraagt (afgebroken?)',
+      stlFile: 'STL-bestand ‘{name}’:',
+      stlFileUnnamed: 'STL-bestand:',
+      stlInvalid: 'het net bevat ongeldige coördinaten',
+      stlOpen: 'het net is niet gesloten (het heeft open randen, of randen met meer dan twee driehoeken)',
+      stlShort: 'het bestand is te kort voor een STL-bestand',
+      stlUnusable: 'het net kan niet worden gebruikt ({status})',
+    },
     exports: {
       engineSilent: 'de geometrie-engine leverde na {minutes} minuten geen bestand.',
       failed: 'De export is mislukt: {reason}',

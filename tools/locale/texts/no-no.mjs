@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Last ned: {name}',
       upload: 'Last opp',
     },
+    engine: {
+      stlCut: 'filen er kortere enn antallet trekanter krever (avkortet?)',
+      stlFile: 'STL-fil «{name}»:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nettet inneholder ugyldige koordinater',
+      stlOpen: 'nettet er ikke lukket (det har åpne kanter eller kanter med mer enn to trekanter)',
+      stlShort: 'filen er for kort til en STL-fil',
+      stlUnusable: 'nettet kan ikke brukes ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotoren leverte ingen fil etter {minutes} minutter.',
       failed: 'Eksporten mislyktes: {reason}',

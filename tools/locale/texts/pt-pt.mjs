@@ -161,6 +161,15 @@ export default withTechnicalWords({
       download: 'Transferir: {name}',
       upload: 'Carregar',
     },
+    engine: {
+      stlCut: 'o ficheiro é mais curto do que o seu número de triângulos exige (cortado?)',
+      stlFile: 'Ficheiro STL «{name}»:',
+      stlFileUnnamed: 'Ficheiro STL:',
+      stlInvalid: 'a malha contém coordenadas inválidas',
+      stlOpen: 'a malha não está fechada (tem arestas abertas ou arestas com mais de dois triângulos)',
+      stlShort: 'o ficheiro é demasiado curto para um ficheiro STL',
+      stlUnusable: 'a malha não pode ser usada ({status})',
+    },
     exports: {
       engineSilent: 'o motor geométrico não entregou nenhum ficheiro após {minutes} minutos.',
       failed: 'A exportação falhou: {reason}',

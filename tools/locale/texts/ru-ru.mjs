@@ -155,6 +155,15 @@ export default withTechnicalWords({
       download: 'Скачать: {name}',
       upload: 'Загрузить',
     },
+    engine: {
+      stlCut: 'файл короче, чем требует число его треугольников (обрезан?)',
+      stlFile: 'Файл STL «{name}»:',
+      stlFileUnnamed: 'Файл STL:',
+      stlInvalid: 'сетка содержит недопустимые координаты',
+      stlOpen: 'сетка не замкнута (у неё есть открытые рёбра или рёбра, у которых больше двух треугольников)',
+      stlShort: 'файл слишком короткий для файла STL',
+      stlUnusable: 'сетку нельзя использовать ({status})',
+    },
     exports: {
       engineSilent: 'геометрический движок не выдал файл за {minutes} мин.',
       failed: 'Экспорт не удался: {reason}',

@@ -155,6 +155,15 @@ export default withTechnicalWords({
       download: 'Stiahnuť: {name}',
       upload: 'Nahrať',
     },
+    engine: {
+      stlCut: 'súbor je kratší, než vyžaduje jeho počet trojuholníkov (odrezaný?)',
+      stlFile: 'Súbor STL „{name}“:',
+      stlFileUnnamed: 'Súbor STL:',
+      stlInvalid: 'sieť obsahuje neplatné súradnice',
+      stlOpen: 'sieť nie je uzavretá (má otvorené hrany alebo hrany s viac ako dvoma trojuholníkmi)',
+      stlShort: 'súbor je na súbor STL príliš krátky',
+      stlUnusable: 'sieť sa nedá použiť ({status})',
+    },
     exports: {
       engineSilent: 'geometrický engine nedodal po {minutes} minútach žiadny súbor.',
       failed: 'Export zlyhal: {reason}',

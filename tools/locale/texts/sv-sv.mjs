@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Ladda ner: {name}',
       upload: 'Ladda upp',
     },
+    engine: {
+      stlCut: 'filen är kortare än dess antal trianglar kräver (avkortad?)',
+      stlFile: 'STL-fil ”{name}”:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nätet innehåller ogiltiga koordinater',
+      stlOpen: 'nätet är inte slutet (det har öppna kanter eller kanter med fler än två trianglar)',
+      stlShort: 'filen är för kort för en STL-fil',
+      stlUnusable: 'nätet kan inte användas ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotorn levererade ingen fil efter {minutes} minuter.',
       failed: 'Exporten misslyckades: {reason}',

@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'Pakua: {name}',
       upload: 'Pakia',
     },
+    engine: {
+      stlCut: 'faili ni fupi kuliko idadi ya pembetatu zake inavyohitaji (imekatika?)',
+      stlFile: 'Faili ya STL “{name}”:',
+      stlFileUnnamed: 'Faili ya STL:',
+      stlInvalid: 'wavu una viwianishi batili',
+      stlOpen: 'wavu haujafungwa (una kingo wazi, au kingo zenye pembetatu zaidi ya mbili)',
+      stlShort: 'faili ni fupi mno kuwa faili ya STL',
+      stlUnusable: 'wavu hauwezi kutumika ({status})',
+    },
     exports: {
       engineSilent: 'injini ya jiometri haikuleta faili baada ya dakika {minutes}.',
       failed: 'Uhamishaji umeshindwa: {reason}',

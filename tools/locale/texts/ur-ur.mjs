@@ -154,6 +154,15 @@ export default withTechnicalWords({
       download: 'ڈاؤن لوڈ کریں: {name}',
       upload: 'اپ لوڈ کریں',
     },
+    engine: {
+      stlCut: 'فائل اس سے چھوٹی ہے جتنی اس کے مثلثوں کی تعداد تقاضا کرتی ہے (کٹی ہوئی؟)',
+      stlFile: 'STL فائل “{name}”:',
+      stlFileUnnamed: 'STL فائل:',
+      stlInvalid: 'جال میں غلط محددات ہیں',
+      stlOpen: 'جال بند نہیں ہے (اس میں کھلے کنارے ہیں، یا ایسے کنارے جن پر دو سے زیادہ مثلث ہیں)',
+      stlShort: 'فائل STL فائل کے لیے بہت چھوٹی ہے',
+      stlUnusable: 'جال استعمال نہیں کیا جا سکتا ({status})',
+    },
     exports: {
       engineSilent: 'جیومیٹری انجن نے {minutes} منٹ بعد بھی کوئی فائل نہیں دی۔',
       failed: 'برآمد ناکام ہو گئی: {reason}',

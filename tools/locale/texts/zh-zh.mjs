@@ -153,6 +153,15 @@ export default withTechnicalWords({
       download: '下载：{name}',
       upload: '上传',
     },
+    engine: {
+      stlCut: '文件比其三角形数量所需的长度短（被截断了？）',
+      stlFile: 'STL 文件“{name}”：',
+      stlFileUnnamed: 'STL 文件：',
+      stlInvalid: '网格包含无效的坐标',
+      stlOpen: '网格不闭合（有开放的边，或有多于两个三角形相接的边）',
+      stlShort: '文件太短，不是 STL 文件',
+      stlUnusable: '网格无法使用（{status}）',
+    },
     exports: {
       engineSilent: '几何引擎在 {minutes} 分钟后仍未交付文件。',
       failed: '导出失败：{reason}',
