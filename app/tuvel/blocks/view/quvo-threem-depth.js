@@ -226,6 +226,7 @@ threem._depth = {
     groupsDirty = true;
     offsetsDue();
   },
+  isPending: function () { return pending; },
   applyIfPending: function () {
     if (!pending) return;
     pending = false;

@@ -25,7 +25,9 @@
 // goes to taking in the meshes. A frame's time runs from its start until the page's next task: it
 // includes the browser's handing of the picture to its compositor, which on a software renderer
 // can take longer than the drawing itself (and it may include tasks queued before, so the pause
-// is at most a second). A single result, an edit's, is drawn with the next frame.
+// is at most a second). A single result, an edit's, is drawn with the next frame. The depth
+// offsets of a stream's meshes are applied once it has ended (they only decide coinciding faces,
+// and grouping thousands of meshes again for every frame of a stream would cost more than drawing).
 //
 // The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
 // parts are called through `_optional`, and the view works without them:
@@ -182,8 +184,9 @@ var STREAM_PAUSE_FACTOR = 2;
 var LONGEST_STREAM_PAUSE_MS = 1000;
 
 // `arrivals`: meshes arrived since the last drawing; `drawnArrivals`: how many that drawing took
-// in; `notBefore`: the page time before which a frame during a stream does not draw.
-var loop = { started: false, frameRequested: false, arrivals: 0, drawnArrivals: 0, notBefore: 0, drawnAt: 0 };
+// in; `notBefore`: the page time before which a frame during a stream does not draw;
+// `depthWaits`: the depth offsets wait for the stream's end.
+var loop = { started: false, frameRequested: false, arrivals: 0, drawnArrivals: 0, notBefore: 0, drawnAt: 0, depthWaits: false };
 
 // A message posted while a frame draws is taken once the browser has finished that frame's
 // picture; made with the loop.
@@ -204,7 +207,7 @@ function askForFrame() {
 }
 
 function waitingForStream(time) {
-  return loop.arrivals > 0 && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore;
+  return (loop.arrivals > 0 || loop.depthWaits) && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore;
 }
 
 // The controls' "change" (damping included) comes back here through `requestRender`.
@@ -221,7 +224,9 @@ function frame() {
   moving = threem._scenery.rotateLights() || moving;
   moving = turnCamera() || moving;
   if (moving) threem.requestRender();
-  threem._depth.applyIfPending();
+  var streaming = loop.arrivals >= STREAM_ARRIVALS;
+  if (!streaming) threem._depth.applyIfPending();
+  loop.depthWaits = streaming && threem._depth.isPending();
   threem._batches.sync();
   if (!view.dirty) return;
   view.dirty = false;
@@ -232,6 +237,8 @@ function frame() {
   // Until the frame's time is known, no frame of a stream draws.
   loop.notBefore = Infinity;
   afterDrawing.port2.postMessage(null);
+  // The frame after the stream's last applies the offsets and draws them.
+  if (loop.depthWaits) threem.requestRender();
 }
 
 // Marks the picture out of date; the next animation frame draws it. Cheap: many calls before a
