@@ -59,8 +59,8 @@ test('a handed-over file of the same project keeps the unsaved state it replaced
   const handing = launch(PROBE_PROGRAM, [saved], { display: display.display });
   assert.deepEqual(await handing.exited, { code: 0, signal: null });
   await reported('the handed-over file', (view) => view.document && view.document.objects.length === 1);
-  // The file went to the main window: no page of a document window reports.
-  assert.deepEqual(user.reports().filter((r) => r.origin !== 'ravik://localhost').map((r) => r.origin), []);
+  // The file went to the main window: no page of a document window started.
+  assert.deepEqual(user.reports().map((r) => r.starts).sort(), [1, 2]);
 
   await x.click(origin, await place('menuButton'));
   await x.click(origin, await place('historyEntry'));
