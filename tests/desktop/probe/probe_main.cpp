@@ -1,15 +1,42 @@
 // The program as the desktop tests run it: the same start-up, with the probe script (probe.js) added
 // to every page. A test that must know that only closing the window stored an edit sets
 // QUVO_PROBE_AUTOSAVE_MS, the remembered project's autosave interval in its pages, to a long time;
-// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js).
+// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js). One that follows
+// an update sets QUVO_PROBE_UPDATE_FEED to the folder of its own feed (tests/native/update_feed.cpp):
+// the start-up update check then waits until the test puts a file "go" there and asks that feed,
+// with the feed's settings and trusting only its certificate authority.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "run.hpp"
+#include "shell/updater/feed_updater.h"
 
 namespace quvo::testing {
 std::string_view probe_page_script();
 }
+
+namespace {
+
+quvo::UpdaterFactory feed_of_the_test(std::filesystem::path folder) {
+  return [folder](std::string_view, std::string_view version,
+                  std::stop_token stop) -> std::shared_ptr<shell::updater::Updater> {
+    while (!std::filesystem::exists(folder / "go")) {
+      if (stop.stop_requested()) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(folder / "settings.json");
+    std::stringstream settings;
+    settings << in.rdbuf();
+    return shell::updater::make_updater(settings.str(), version, std::move(stop), folder / "ca.crt");
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> scripts{quvo::testing::probe_page_script()};
@@ -19,5 +46,7 @@ int main(int argc, char** argv) {
     scripts.push_back(autosave);
   }
   if (std::getenv("QUVO_PROBE_DIALOGS")) scripts.push_back("window.QUVO_probeDialogs = true;");
-  return quvo::program_entry(argc, argv, std::move(scripts));
+  quvo::UpdaterFactory make_updater;
+  if (const char* feed = std::getenv("QUVO_PROBE_UPDATE_FEED")) make_updater = feed_of_the_test(feed);
+  return quvo::program_entry(argc, argv, std::move(scripts), std::move(make_updater));
 }
