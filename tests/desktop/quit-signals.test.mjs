@@ -3,13 +3,15 @@
 // while its page loads, while the geometry tool builds the views of an edit, with the save dialog
 // open, and while a save writes. Each time the program ends with exit code 0, not by a signal, and
 // leaves no single-instance socket behind. The end of the session right after an edit keeps the edit
-// even where the autosave would come much later: the page stores its project first.
+// even where the autosave would come much later: the page stores its project first. And as the
+// autosave follows an edit at once, even SIGKILL, which lets nothing run, keeps an edit stored a
+// moment before.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  IDENTIFIER, PROBE_PROGRAM, restartShowsTheCube, startAndAddCube, waitFor, xInput, desktopSession,
+  IDENTIFIER, PROBE_PROGRAM, mainPageReport, restartShowsTheCube, startAndAddCube, waitFor, xInput, desktopSession,
 } from '../support/desktop.mjs';
 
 // Opens the program on a small project of its own; `view` waits for the page of main to show what
@@ -89,5 +91,16 @@ test('SIGTERM a moment after an edit: the page stores it first, and the next sta
   await new Promise((resolve) => setTimeout(resolve, 100));
   await endsCleanly({ user: session.user, program }, 'SIGTERM');
   assert.doesNotMatch(program.stderr, /closes without its page's answer/);
+  await restartShowsTheCube(session, 'Werkstück');
+});
+
+test('SIGKILL once the autosave has stored an edit: the next start shows it', async (t) => {
+  const session = await desktopSession(t);
+  const x = xInput(session.display.display);
+  const project = { vid: 'vidWerk', name: 'Werkstück', lastmodify: 1, objects: [] };
+  const { program } = await startAndAddCube(session, x, project);
+  await mainPageReport(session.user, 1, (view) => view.remembered === 1, 'the cube in storage');
+  program.child.kill('SIGKILL');
+  assert.deepEqual(await program.exited, { code: null, signal: 'SIGKILL' });
   await restartShowsTheCube(session, 'Werkstück');
 });
