@@ -2,7 +2,7 @@
 // that runs full while the user works is told with the way out, and once the user has made room the
 // next edit is kept again; a remembered project that cannot be read is told at the next start, and
 // the state with the user's objects still waits under "Letzte Dateien" instead of being replaced by
-// the start document; storage files that the web view had to throw away are told as a missing state;
+// the start document; a storage file that the web view had to throw away is told as a missing state;
 // and a project too large for "Letzte Dateien" is told while the entries already there stay.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,34 +11,22 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { IDENTIFIER, PROBE_PROGRAM, mainPageReport, startAndAddCube, waitFor, xInput, desktopSession } from '../support/desktop.mjs';
 
-const PROJECT_KEY = 'quvo3d.rememberfile.tuvel';
-
 // The web view's storage file of the main page, under the home `home`.
 function storageFile(home) {
   return path.join(home, '.local', 'share', IDENTIFIER, 'localstorage', 'ravik_localhost_0.localstorage');
 }
 
-// The storage file once the web view has finished with it: its journal written back and removed,
-// which its storage process does a moment after the program has ended.
-async function closedStorageFile(home) {
-  const file = storageFile(home);
-  await waitFor(() => fs.existsSync(file) && !fs.existsSync(`${file}-wal`), { what: 'the storage file closed', timeout: 20000 });
-  return file;
-}
-
-// Spoils the first character of the remembered project where the storage file keeps it (its key, then
-// its text as UTF-16), as a write cut short would; the file itself stays a sound database.
-async function spoilRememberedProject(home) {
-  const file = await closedStorageFile(home);
-  const bytes = fs.readFileSync(file);
-  const mark = Buffer.concat([Buffer.from(PROJECT_KEY), Buffer.from('{', 'utf16le')]);
-  let spoiled = 0;
-  for (let at = bytes.indexOf(mark); at !== -1; at = bytes.indexOf(mark, at + 1)) {
-    bytes.write('x', at + mark.length - 2, 'utf16le');
-    spoiled += 1;
-  }
-  assert.ok(spoiled > 0, 'the remembered project is in the storage file');
-  fs.writeFileSync(file, bytes);
+// Waits until no process of the program runs with the home `home` any more (the web view's
+// processes may write a moment after the program has ended).
+async function programGone(home) {
+  const ours = (pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`);
+    } catch {
+      return false;
+    }
+  };
+  await waitFor(() => !fs.readdirSync('/proc').some((name) => /^\d+$/.test(name) && ours(name)), { what: 'the program\'s processes to end', timeout: 30000 });
 }
 
 // The user's clicks on the places the page of launch `starts` reports.
@@ -103,6 +91,7 @@ test('a disk that runs full is told with the way out, and the next edit after ma
   assert.deepEqual(restarted.view.document.objects.map((object) => object.type), ['cube', 'cube', 'cube']);
   assert.deepEqual(restarted.errors, []);
   assert.deepEqual(await again.stop(), { code: 0, signal: null });
+  await programGone(disk);
   execFileSync('umount', [disk]);
   disk = null;
 });
@@ -122,10 +111,9 @@ test('a remembered project that cannot be read is told, its objects wait under "
   const added = await mainPageReport(user, 1, (view) => view.remembered === count, 'the cube in storage');
   assert.deepEqual(await first.stop(), { code: 0, signal: null });
 
-  // The remembered project is spoiled while the program is not running: the next start says so and
-  // shows the start document, of the same project as the spoiled one.
-  await spoilRememberedProject(user.home);
-  const second = launch(PROBE_PROGRAM, [], { display: display.display });
+  // The next start finds the remembered project spoiled: it says so and shows the start document,
+  // of the same project as the spoiled one.
+  const second = launch(PROBE_PROGRAM, [], { display: display.display, env: { QUVO_PROBE_SPOIL_REMEMBERED: '1' } });
   const user2 = pointer(user, x, 2, origin);
   await mainPageReport(user, 2, (view) => view.places.menuButton && view.document, 'the page of the second start');
   await noticesOf(user, 2, (lines) => lines.includes('Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden (keine Projektdatei).'),
@@ -138,12 +126,16 @@ test('a remembered project that cannot be read is told, its objects wait under "
   await mainPageReport(user, 2, (view) => view.remembered === count, 'the reopened state in storage');
   assert.deepEqual(await second.stop(), { code: 0, signal: null });
 
-  // The storage file is damaged past reading: the web view starts over with an empty storage, the
-  // page shows the start document and tells that the state last kept is missing.
-  const file = await closedStorageFile(user.home);
+  // The storage file is damaged past reading (its journal, if one was left, lost): the web view
+  // starts over with an empty storage, the page shows the start document and tells that the state
+  // last kept is missing.
+  await programGone(user.home);
+  const file = storageFile(user.home);
   const bytes = fs.readFileSync(file);
   bytes.fill(0, 0, 100);
   fs.writeFileSync(file, bytes);
+  fs.rmSync(`${file}-wal`, { force: true });
+  fs.rmSync(`${file}-shm`, { force: true });
   for (const name of fs.readdirSync(user.cacheDir).filter((entry) => entry.startsWith('probe-'))) fs.rmSync(path.join(user.cacheDir, name));
   const third = launch(PROBE_PROGRAM, [], { display: display.display });
   const fresh = await mainPageReport(user, 1, (view) => view.document, 'the page after the damaged storage');

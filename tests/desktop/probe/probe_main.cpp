@@ -1,7 +1,10 @@
 // The program as the desktop tests run it: the same start-up, with the probe script (probe.js) added
 // to every page. A test that must know that only closing the window stored an edit sets
 // QUVO_PROBE_AUTOSAVE_MS, the remembered project's autosave interval in its pages, to a long time;
-// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js). One that follows
+// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js). One that needs a
+// remembered project that cannot be read sets QUVO_PROBE_SPOIL_REMEMBERED: before the page's own
+// scripts run, the first character of the project stored in local storage is replaced, as a write
+// cut short would leave it. One that follows
 // an update sets QUVO_PROBE_UPDATE_FEED to the folder of its own feed (tests/native/update_feed.cpp):
 // the start-up update check then waits until the test puts a file "go" there and asks that feed,
 // with the feed's settings and trusting only its certificate authority.
@@ -46,6 +49,11 @@ int main(int argc, char** argv) {
     scripts.push_back(autosave);
   }
   if (std::getenv("QUVO_PROBE_DIALOGS")) scripts.push_back("window.QUVO_probeDialogs = true;");
+  if (std::getenv("QUVO_PROBE_SPOIL_REMEMBERED")) {
+    scripts.push_back(
+        "(function () { var key = 'quvo3d.rememberfile.tuvel'; var text = localStorage.getItem(key);"
+        " if (text) localStorage.setItem(key, 'x' + text.slice(1)); })();");
+  }
   quvo::UpdaterFactory make_updater;
   if (const char* feed = std::getenv("QUVO_PROBE_UPDATE_FEED")) make_updater = feed_of_the_test(feed);
   return quvo::program_entry(argc, argv, std::move(scripts), std::move(make_updater));
