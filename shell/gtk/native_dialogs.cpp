@@ -1,6 +1,7 @@
 // GtkFileChooserNative for open and save (the save dialog settles the extension, then asks itself
-// before an existing file is replaced, unless that file is write-protected); GtkMessageDialog for messages, whose text is always given
-// as an argument of "%s" so that no part of it is read as a format.
+// before an existing file is replaced, unless that file is write-protected); GtkMessageDialog for
+// messages, whose text is always given as an argument of "%s" so that no part of it is read as a
+// format.
 #include "native_dialogs.hpp"
 
 #include <cctype>

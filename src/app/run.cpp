@@ -79,7 +79,8 @@ ravik::Context make_context() {
 
 }  // namespace
 
-void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts, UpdaterFactory make_updater) {
+void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts,
+         UpdaterFactory make_updater) {
   ravik::Builder builder;
   builder.plugin(ravik::single_instance_plugin({.launch = {args, working_dir()},
                                                 .on_second_instance =
@@ -91,7 +92,8 @@ void run(std::vector<std::string> args, std::vector<std::string_view> added_page
   install_program(builder);
   builder.plugin(shell::updater::updater_plugin())
       .on_setup([args, make_updater = std::move(make_updater)](ravik::App& app) {
-        setup_app(app, {args, executable_path(), [&app, &make_updater] { start_update_check(app, make_updater); }});
+        setup_app(app, {args, executable_path(),
+                        [&app, &make_updater] { start_update_check(app, make_updater); }});
       })
       .on_page_load(on_page_load_handler);
 

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     const testing::TestPki pki = testing::make_test_pki(folder);
     const testing::MinisignKey key(folder, "feed");
     testing::LoopbackServer server(&pki);
-    const std::string feed = testing::serve_release(server, "999.0.0", package, key.sign_content(package, "999.0.0"));
+    const std::string feed =
+        testing::serve_release(server, "999.0.0", package, key.sign_content(package, "999.0.0"));
     testing::write_file(folder / "settings.json", testing::settings_json(feed, key));
     std::cout << "ready" << std::endl;
     for (std::string line; std::getline(std::cin, line);) {
