@@ -299,9 +299,10 @@ export const MESSAGE_KEYS = {
   pickers: ['onlyBodies', 'onlyKinds'],
   projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
   rows: ['colour', 'properties', 'rename', 'visible'],
+  save: ['notWritable'],
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
     'simplify', 'splitVertices', 'tooSlow', 'weld'],
-  storage: ['notOpened', 'notRestored', 'notSaved'],
+  storage: ['diskFull', 'historyDamaged', 'historyMadeRoom', 'historyTooLarge', 'lost', 'notOpened', 'notRestored', 'notSaved', 'quota'],
   ui: ['add', 'menu', 'quoted', 'settings'],
   views: ['boundFailed', 'engineFailed', 'failed', 'tooSlow', 'vidNoText'],
 };

@@ -13,8 +13,8 @@
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
-// the object count of the project remembered in local storage and the screen places of the controls
-// the desktop tests click in the report. Its user has chosen German as the program's language.
+// the object count of the project remembered in local storage, the screen places of the controls
+// the desktop tests click and the entries of the drop-down that shows in the report. Its user has chosen German as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -132,6 +132,10 @@
     places.historyEntry = firstPlace(entriesContaining('#mainmenu > ul > li', 'Letzte Dateien'));
     // A state the user left unsaved, as "Letzte Dateien" lists it.
     places.leftEntry = firstPlace(entriesContaining('#wydropdown li', 'verlassen'));
+    // The entries of the drop-down that shows ("Letzte Dateien", the export menu), as the user reads them.
+    var dropdown = Array.prototype.map.call(document.querySelectorAll('#wydropdown li'), function (entry) {
+      return { text: entry.textContent.trim(), place: placeOf(entry) };
+    }).filter(function (entry) { return entry.place; });
     var quvo = window.QUVO3D;
     var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
     // The row of the newest object, the last of the document.
@@ -143,7 +147,7 @@
     var active = document.activeElement;
     var focus = active && active.hasAttribute && active.hasAttribute('data-key') ?
       { key: active.getAttribute('data-key'), vid: active.getAttribute('data-vid') } : null;
-    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus });
+    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus, dropdown: dropdown });
     if (view === lastView) return;
     lastView = view;
     report.view = JSON.parse(view);

@@ -239,6 +239,9 @@ export default withTechnicalWords({
       rename: 'Canvia el nom',
       visible: 'Mostrat',
     },
+    save: {
+      notWritable: '«{name}» no s’ha desat: el fitxer està protegit contra escriptura o no es pot escriure a la carpeta. No s’ha substituït res. Tria un altre nom o una altra carpeta.',
+    },
     stl: {
       analyse: 'Anàlisi (1/4)',
       fillHoles: 'tancant forats',
@@ -255,9 +258,15 @@ export default withTechnicalWords({
       weld: 'soldant punts',
     },
     storage: {
+      diskFull: 'Ja no queda espai al disc: «{name}» ja no es desa automàticament. Allibera espai o desa el projecte com a fitxer en un altre disc.',
+      historyDamaged: '{count} entrades de «Letzte Dateien» estaven malmeses i no s’han pogut llegir; les altres es conserven.',
+      historyMadeRoom: 'Per poder desar «{name}» s’han tret {count} entrades grans de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» és massa gran per a «Letzte Dateien» i no s’hi conserva; com a projecte obert es continua desant. Desa’l com a fitxer per conservar aquest estat.',
+      lost: 'L’últim estat desat de «{name}» ({time}) falta a la memòria del programa: no es va escriure del tot (potser perquè el disc era ple) o els fitxers de la memòria es van malmetre. El que s’ha pogut llegir és obert o figura a «Letzte Dateien».',
       notOpened: 'No s’ha pogut obrir «{name}» ({reason}).',
       notRestored: 'No s’ha pogut recuperar l’últim estat desat ({reason}).',
-      notSaved: 'No s’ha pogut desar el projecte a la memòria del navegador ({reason}). Desa’l com a fitxer perquè no es perdi res.',
+      notSaved: 'No s’ha pogut desar el projecte automàticament: la memòria del programa no accepta res. Desa’l com a fitxer perquè no es perdi res.',
+      quota: '«{name}» és massa gran per a la memòria del programa i ja no es desa automàticament. Desa’l com a fitxer perquè no es perdi res.',
     },
     ui: {
       add: 'Afegeix un element',

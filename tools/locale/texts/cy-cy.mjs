@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Ailenwi',
       visible: 'Gweladwy',
     },
+    save: {
+      notWritable: 'Ni chadwyd “{name}”: mae’r ffeil wedi’i diogelu rhag ysgrifennu neu ni chaniateir ysgrifennu i’r ffolder. Ni ddisodlwyd dim. Dewiswch enw neu ffolder arall.',
+    },
     stl: {
       analyse: 'Dadansoddi (1/4)',
       fillHoles: 'cau tyllau',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'weldio pwyntiau',
     },
     storage: {
+      diskFull: 'Does dim lle ar ôl ar y ddisg: nid yw “{name}” yn cael ei gadw’n awtomatig mwyach. Rhyddhewch le neu cadwch y prosiect fel ffeil ar ddisg arall.',
+      historyDamaged: 'Roedd {count} cofnod yn “Letzte Dateien” wedi’u difrodi ac nid oedd modd eu darllen; mae’r lleill wedi’u cadw.',
+      historyMadeRoom: 'Er mwyn cadw “{name}”, tynnwyd {count} cofnod mawr o “Letzte Dateien”: {names}.',
+      historyTooLarge: 'Mae “{name}” yn rhy fawr i “Letzte Dateien” ac nid yw’n cael ei gadw yno; fel y prosiect agored mae’n dal i gael ei gadw. Cadwch ef fel ffeil i gadw’r cyflwr hwn.',
+      lost: 'Mae cyflwr olaf “{name}” a gadwyd ({time}) ar goll o storfa’r rhaglen: ni chafodd ei ysgrifennu’n llawn (efallai am fod y ddisg yn llawn), neu cafodd ffeiliau’r storfa eu difrodi. Mae’r hyn y gellid ei ddarllen ar agor neu yn “Letzte Dateien”.',
       notOpened: 'Nid oedd modd agor “{name}” ({reason}).',
       notRestored: 'Nid oedd modd adfer y cyflwr a gadwyd ddiwethaf ({reason}).',
-      notSaved: 'Nid oedd modd cadw\'r prosiect yng nghof y porwr ({reason}). Cadwch ef fel ffeil fel na chollir dim.',
+      notSaved: 'Nid oedd modd cadw’r prosiect yn awtomatig: nid yw storfa’r rhaglen yn derbyn dim. Cadwch ef fel ffeil fel na chaiff dim ei golli.',
+      quota: 'Mae “{name}” yn rhy fawr i storfa’r rhaglen ac nid yw’n cael ei gadw’n awtomatig mwyach. Cadwch ef fel ffeil fel na chaiff dim ei golli.',
     },
     ui: {
       add: 'Ychwanegu elfen',

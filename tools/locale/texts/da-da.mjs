@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Omdøb',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '»{name}« blev ikke gemt: filen er skrivebeskyttet, eller der må ikke skrives i mappen. Intet blev erstattet. Vælg et andet navn eller en anden mappe.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'lukker huller',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'svejser punkter',
     },
     storage: {
+      diskFull: 'Der er ikke mere plads på disken: »{name}« gemmes ikke længere automatisk. Frigør plads, eller gem projektet som en fil på en anden disk.',
+      historyDamaged: '{count} poster i »Letzte Dateien« var beskadigede og kunne ikke læses; de øvrige er bevaret.',
+      historyMadeRoom: 'For at »{name}« kan gemmes, er {count} store poster fjernet fra »Letzte Dateien«: {names}.',
+      historyTooLarge: '»{name}« er for stort til »Letzte Dateien« og gemmes ikke der; som åbent projekt gemmes det stadig. Gem det som en fil for at bevare denne tilstand.',
+      lost: 'Den sidst gemte tilstand af »{name}« ({time}) mangler i programmets lager: den blev ikke skrevet færdig (måske fordi disken var fuld), eller lagerets filer blev beskadiget. Det, der kunne læses, er åbnet eller står i »Letzte Dateien«.',
       notOpened: '»{name}« kunne ikke åbnes ({reason}).',
       notRestored: 'Den senest gemte tilstand kunne ikke gendannes ({reason}).',
-      notSaved: 'Projektet kunne ikke gemmes i browserens hukommelse ({reason}). Gem det som fil, så intet går tabt.',
+      notSaved: 'Projektet kunne ikke gemmes automatisk: programmets lager tager ikke imod noget. Gem det som en fil, så intet går tabt.',
+      quota: '»{name}« er for stort til programmets lager og gemmes ikke længere automatisk. Gem det som en fil, så intet går tabt.',
     },
     ui: {
       add: 'Tilføj element',

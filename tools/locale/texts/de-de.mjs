@@ -458,6 +458,9 @@ export default {
       rename: 'Umbenennen',
       visible: 'Sichtbar',
     },
+    save: {
+      notWritable: '„{name}“ wurde nicht gespeichert: Die Datei ist schreibgeschützt oder der Ordner darf nicht beschrieben werden. Nichts wurde ersetzt. Bitte einen anderen Namen oder Ordner wählen.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'Löcher schliessen',
@@ -474,9 +477,15 @@ export default {
       weld: 'Punkte verschweissen',
     },
     storage: {
+      diskFull: 'Auf dem Datenträger ist kein Platz mehr frei: „{name}“ wird nicht mehr von selbst gesichert. Bitte Platz schaffen oder das Projekt als Datei auf einem anderen Datenträger speichern.',
+      historyDamaged: '{count} Einträge unter „Letzte Dateien“ waren beschädigt und ließen sich nicht lesen; die übrigen sind erhalten.',
+      historyMadeRoom: 'Damit „{name}“ gesichert werden kann, wurden {count} große Einträge aus „Letzte Dateien“ entfernt: {names}.',
+      historyTooLarge: '„{name}“ ist zu groß für „Letzte Dateien“ und wird dort nicht aufbewahrt; als offenes Projekt wird es weiter gesichert. Bitte als Datei speichern, um diesen Stand aufzubewahren.',
+      lost: 'Der zuletzt gesicherte Stand von „{name}“ ({time}) fehlt im Speicher des Programms: Er wurde nicht fertig geschrieben (etwa weil der Datenträger voll war), oder die Dateien des Speichers wurden beschädigt. Was sich lesen ließ, ist geöffnet oder steht unter „Letzte Dateien“.',
       notOpened: '„{name}“ konnte nicht geöffnet werden ({reason}).',
       notRestored: 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden ({reason}).',
-      notSaved: 'Das Projekt konnte nicht im Speicher des Browsers gesichert werden ({reason}). Bitte als Datei speichern, damit nichts verloren geht.',
+      notSaved: 'Das Projekt konnte nicht von selbst gesichert werden: Der Speicher des Programms nimmt nichts an. Bitte als Datei speichern, damit nichts verloren geht.',
+      quota: '„{name}“ ist zu groß für den Speicher des Programms und wird nicht mehr von selbst gesichert. Bitte als Datei speichern, damit nichts verloren geht.',
     },
     ui: {
       add: 'Element hinzufügen',

@@ -442,6 +442,9 @@ export default {
       rename: 'Rename',
       visible: 'Visible',
     },
+    save: {
+      notWritable: '“{name}” was not saved: the file is write-protected or the folder may not be written to. Nothing was replaced. Please choose another name or folder.',
+    },
     stl: {
       analyse: 'Analysis (1/4)',
       fillHoles: 'closing holes',
@@ -458,9 +461,15 @@ export default {
       weld: 'welding points',
     },
     storage: {
+      diskFull: 'There is no space left on the disk: “{name}” is no longer kept automatically. Please free some space or save the project as a file on another disk.',
+      historyDamaged: '{count} entries in “Letzte Dateien” were damaged and could not be read; the others are kept.',
+      historyMadeRoom: 'To keep “{name}”, {count} large entries were removed from “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” is too large for “Letzte Dateien” and is not kept there; as the open project it is still kept. Please save it as a file to keep this state.',
+      lost: 'The last kept state of “{name}” ({time}) is missing from the program\'s storage: it was not written completely (perhaps because the disk was full), or the storage\'s files were damaged. What could be read is open or listed in “Letzte Dateien”.',
       notOpened: '“{name}” could not be opened ({reason}).',
       notRestored: 'The last saved state could not be restored ({reason}).',
-      notSaved: 'The project could not be kept in the browser\'s storage ({reason}). Please save it as a file so that nothing is lost.',
+      notSaved: 'The project could not be kept automatically: the program\'s storage accepts nothing. Please save it as a file so that nothing is lost.',
+      quota: '“{name}” is too large for the program\'s storage and is no longer kept automatically. Please save it as a file so that nothing is lost.',
     },
     ui: {
       add: 'Add element',

@@ -238,6 +238,9 @@ export default withTechnicalWords({
       rename: 'Renombrar',
       visible: 'Mostrado',
     },
+    save: {
+      notWritable: '«{name}» no se guardó: el archivo está protegido contra escritura o no se permite escribir en la carpeta. No se reemplazó nada. Elige otro nombre u otra carpeta.',
+    },
     stl: {
       analyse: 'Análisis (1/4)',
       fillHoles: 'cerrando agujeros',
@@ -254,9 +257,15 @@ export default withTechnicalWords({
       weld: 'soldando puntos',
     },
     storage: {
+      diskFull: 'No queda espacio en el disco: «{name}» ya no se guarda automáticamente. Libera espacio o guarda el proyecto como archivo en otro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estaban dañadas y no se pudieron leer; las demás se conservan.',
+      historyMadeRoom: 'Para poder guardar «{name}» se quitaron {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» es demasiado grande para «Letzte Dateien» y no se conserva allí; como proyecto abierto se sigue guardando. Guárdalo como archivo para conservar este estado.',
+      lost: 'El último estado guardado de «{name}» ({time}) falta en la memoria del programa: no se escribió por completo (quizá porque el disco estaba lleno) o los archivos de la memoria se dañaron. Lo que se pudo leer está abierto o figura en «Letzte Dateien».',
       notOpened: '«{name}» no se pudo abrir ({reason}).',
       notRestored: 'No se pudo recuperar el último estado guardado ({reason}).',
-      notSaved: 'El proyecto no se pudo guardar en la memoria del navegador ({reason}). Guárdelo como archivo para no perder nada.',
+      notSaved: 'El proyecto no se pudo guardar automáticamente: la memoria del programa no acepta nada. Guárdalo como archivo para no perder nada.',
+      quota: '«{name}» es demasiado grande para la memoria del programa y ya no se guarda automáticamente. Guárdalo como archivo para no perder nada.',
     },
     ui: {
       add: 'Añadir elemento',

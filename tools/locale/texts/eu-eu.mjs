@@ -233,6 +233,9 @@ export default withTechnicalWords({
       rename: 'Izena aldatu',
       visible: 'Ikusgai',
     },
+    save: {
+      notWritable: '«{name}» ez da gorde: fitxategia idazketaren aurka babestuta dago edo karpetan ezin da idatzi. Ez da ezer ordeztu. Aukeratu beste izen edo karpeta bat.',
+    },
     stl: {
       analyse: 'Analisia (1/4)',
       fillHoles: 'zuloak ixten',
@@ -249,9 +252,15 @@ export default withTechnicalWords({
       weld: 'puntuak soldatzen',
     },
     storage: {
+      diskFull: 'Diskoan ez dago leku librerik: «{name}» jada ez da automatikoki gordetzen. Egin lekua edo gorde proiektua fitxategi gisa beste disko batean.',
+      historyDamaged: '«Letzte Dateien» zerrendako {count} sarrera hondatuta zeuden eta ezin izan dira irakurri; besteak gorde dira.',
+      historyMadeRoom: '«{name}» gorde ahal izateko, {count} sarrera handi kendu dira «Letzte Dateien» zerrendatik: {names}.',
+      historyTooLarge: '«{name}» handiegia da «Letzte Dateien» zerrendarako eta ez da han gordetzen; proiektu ireki gisa gordetzen jarraitzen du. Gorde ezazu fitxategi gisa egoera hau gordetzeko.',
+      lost: '«{name}» proiektuaren azken egoera gordea ({time}) falta da programaren memorian: ez zen osorik idatzi (agian diskoa beteta zegoelako), edo memoriaren fitxategiak hondatu ziren. Irakur zitekeena irekita dago edo «Letzte Dateien» zerrendan dago.',
       notOpened: 'Ezin izan da «{name}» ireki ({reason}).',
       notRestored: 'Ezin izan da gordetako azken egoera berreskuratu ({reason}).',
-      notSaved: 'Ezin izan da proiektua nabigatzailearen memorian gorde ({reason}). Gorde fitxategi gisa ezer gal ez dadin.',
+      notSaved: 'Ezin izan da proiektua automatikoki gorde: programaren memoriak ez du ezer onartzen. Gorde ezazu fitxategi gisa ezer ez galtzeko.',
+      quota: '«{name}» handiegia da programaren memoriarako, eta jada ez da automatikoki gordetzen. Gorde ezazu fitxategi gisa ezer ez galtzeko.',
     },
     ui: {
       add: 'Gehitu elementua',

@@ -236,6 +236,9 @@ export default withTechnicalWords({
       rename: 'Nimeä uudelleen',
       visible: 'Näkyvissä',
     },
+    save: {
+      notWritable: '”{name}” jäi tallentamatta: tiedosto on kirjoitussuojattu tai kansioon ei saa kirjoittaa. Mitään ei korvattu. Valitse toinen nimi tai kansio.',
+    },
     stl: {
       analyse: 'Analyysi (1/4)',
       fillHoles: 'reikien sulkeminen',
@@ -252,9 +255,15 @@ export default withTechnicalWords({
       weld: 'pisteiden yhdistäminen',
     },
     storage: {
+      diskFull: 'Levyllä ei ole enää tilaa: ”{name}” ei enää tallennu automaattisesti. Vapauta tilaa tai tallenna projekti tiedostoksi toiselle levylle.',
+      historyDamaged: 'Luettelon ”Letzte Dateien” {count} merkintää olivat vahingoittuneita eikä niitä voitu lukea; muut on säilytetty.',
+      historyMadeRoom: 'Jotta ”{name}” voidaan tallentaa, luettelosta ”Letzte Dateien” poistettiin {count} suurta merkintää: {names}.',
+      historyTooLarge: '”{name}” on liian suuri luetteloon ”Letzte Dateien”, eikä sitä säilytetä siellä; avoimena projektina se tallennetaan edelleen. Tallenna se tiedostoksi säilyttääksesi tämän tilan.',
+      lost: 'Kohteen ”{name}” viimeksi tallennettu tila ({time}) puuttuu ohjelman muistista: sitä ei kirjoitettu loppuun (ehkä koska levy oli täynnä), tai muistin tiedostot vahingoittuivat. Se, mikä voitiin lukea, on avattu tai löytyy luettelosta ”Letzte Dateien”.',
       notOpened: '”{name}” ei voitu avata ({reason}).',
       notRestored: 'Viimeksi tallennettua tilaa ei voitu palauttaa ({reason}).',
-      notSaved: 'Projektia ei voitu säilyttää selaimen muistissa ({reason}). Tallenna se tiedostoksi, ettei mitään katoa.',
+      notSaved: 'Projektia ei voitu tallentaa automaattisesti: ohjelman muisti ei ota mitään vastaan. Tallenna se tiedostoksi, jotta mitään ei katoa.',
+      quota: '”{name}” on liian suuri ohjelman muistiin, eikä sitä enää tallenneta automaattisesti. Tallenna se tiedostoksi, jotta mitään ei katoa.',
     },
     ui: {
       add: 'Lisää elementti',

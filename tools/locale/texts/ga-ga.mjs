@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Athainmnigh',
       visible: 'Le feiceáil',
     },
+    save: {
+      notWritable: 'Níor sábháladh “{name}”: tá an comhad cosanta ar scríobh nó ní cheadaítear scríobh san fhillteán. Níor cuireadh aon rud ina áit. Roghnaigh ainm nó fillteán eile.',
+    },
     stl: {
       analyse: 'Anailís (1/4)',
       fillHoles: 'poill á ndúnadh',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'pointí á dtáthú',
     },
     storage: {
+      diskFull: 'Níl spás ar bith fágtha ar an diosca: ní choinnítear “{name}” go huathoibríoch níos mó. Saor spás nó sábháil an tionscadal mar chomhad ar dhiosca eile.',
+      historyDamaged: 'Bhí {count} iontráil in “Letzte Dateien” damáistithe agus níorbh fhéidir iad a léamh; coinníodh na cinn eile.',
+      historyMadeRoom: 'Chun “{name}” a choinneáil, baineadh {count} iontráil mhóra as “Letzte Dateien”: {names}.',
+      historyTooLarge: 'Tá “{name}” rómhór do “Letzte Dateien” agus ní choinnítear ansin é; mar an tionscadal oscailte coinnítear fós é. Sábháil é mar chomhad chun an staid seo a choinneáil.',
+      lost: 'Tá an staid dheireanach a coinníodh de “{name}” ({time}) in easnamh i stóras an ríomhchláir: níor scríobhadh go hiomlán í (b’fhéidir toisc go raibh an diosca lán), nó rinneadh damáiste do chomhaid an stórais. Tá an méid a d’fhéadfaí a léamh oscailte nó in “Letzte Dateien”.',
       notOpened: 'Níorbh fhéidir “{name}” a oscailt ({reason}).',
       notRestored: 'Níorbh fhéidir an staid dheireanach a sábháladh a aischur ({reason}).',
-      notSaved: 'Níorbh fhéidir an tionscadal a choinneáil i gcuimhne an bhrabhsálaí ({reason}). Sábháil mar chomhad é le nach gcaillfear faic.',
+      notSaved: 'Níorbh fhéidir an tionscadal a choinneáil go huathoibríoch: ní ghlacann stóras an ríomhchláir le rud ar bith. Sábháil é mar chomhad ionas nach gcaillfear tada.',
+      quota: 'Tá “{name}” rómhór do stóras an ríomhchláir agus ní choinnítear go huathoibríoch é níos mó. Sábháil é mar chomhad ionas nach gcaillfear tada.',
     },
     ui: {
       add: 'Cuir eilimint leis',

@@ -239,6 +239,9 @@ export default withTechnicalWords({
       rename: 'Cambiar o nome',
       visible: 'Amosado',
     },
+    save: {
+      notWritable: '«{name}» non se gardou: o ficheiro está protexido contra escritura ou non se pode escribir no cartafol. Non se substituíu nada. Escolle outro nome ou outro cartafol.',
+    },
     stl: {
       analyse: 'Análise (1/4)',
       fillHoles: 'pechando buratos',
@@ -255,9 +258,15 @@ export default withTechnicalWords({
       weld: 'soldando puntos',
     },
     storage: {
+      diskFull: 'Xa non queda espazo no disco: «{name}» xa non se garda automaticamente. Libera espazo ou garda o proxecto como ficheiro noutro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estaban danadas e non se puideron ler; as demais consérvanse.',
+      historyMadeRoom: 'Para poder gardar «{name}» quitáronse {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» é demasiado grande para «Letzte Dateien» e non se conserva alí; como proxecto aberto segue gardándose. Gárdao como ficheiro para conservar este estado.',
+      lost: 'O último estado gardado de «{name}» ({time}) falta na memoria do programa: non se escribiu por completo (quizais porque o disco estaba cheo) ou os ficheiros da memoria danáronse. O que se puido ler está aberto ou figura en «Letzte Dateien».',
       notOpened: 'Non se puido abrir «{name}» ({reason}).',
       notRestored: 'Non se puido recuperar o último estado gardado ({reason}).',
-      notSaved: 'Non se puido gardar o proxecto na memoria do navegador ({reason}). Gárdeo como ficheiro para non perder nada.',
+      notSaved: 'Non se puido gardar o proxecto automaticamente: a memoria do programa non acepta nada. Gárdao como ficheiro para non perder nada.',
+      quota: '«{name}» é demasiado grande para a memoria do programa e xa non se garda automaticamente. Gárdao como ficheiro para non perder nada.',
     },
     ui: {
       add: 'Engadir elemento',

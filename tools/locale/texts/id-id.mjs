@@ -231,6 +231,9 @@ export default withTechnicalWords({
       rename: 'Ganti nama',
       visible: 'Terlihat',
     },
+    save: {
+      notWritable: '“{name}” tidak disimpan: berkas dilindungi dari penulisan atau folder tidak boleh ditulisi. Tidak ada yang diganti. Pilih nama atau folder lain.',
+    },
     stl: {
       analyse: 'Analisis (1/4)',
       fillHoles: 'menutup lubang',
@@ -247,9 +250,15 @@ export default withTechnicalWords({
       weld: 'menyambung titik',
     },
     storage: {
+      diskFull: 'Tidak ada ruang tersisa di disk: “{name}” tidak lagi disimpan secara otomatis. Kosongkan ruang atau simpan proyek sebagai berkas di disk lain.',
+      historyDamaged: '{count} entri di “Letzte Dateien” rusak dan tidak dapat dibaca; entri lainnya tetap tersimpan.',
+      historyMadeRoom: 'Agar “{name}” dapat disimpan, {count} entri besar dihapus dari “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” terlalu besar untuk “Letzte Dateien” dan tidak disimpan di sana; sebagai proyek yang terbuka, proyek ini tetap disimpan. Simpan sebagai berkas untuk menyimpan keadaan ini.',
+      lost: 'Keadaan terakhir “{name}” yang tersimpan ({time}) tidak ada di penyimpanan program: keadaan itu tidak tertulis sepenuhnya (mungkin karena disk penuh), atau berkas penyimpanan rusak. Yang dapat dibaca sudah terbuka atau ada di “Letzte Dateien”.',
       notOpened: '“{name}” tidak dapat dibuka ({reason}).',
       notRestored: 'Keadaan terakhir yang disimpan tidak dapat dipulihkan ({reason}).',
-      notSaved: 'Proyek tidak dapat disimpan di memori peramban ({reason}). Simpan sebagai berkas agar tidak ada yang hilang.',
+      notSaved: 'Proyek tidak dapat disimpan secara otomatis: penyimpanan program tidak menerima apa pun. Simpan sebagai berkas agar tidak ada yang hilang.',
+      quota: '“{name}” terlalu besar untuk penyimpanan program dan tidak lagi disimpan secara otomatis. Simpan sebagai berkas agar tidak ada yang hilang.',
     },
     ui: {
       add: 'Tambah elemen',

@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Endurnefna',
       visible: 'Sýnilegt',
     },
+    save: {
+      notWritable: '„{name}“ var ekki vistað: skráin er skrifvarin eða ekki má skrifa í möppuna. Engu var skipt út. Veldu annað heiti eða aðra möppu.',
+    },
     stl: {
       analyse: 'Greining (1/4)',
       fillHoles: 'lokar götum',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'sýður saman punkta',
     },
     storage: {
+      diskFull: 'Ekkert pláss er eftir á diskinum: „{name}“ er ekki lengur geymt sjálfkrafa. Losaðu pláss eða vistaðu verkefnið sem skrá á öðrum diski.',
+      historyDamaged: '{count} færslur í „Letzte Dateien“ voru skemmdar og ekki var hægt að lesa þær; hinar eru varðveittar.',
+      historyMadeRoom: 'Til að hægt sé að geyma „{name}“ voru {count} stórar færslur fjarlægðar úr „Letzte Dateien“: {names}.',
+      historyTooLarge: '„{name}“ er of stórt fyrir „Letzte Dateien“ og er ekki geymt þar; sem opið verkefni er það áfram geymt. Vistaðu það sem skrá til að halda þessari stöðu.',
+      lost: 'Síðast geymda staða „{name}“ ({time}) vantar í geymslu forritsins: hún var ekki skrifuð til fulls (ef til vill af því að diskurinn var fullur), eða skrár geymslunnar skemmdust. Það sem hægt var að lesa er opið eða er í „Letzte Dateien“.',
       notOpened: 'Ekki tókst að opna „{name}“ ({reason}).',
       notRestored: 'Ekki tókst að endurheimta síðast vistaða stöðu ({reason}).',
-      notSaved: 'Ekki tókst að geyma verkefnið í minni vafrans ({reason}). Vistaðu það sem skrá svo ekkert glatist.',
+      notSaved: 'Ekki tókst að geyma verkefnið sjálfkrafa: geymsla forritsins tekur ekki við neinu. Vistaðu það sem skrá svo ekkert glatist.',
+      quota: '„{name}“ er of stórt fyrir geymslu forritsins og er ekki lengur geymt sjálfkrafa. Vistaðu það sem skrá svo ekkert glatist.',
     },
     ui: {
       add: 'Bæta við hlut',

@@ -239,6 +239,9 @@ export default withTechnicalWords({
       rename: 'Rinomina',
       visible: 'Mostrato',
     },
+    save: {
+      notWritable: '«{name}» non è stato salvato: il file è protetto da scrittura o nella cartella non si può scrivere. Non è stato sostituito nulla. Scegli un altro nome o un’altra cartella.',
+    },
     stl: {
       analyse: 'Analisi (1/4)',
       fillHoles: 'chiusura dei fori',
@@ -255,9 +258,15 @@ export default withTechnicalWords({
       weld: 'saldatura dei punti',
     },
     storage: {
+      diskFull: 'Sul disco non c’è più spazio: «{name}» non viene più salvato automaticamente. Libera spazio o salva il progetto come file su un altro disco.',
+      historyDamaged: '{count} voci di «Letzte Dateien» erano danneggiate e non si potevano leggere; le altre sono conservate.',
+      historyMadeRoom: 'Per poter salvare «{name}» sono state rimosse {count} voci grandi da «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» è troppo grande per «Letzte Dateien» e lì non viene conservato; come progetto aperto continua a essere salvato. Salvalo come file per conservare questo stato.',
+      lost: 'L’ultimo stato salvato di «{name}» ({time}) manca nella memoria del programma: non è stato scritto per intero (forse perché il disco era pieno) oppure i file della memoria sono stati danneggiati. Ciò che si è potuto leggere è aperto o si trova in «Letzte Dateien».',
       notOpened: 'Non è stato possibile aprire «{name}» ({reason}).',
       notRestored: 'Non è stato possibile ripristinare l’ultimo stato salvato ({reason}).',
-      notSaved: 'Non è stato possibile conservare il progetto nella memoria del browser ({reason}). Salvalo come file per non perdere nulla.',
+      notSaved: 'Non è stato possibile salvare automaticamente il progetto: la memoria del programma non accetta nulla. Salvalo come file per non perdere nulla.',
+      quota: '«{name}» è troppo grande per la memoria del programma e non viene più salvato automaticamente. Salvalo come file per non perdere nulla.',
     },
     ui: {
       add: 'Aggiungi elemento',

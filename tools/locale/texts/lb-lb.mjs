@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Ëmbenennen',
       visible: 'Siichtbar',
     },
+    save: {
+      notWritable: '„{name}“ gouf net gespäichert: D’Datei ass schreifgeschützt oder an den Dossier däerf net geschriwwe ginn. Näischt gouf ersat. Wielt w.e.g. en aneren Numm oder Dossier.',
+    },
     stl: {
       analyse: 'Analys (1/4)',
       fillHoles: 'Lächer zoumaachen',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'Punkten zesummeschweessen',
     },
     storage: {
+      diskFull: 'Op der Disk ass keng Plaz méi fräi: „{name}“ gëtt net méi automatesch gespäichert. Maacht w.e.g. Plaz fräi oder späichert de Projet als Datei op enger anerer Disk.',
+      historyDamaged: '{count} Entréeën an „Letzte Dateien“ waren beschiedegt a konnten net gelies ginn; déi aner sinn erhalen.',
+      historyMadeRoom: 'Fir datt „{name}“ gespäichert ka ginn, goufen {count} grouss Entréeën aus „Letzte Dateien“ ewechgeholl: {names}.',
+      historyTooLarge: '„{name}“ ass ze grouss fir „Letzte Dateien“ a gëtt do net opgehalen; als oppene Projet gëtt et weider gespäichert. Späichert et w.e.g. als Datei, fir dëse Stand ze halen.',
+      lost: 'De leschte gespäicherte Stand vun „{name}“ ({time}) feelt am Späicher vum Programm: E gouf net fäerdeg geschriwwen (vläicht well d’Disk voll war), oder d’Dateie vum Späicher goufe beschiedegt. Wat gelies konnt ginn, ass op oder steet an „Letzte Dateien“.',
       notOpened: '„{name}“ konnt net opgemaach ginn ({reason}).',
       notRestored: 'De leschte gespäicherte Stand konnt net erëmhiergestallt ginn ({reason}).',
-      notSaved: 'De Projet konnt net am Späicher vum Browser gehale ginn ({reason}). Späichert en als Datei, fir datt näischt verluer geet.',
+      notSaved: 'De Projet konnt net automatesch gespäichert ginn: De Späicher vum Programm hëlt näischt un. Späichert et w.e.g. als Datei, sou datt näischt verluer geet.',
+      quota: '„{name}“ ass ze grouss fir de Späicher vum Programm a gëtt net méi automatesch gespäichert. Späichert et w.e.g. als Datei, sou datt näischt verluer geet.',
     },
     ui: {
       add: 'Element derbäisetzen',

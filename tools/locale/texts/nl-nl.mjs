@@ -235,6 +235,9 @@ export default withTechnicalWords({
       rename: 'Hernoemen',
       visible: 'Zichtbaar',
     },
+    save: {
+      notWritable: '‘{name}’ is niet opgeslagen: het bestand is tegen schrijven beveiligd of er mag niet in de map worden geschreven. Er is niets vervangen. Kies een andere naam of map.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'gaten dichten',
@@ -251,9 +254,15 @@ export default withTechnicalWords({
       weld: 'punten samenvoegen',
     },
     storage: {
+      diskFull: 'Er is geen ruimte meer op de schijf: ‘{name}’ wordt niet meer automatisch bewaard. Maak ruimte vrij of sla het project op als bestand op een andere schijf.',
+      historyDamaged: '{count} items in ‘Letzte Dateien’ waren beschadigd en konden niet worden gelezen; de andere zijn bewaard.',
+      historyMadeRoom: 'Om ‘{name}’ te kunnen bewaren zijn {count} grote items uit ‘Letzte Dateien’ verwijderd: {names}.',
+      historyTooLarge: '‘{name}’ is te groot voor ‘Letzte Dateien’ en wordt daar niet bewaard; als geopend project wordt het wel bewaard. Sla het op als bestand om deze stand te bewaren.',
+      lost: 'De laatst bewaarde stand van ‘{name}’ ({time}) ontbreekt in het geheugen van het programma: hij is niet volledig geschreven (misschien omdat de schijf vol was), of de bestanden van het geheugen zijn beschadigd. Wat kon worden gelezen, is geopend of staat in ‘Letzte Dateien’.',
       notOpened: '‘{name}’ kon niet worden geopend ({reason}).',
       notRestored: 'De laatst opgeslagen stand kon niet worden hersteld ({reason}).',
-      notSaved: 'Het project kon niet in het geheugen van de browser worden bewaard ({reason}). Sla het op als bestand, zodat er niets verloren gaat.',
+      notSaved: 'Het project kon niet automatisch worden bewaard: het geheugen van het programma neemt niets aan. Sla het op als bestand, zodat er niets verloren gaat.',
+      quota: '‘{name}’ is te groot voor het geheugen van het programma en wordt niet meer automatisch bewaard. Sla het op als bestand, zodat er niets verloren gaat.',
     },
     ui: {
       add: 'Element toevoegen',

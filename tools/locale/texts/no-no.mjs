@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Gi nytt navn',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '«{name}» ble ikke lagret: filen er skrivebeskyttet, eller det er ikke lov å skrive i mappen. Ingenting ble erstattet. Velg et annet navn eller en annen mappe.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'lukker hull',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'sveiser punkter',
     },
     storage: {
+      diskFull: 'Det er ikke mer plass på disken: «{name}» lagres ikke lenger automatisk. Frigjør plass, eller lagre prosjektet som en fil på en annen disk.',
+      historyDamaged: '{count} oppføringer i «Letzte Dateien» var skadet og kunne ikke leses; de øvrige er beholdt.',
+      historyMadeRoom: 'For at «{name}» skal kunne lagres, er {count} store oppføringer fjernet fra «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» er for stort for «Letzte Dateien» og oppbevares ikke der; som åpent prosjekt lagres det fortsatt. Lagre det som en fil for å ta vare på denne tilstanden.',
+      lost: 'Den sist lagrede tilstanden av «{name}» ({time}) mangler i programmets lager: den ble ikke skrevet ferdig (kanskje fordi disken var full), eller lagerets filer ble skadet. Det som kunne leses, er åpnet eller står i «Letzte Dateien».',
       notOpened: '«{name}» kunne ikke åpnes ({reason}).',
       notRestored: 'Den sist lagrede tilstanden kunne ikke gjenopprettes ({reason}).',
-      notSaved: 'Prosjektet kunne ikke lagres i nettleserens minne ({reason}). Lagre det som fil, så ingenting går tapt.',
+      notSaved: 'Prosjektet kunne ikke lagres automatisk: programmets lager tar ikke imot noe. Lagre det som en fil, så ingenting går tapt.',
+      quota: '«{name}» er for stort for programmets lager og lagres ikke lenger automatisk. Lagre det som en fil, så ingenting går tapt.',
     },
     ui: {
       add: 'Legg til element',

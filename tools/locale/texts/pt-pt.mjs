@@ -239,6 +239,9 @@ export default withTechnicalWords({
       rename: 'Mudar o nome',
       visible: 'Mostrado',
     },
+    save: {
+      notWritable: '«{name}» não foi guardado: o ficheiro está protegido contra escrita ou a pasta não pode ser alterada. Nada foi substituído. Escolha outro nome ou outra pasta.',
+    },
     stl: {
       analyse: 'Análise (1/4)',
       fillHoles: 'a fechar buracos',
@@ -255,9 +258,15 @@ export default withTechnicalWords({
       weld: 'a soldar pontos',
     },
     storage: {
+      diskFull: 'Já não há espaço no disco: «{name}» já não é guardado automaticamente. Liberte espaço ou guarde o projeto como ficheiro noutro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estavam danificadas e não puderam ser lidas; as restantes foram mantidas.',
+      historyMadeRoom: 'Para poder guardar «{name}» foram retiradas {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» é demasiado grande para «Letzte Dateien» e não fica lá guardado; como projeto aberto continua a ser guardado. Guarde-o como ficheiro para conservar este estado.',
+      lost: 'O último estado guardado de «{name}» ({time}) falta na memória do programa: não foi escrito por completo (talvez porque o disco estava cheio) ou os ficheiros da memória foram danificados. O que foi possível ler está aberto ou consta de «Letzte Dateien».',
       notOpened: 'Não foi possível abrir «{name}» ({reason}).',
       notRestored: 'Não foi possível repor o último estado guardado ({reason}).',
-      notSaved: 'Não foi possível guardar o projeto na memória do navegador ({reason}). Guarde-o como ficheiro para não perder nada.',
+      notSaved: 'Não foi possível guardar o projeto automaticamente: a memória do programa não aceita nada. Guarde-o como ficheiro para não perder nada.',
+      quota: '«{name}» é demasiado grande para a memória do programa e já não é guardado automaticamente. Guarde-o como ficheiro para não perder nada.',
     },
     ui: {
       add: 'Adicionar elemento',

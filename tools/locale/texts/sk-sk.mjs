@@ -233,6 +233,9 @@ export default withTechnicalWords({
       rename: 'Premenovať',
       visible: 'Viditeľné',
     },
+    save: {
+      notWritable: '„{name}“ sa neuložil: súbor je chránený proti zápisu alebo do priečinka sa nesmie zapisovať. Nič sa nenahradilo. Vyberte iný názov alebo priečinok.',
+    },
     stl: {
       analyse: 'Analýza (1/4)',
       fillHoles: 'zatváranie dier',
@@ -249,9 +252,15 @@ export default withTechnicalWords({
       weld: 'zváranie bodov',
     },
     storage: {
+      diskFull: 'Na disku už nie je voľné miesto: „{name}“ sa už neukladá automaticky. Uvoľnite miesto alebo uložte projekt ako súbor na inom disku.',
+      historyDamaged: '{count} položiek v „Letzte Dateien“ bolo poškodených a nedali sa prečítať; ostatné sú zachované.',
+      historyMadeRoom: 'Aby sa dal „{name}“ uložiť, z „Letzte Dateien“ sa odstránilo {count} veľkých položiek: {names}.',
+      historyTooLarge: '„{name}“ je príliš veľký pre „Letzte Dateien“ a neuchováva sa tam; ako otvorený projekt sa ďalej ukladá. Uložte ho ako súbor, aby ste tento stav uchovali.',
+      lost: 'Naposledy uložený stav „{name}“ ({time}) chýba v úložisku programu: nezapísal sa celý (možno preto, že disk bol plný), alebo sa súbory úložiska poškodili. Čo sa dalo prečítať, je otvorené alebo je v „Letzte Dateien“.',
       notOpened: '„{name}“ sa nepodarilo otvoriť ({reason}).',
       notRestored: 'Posledný uložený stav sa nepodarilo obnoviť ({reason}).',
-      notSaved: 'Projekt sa nepodarilo uchovať v pamäti prehliadača ({reason}). Uložte ho ako súbor, aby sa nič nestratilo.',
+      notSaved: 'Projekt sa nepodarilo automaticky uložiť: úložisko programu nič neprijíma. Uložte ho ako súbor, aby sa nič nestratilo.',
+      quota: '„{name}“ je príliš veľký pre úložisko programu a už sa neukladá automaticky. Uložte ho ako súbor, aby sa nič nestratilo.',
     },
     ui: {
       add: 'Pridať prvok',

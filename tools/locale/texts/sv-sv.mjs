@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Byt namn',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '”{name}” sparades inte: filen är skrivskyddad eller mappen får inte skrivas i. Inget ersattes. Välj ett annat namn eller en annan mapp.',
+    },
     stl: {
       analyse: 'Analys (1/4)',
       fillHoles: 'stänger hål',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'svetsar ihop punkter',
     },
     storage: {
+      diskFull: 'Det finns inget utrymme kvar på disken: ”{name}” sparas inte längre automatiskt. Frigör utrymme eller spara projektet som en fil på en annan disk.',
+      historyDamaged: '{count} poster i ”Letzte Dateien” var skadade och kunde inte läsas; de övriga finns kvar.',
+      historyMadeRoom: 'För att ”{name}” ska kunna sparas togs {count} stora poster bort från ”Letzte Dateien”: {names}.',
+      historyTooLarge: '”{name}” är för stort för ”Letzte Dateien” och sparas inte där; som öppet projekt sparas det fortfarande. Spara det som en fil för att behålla det här läget.',
+      lost: 'Det senast sparade läget av ”{name}” ({time}) saknas i programmets lagring: det skrevs inte klart (kanske för att disken var full), eller så skadades lagringens filer. Det som kunde läsas är öppnat eller finns i ”Letzte Dateien”.',
       notOpened: '”{name}” kunde inte öppnas ({reason}).',
       notRestored: 'Det senast sparade läget kunde inte återställas ({reason}).',
-      notSaved: 'Projektet kunde inte sparas i webbläsarens minne ({reason}). Spara det som fil så att inget går förlorat.',
+      notSaved: 'Projektet kunde inte sparas automatiskt: programmets lagring tar inte emot något. Spara det som en fil så att inget går förlorat.',
+      quota: '”{name}” är för stort för programmets lagring och sparas inte längre automatiskt. Spara det som en fil så att inget går förlorat.',
     },
     ui: {
       add: 'Lägg till element',

@@ -232,6 +232,9 @@ export default withTechnicalWords({
       rename: 'Badilisha jina',
       visible: 'Inaonekana',
     },
+    save: {
+      notWritable: '“{name}” haukuhifadhiwa: faili imelindwa dhidi ya kuandikwa au folda hairuhusu kuandikwa. Hakuna kilichobadilishwa. Tafadhali chagua jina au folda nyingine.',
+    },
     stl: {
       analyse: 'Uchambuzi (1/4)',
       fillHoles: 'kuziba mashimo',
@@ -248,9 +251,15 @@ export default withTechnicalWords({
       weld: 'kuunganisha nukta',
     },
     storage: {
+      diskFull: 'Hakuna nafasi iliyobaki kwenye diski: “{name}” hauhifadhiwi tena wenyewe. Tafadhali ongeza nafasi au uhifadhi mradi kama faili kwenye diski nyingine.',
+      historyDamaged: 'Maingizo {count} katika “Letzte Dateien” yaliharibika na hayakuweza kusomwa; mengine yamehifadhiwa.',
+      historyMadeRoom: 'Ili “{name}” uweze kuhifadhiwa, maingizo makubwa {count} yameondolewa kutoka “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” ni mkubwa mno kwa “Letzte Dateien” na hauwekwi huko; kama mradi uliofunguliwa bado unahifadhiwa. Tafadhali uuhifadhi kama faili ili kuweka hali hii.',
+      lost: 'Hali ya mwisho iliyohifadhiwa ya “{name}” ({time}) haipo katika hifadhi ya programu: haikuandikwa yote (labda kwa sababu diski ilijaa), au faili za hifadhi ziliharibika. Kilichoweza kusomwa kimefunguliwa au kipo katika “Letzte Dateien”.',
       notOpened: '“{name}” haikuweza kufunguliwa ({reason}).',
       notRestored: 'Hali ya mwisho iliyohifadhiwa haikuweza kurejeshwa ({reason}).',
-      notSaved: 'Mradi haukuweza kuhifadhiwa kwenye kumbukumbu ya kivinjari ({reason}). Tafadhali uhifadhi kama faili ili kisipotee chochote.',
+      notSaved: 'Mradi haukuweza kuhifadhiwa wenyewe: hifadhi ya programu haipokei chochote. Tafadhali uuhifadhi kama faili ili kisipotee chochote.',
+      quota: '“{name}” ni mkubwa mno kwa hifadhi ya programu na hauhifadhiwi tena wenyewe. Tafadhali uuhifadhi kama faili ili kisipotee chochote.',
     },
     ui: {
       add: 'Ongeza kipengele',

@@ -231,6 +231,9 @@ export default withTechnicalWords({
       rename: '重命名',
       visible: '可见',
     },
+    save: {
+      notWritable: '“{name}”未保存：该文件受写保护，或不允许写入该文件夹。没有替换任何内容。请选择其他名称或文件夹。',
+    },
     stl: {
       analyse: '分析（1/4）',
       fillHoles: '正在封闭孔洞',
@@ -247,9 +250,15 @@ export default withTechnicalWords({
       weld: '正在焊接点',
     },
     storage: {
+      diskFull: '磁盘已没有剩余空间：“{name}”已不再自动保存。请腾出空间，或将项目另存为文件到其他磁盘。',
+      historyDamaged: '“Letzte Dateien”中有{count}个条目已损坏，无法读取；其余条目均已保留。',
+      historyMadeRoom: '为了保存“{name}”，已从“Letzte Dateien”中移除{count}个较大的条目：{names}。',
+      historyTooLarge: '“{name}”对“Letzte Dateien”来说太大，不会保存在那里；作为打开的项目，它仍会继续保存。要保留这一状态，请将其另存为文件。',
+      lost: '程序的存储中缺少“{name}”最后保存的状态（{time}）：它未能完整写入（可能因为磁盘已满），或存储的文件已损坏。能读取的内容已打开，或列在“Letzte Dateien”中。',
       notOpened: '无法打开“{name}”（{reason}）。',
       notRestored: '无法恢复上次保存的状态（{reason}）。',
-      notSaved: '无法将项目保存在浏览器存储中（{reason}）。请将其另存为文件，以免丢失。',
+      notSaved: '无法自动保存项目：程序的存储不再接收任何内容。请将其另存为文件，以免丢失。',
+      quota: '“{name}”对程序的存储来说太大，已不再自动保存。请将其另存为文件，以免丢失。',
     },
     ui: {
       add: '添加元素',
