@@ -24,7 +24,10 @@
 //                                                and Q.js follow inside the same element, each
 //                                                wrapped like a core block: one element whose
 //                                                code lives in several files (a library with
-//                                                this program's additions, a large module)
+//                                                this program's additions, a large module); a
+//                                                part that no block file holds is taken from the
+//                                                --generated folder (a part made by another
+//                                                build step)
 //   <script data-addon="NAME"></script>         app/tuvel/addons/NAME/init.js, wrapped like a core
 //                                                block; only between the addon markers
 //   <script id="ID" data-addon-file="NAME/FILE.js"></script>
@@ -200,6 +203,11 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       return whole;
     }
     for (const part of (attributes['data-parts'] || '').split(',').filter(Boolean)) {
+      const generated = generatedDir && !blockFiles.has(part + '.js') ? path.join(generatedDir, part + '.js') : null;
+      if (generated && fs.existsSync(generated)) {
+        body += wrapBlock(fs.readFileSync(generated, 'utf8'));
+        continue;
+      }
       if (usedBlocks.has(part + '.js')) throw new PageAssemblyError(`block file blocks/${part}.js is used twice`);
       usedBlocks.add(part + '.js');
       body += wrapBlock(readRequired(blockPath(part), `part "${part}" of "${id}"`));

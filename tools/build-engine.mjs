@@ -24,9 +24,15 @@
 //                   strings, templates, regular expressions and names. JavaScriptCore keeps a source
 //                   with any character beyond Latin-1 as 16-bit text and reads it slower, and the
 //                   tool parses this script in every engine it starts.
+//   --page-part FILE  the engine's rules that the page's own evaluator follows too, as a part of a
+//                   page block (a plain script, which the page assembler wraps like its own): the
+//                   parting of meshes whose parts touch along an edge (engine/stl/sheets.js) as
+//                   `QUVO3D.stlSheets`, which the page's STL reader uses. It needs no library and no
+//                   --out.
 //
 // Usage: node tools/build-engine.mjs --engine engine --library node_modules/manifold-3d
 //        --out build/app/tuvel/addons/CSG_maniquvoinapp/js [--classic build/engine/maniquvo-classic.js]
+//        node tools/build-engine.mjs --engine engine --page-part build/generated/blocks/stl-sheets.js
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -146,6 +152,17 @@ export function classicText(engineDir, libraryDir) {
     `${library}\nconst [quvoEngine, ManiquvoTool] = ${joinEngine(engineDir, [ENTRY, TOOL_ENTRY])};\n\n${FACTORY}\n\nreturn { Maniquvo, ManiquvoTool };\n})();\n`);
 }
 
+// The page part: one engine source that imports nothing of the library, as a member of QUVO3D.
+const PAGE_PART_ENTRY = 'stl/sheets.js';
+
+export function pagePartText(engineDir) {
+  return asciiOnly(`// The parting of STL parts that touch along an edge, made by tools/build-engine.mjs from the\n` +
+    `// engine's ${PAGE_PART_ENTRY}, so that the page's own evaluator follows the engine's rule. Do not edit.\n` +
+    `var globalScope = typeof window !== 'undefined' ? window : self;\n` +
+    `var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});\n` +
+    `QUVO3D.stlSheets = ${joinEngine(engineDir, [PAGE_PART_ENTRY])}[0];\n`);
+}
+
 function write(file, text) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, text);
@@ -160,7 +177,11 @@ function main(argv) {
   const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
   const engineDir = path.resolve(args.engine ?? path.join(repo, 'engine'));
   const libraryDir = path.resolve(args.library ?? path.join(repo, 'node_modules/manifold-3d'));
-  if (!args.out) throw new EngineBuildError('--out DIR is required');
+  if (args['page-part']) write(args['page-part'], pagePartText(engineDir));
+  if (!args.out) {
+    if (args['page-part']) return;
+    throw new EngineBuildError('--out DIR is required');
+  }
   write(path.join(args.out, 'maniquvo.js'), moduleText(engineDir, libraryDir));
   fs.copyFileSync(path.join(libraryDir, 'manifold.wasm'), path.join(args.out, 'maniquvo.wasm'));
   if (args.classic) write(args.classic, classicText(engineDir, libraryDir));

@@ -19,8 +19,11 @@ const REFINED_EDGE = 0.5;
 const TRIANGLE_BUDGET = 1000000;
 const TRIANGLES_PER_AREA = 4 / Math.sqrt(3);
 
-// 0.05 × (1 + the number of flat objects before this one), 0 when no object has the vid.
-function flatLayerOffset(document, vid) {
+// 0.05 × (1 + the number of flat objects before this one), 0 when no object has the vid. A request
+// that carries only the part of a document one build reads names that number in the object's
+// `_flatLayer`, since the flat objects before it are not there.
+function flatLayerOffset(document, object, vid) {
+  if (Number.isInteger(object._flatLayer) && object._flatLayer >= 0) return 0.05 * (object._flatLayer + 1);
   let count = 0;
   for (const object of objectsOf(document)) {
     if (!isRecord(object) || textOf(object.vid) === '') continue;
@@ -41,7 +44,7 @@ export function flatSolid(pipeline, object, document, path) {
     const outline = scope.add(placeOutline(unplacedOutline(pipeline, object, document, path, true), object));
     let plate = scope.add(extrudeOutline(wasm, outline, pipeline.plateThickness));
     if (plate.isEmpty()) return scope.keep(plate);
-    const lift = flatLayerOffset(document, object.vid);
+    const lift = flatLayerOffset(document, object, object.vid);
     if (lift !== 0) plate = scope.add(plate._Translate({ x: 0, y: 0, z: lift }));
     if (pipeline.segments >= 32) plate = scope.add(plate.refineToLength(refinedEdge(outline.area())));
     return scope.keep(plate);

@@ -137,7 +137,9 @@ function separatedOrKept(wasm, record, first) {
   return separated;
 }
 
-// Why a file gave no solid, in the user's words, by the library's status.
+// Why a file gave no solid, in the user's words, by the library's status. The page shows these texts
+// (and the file's name before them, pipeline/imports.js) in the user's language: each stands word for
+// word in the locale tables' "engine" section (tools/locale/texts/), which a test holds to them.
 const STATUS_PROBLEMS = {
   1: 'das Netz enthält ungültige Koordinaten',
   2: 'das Netz ist nicht geschlossen (es hat offene Kanten oder Kanten, an denen mehr als zwei Dreiecke liegen)',

@@ -19,12 +19,12 @@ GtkHost::GtkHost(const Context& context)
     : context_(context), directories_(app_directories(context.config.identifier)) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     quit_signal_sources_.push_back(g_unix_signal_add(
-        signal, [](gpointer) -> gboolean {
+        signal, [](gpointer host) -> gboolean {
           // Taken only while a loop runs: a signal that came earlier waits for the loop's first round.
-          gtk_main_quit();
+          static_cast<GtkHost*>(host)->end_on_signal();
           return G_SOURCE_CONTINUE;
         },
-        nullptr));
+        this));
   }
 }
 
@@ -73,6 +73,15 @@ void GtkHost::run(App& app) {
   *running_ = false;
   windows_.clear();
   app_ = nullptr;
+}
+
+void GtkHost::end_on_signal() {
+  if (!app_ || ending_ || windows_.empty()) return gtk_main_quit();
+  ending_ = true;
+  // Each close ends in window_closed, which changes the table: the labels are taken first.
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  for (const std::string& label : labels) app_->request_close(label);
 }
 
 void GtkHost::stop_taking_quit_signals() {
@@ -211,7 +220,12 @@ void GtkHost::save_dialog(std::string_view label, const SaveDialogOptions& optio
 }
 
 std::optional<fs::path> GtkHost::directory(BaseDirectory which) {
-  return which == BaseDirectory::Cache ? directories_.cache : directories_.download;
+  switch (which) {
+    case BaseDirectory::Cache: return directories_.cache;
+    case BaseDirectory::Download: return directories_.download;
+    case BaseDirectory::WebData: return directories_.web_data;
+  }
+  return std::nullopt;
 }
 
 std::optional<fs::path> GtkHost::resource_dir() {

@@ -3,12 +3,13 @@
 // the web engine, `run` opens the configured windows, calls the set-up hook and runs the event loop
 // until the last window has been closed.
 //
-// A session that ends, or Ctrl+C in a terminal (SIGTERM, SIGHUP, SIGINT), ends the program at once,
-// without the close requests that closing a window makes: the web engine keeps the pages' storage
-// and the single-instance socket is removed. The host takes these signals from its construction
-// until its loop has ended, so one that comes while the program is still starting does the same;
-// one that comes while the program is ending after its loop ends it at once, as it would any
-// program.
+// A session that ends, Ctrl+C in a terminal or the updater's end of the program (SIGTERM, SIGHUP,
+// SIGINT) closes every window as the user's close does: each page is asked first and stores what it
+// must keep, and its window goes once it has answered or the close bound has passed, so the program
+// ends within that bound. A second signal while the windows close ends the loop at once. The host
+// takes these signals from its construction until its loop has ended, so one that comes while the
+// program is still starting does the same once the loop runs; one that comes while the program is
+// ending after its loop ends it at once, as it would any program.
 //
 // All pages share one web context, whose data (local storage among it) lives in the application's
 // data folder, so it persists between runs; each form of the local origin keeps its own.
@@ -68,6 +69,7 @@ class GtkHost final : public Host {
   Result<WebWindow*> window_of(std::string_view label);
   void open_window(const WindowSpec& spec);
   void window_closed(std::string_view label);
+  void end_on_signal();
   void stop_taking_quit_signals();
 
   const Context& context_;
@@ -79,6 +81,8 @@ class GtkHost final : public Host {
   DownloadSink downloads_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::vector<guint> quit_signal_sources_;
+  // A quit signal has asked every window to close.
+  bool ending_ = false;
   // Whether `run` is running its loop: posted work that comes due after the loop, when the
   // application is gone, is dropped. Shared with the posted work, which may outlive the host.
   std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);

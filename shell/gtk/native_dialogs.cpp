@@ -1,6 +1,7 @@
 // GtkFileChooserNative for open and save (the save dialog settles the extension, then asks itself
-// before an existing file is replaced); GtkMessageDialog for messages, whose text is always given
-// as an argument of "%s" so that no part of it is read as a format.
+// before an existing file is replaced, unless that file is write-protected); GtkMessageDialog for
+// messages, whose text is always given as an argument of "%s" so that no part of it is read as a
+// format.
 #include "native_dialogs.hpp"
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ravik/file_io.hpp"
 #include "ravik/save_name.hpp"
 
 namespace ravik::gtk {
@@ -143,6 +145,10 @@ void show_save_dialog(GtkWindow* parent, const SaveDialogOptions& options, Host:
     const std::string path = with_filter_extension(take_string(gtk_file_chooser_get_filename(chosen)), options.filters);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return done(std::optional<std::string>(path));
+    // A write-protected file is never replaced (write_whole_file refuses it): asking whether to
+    // replace it would promise what cannot happen. The path is answered, and the refused write tells
+    // the user in the page's words.
+    if (write_protected(path)) return done(std::optional<std::string>(path));
     ask_to_replace(parent, path, [parent, options, path, done](bool replace) {
       if (replace) return done(std::optional<std::string>(path));
       // Back to the chooser, with the name the user typed, to pick another one.

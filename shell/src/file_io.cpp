@@ -25,6 +25,12 @@ Status regular(const struct stat& st) {
 
 }  // namespace
 
+bool write_protected(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(last_os_error_text());
@@ -90,6 +96,7 @@ Status replace_file(const std::filesystem::path& path, std::string_view data) {
   const bool existed = ::stat(path.c_str(), &old) == 0;
   if (existed) {
     if (auto kind = regular(old); !kind) return std::move(kind).take_error();
+    if (write_protected(path)) return fail(os_error_text(EACCES));
   }
   UniqueFd fd;
   std::filesystem::path temporary;

@@ -117,7 +117,12 @@ void FakeHost::save_dialog(std::string_view, const SaveDialogOptions& options, S
 }
 
 std::optional<std::filesystem::path> FakeHost::directory(BaseDirectory which) {
-  return which == BaseDirectory::Cache ? cache_dir : download_dir;
+  switch (which) {
+    case BaseDirectory::Cache: return cache_dir;
+    case BaseDirectory::Download: return download_dir;
+    case BaseDirectory::WebData: return web_data_dir;
+  }
+  return std::nullopt;
 }
 
 Resolver PendingReply::resolver() {

@@ -71,6 +71,7 @@ class FakeHost : public Host {
 
   std::optional<std::filesystem::path> cache_dir;
   std::optional<std::filesystem::path> download_dir;
+  std::optional<std::filesystem::path> web_data_dir;
   std::optional<std::filesystem::path> resources;
 
   bool window_exists(std::string_view label) override;

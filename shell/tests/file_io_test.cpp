@@ -55,6 +55,26 @@ TEST(WholeFileReplace, FailuresLeaveEverythingAsItWas) {
   EXPECT_EQ(names_in(dir.path() / "folder"), (std::vector<std::string>{"inside"}));
 }
 
+// A file nobody may write (0444, the user's own, in a folder they may write) stays as it is, also
+// for the superuser, whom the rename alone would let replace it.
+TEST(WholeFileReplace, LeavesAWriteProtectedFileAsItIs) {
+  TempDir dir;
+  const fs::path file = dir.path() / "box.zarni";
+  testing::write_file(file, "kept");
+  ::chmod(file.c_str(), 0444);
+  EXPECT_TRUE(write_protected(file));
+  auto refused = write_whole_file(file, "new");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(testing::read_file(file), "kept");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"box.zarni"}));
+
+  ::chmod(file.c_str(), 0644);
+  EXPECT_FALSE(write_protected(file));
+  EXPECT_FALSE(write_protected(dir.path() / "missing"));
+  EXPECT_TRUE(write_whole_file(file, "new").ok());
+}
+
 TEST(FreeName, NumbersTheNameBeforeItsExtension) {
   const std::pair<std::string, std::string> cases[] = {
       {"box.zarni", "box (3).zarni"}, {"archive.tar.gz", "archive.tar (3).gz"}, {"notes", "notes (3)"}, {".hidden", ".hidden (3)"}};

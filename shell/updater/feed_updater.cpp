@@ -138,9 +138,10 @@ void FeedUpdater::download_and_install(const Update& update, const ChunkCallback
 }
 
 std::shared_ptr<Updater> make_updater(std::string_view settings_json, std::string_view running_version,
-                                      std::stop_token stop) {
+                                      std::stop_token stop, std::optional<std::filesystem::path> ca_file) {
+  CurlHttpClient::Options options{.ca_file = std::move(ca_file), .stop = std::move(stop)};
   return std::make_shared<FeedUpdater>(parse_updater_settings(settings_json), Version::parse(running_version),
-                                       std::make_shared<CurlHttpClient>(CurlHttpClient::Options{.stop = std::move(stop)}),
+                                       std::make_shared<CurlHttpClient>(std::move(options)),
                                        std::make_shared<LinuxInstaller>(),
                                        std::filesystem::temp_directory_path());
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string_view>
 
@@ -46,10 +47,12 @@ class FeedUpdater : public Updater {
 };
 
 // The updater of the running program, from the settings JSON of the application context
-// (settings.h) and the program's version: libcurl with the system's certificate authorities, this
-// platform's installer and the system's temporary folder. Throws UpdateError for invalid settings
-// or an invalid version. Its transfers end early once `stop` is requested (CurlHttpClient::Options).
+// (settings.h) and the program's version: libcurl with the system's certificate authorities (or
+// only those of `ca_file`, for a test's own feed), this platform's installer and the system's
+// temporary folder. Throws UpdateError for invalid settings or an invalid version. Its transfers
+// end early once `stop` is requested (CurlHttpClient::Options).
 std::shared_ptr<Updater> make_updater(std::string_view settings_json, std::string_view running_version,
-                                      std::stop_token stop = {});
+                                      std::stop_token stop = {},
+                                      std::optional<std::filesystem::path> ca_file = std::nullopt);
 
 }  // namespace shell::updater

@@ -40,13 +40,19 @@ std::string working_dir() {
   return ec ? std::string() : dir.string();
 }
 
-void start_update_check(ravik::App& app) {
+void start_update_check(ravik::App& app, UpdaterFactory make_updater) {
   const auto& updater = app.state<shell::updater::UpdaterPluginState>();
+  if (!make_updater) {
+    make_updater = [](std::string_view settings, std::string_view version, std::stop_token stop) {
+      return shell::updater::make_updater(settings, version, std::move(stop));
+    };
+  }
   try {
     // Kept with the application, whose end stops it.
     app.states().manage(std::make_shared<quvo3d::UpdateCheck>(
-        [settings = updater.settings_json, version = updater.running_version](std::stop_token stop) {
-          return shell::updater::make_updater(settings, version, std::move(stop));
+        [settings = updater.settings_json, version = updater.running_version,
+         make_updater = std::move(make_updater)](std::stop_token stop) {
+          return make_updater(settings, version, std::move(stop));
         },
         [guard = std::weak_ptr(app.states().try_share<ravik::SingleInstance>())] {
           quvo3d::end_program_for_update(guard);
@@ -73,7 +79,8 @@ ravik::Context make_context() {
 
 }  // namespace
 
-void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts) {
+void run(std::vector<std::string> args, std::vector<std::string_view> added_page_scripts,
+         UpdaterFactory make_updater) {
   ravik::Builder builder;
   builder.plugin(ravik::single_instance_plugin({.launch = {args, working_dir()},
                                                 .on_second_instance =
@@ -84,8 +91,9 @@ void run(std::vector<std::string> args, std::vector<std::string_view> added_page
       .plugin(ravik::fs_plugin());
   install_program(builder);
   builder.plugin(shell::updater::updater_plugin())
-      .on_setup([args](ravik::App& app) {
-        setup_app(app, {args, executable_path(), [&app] { start_update_check(app); }});
+      .on_setup([args, make_updater = std::move(make_updater)](ravik::App& app) {
+        setup_app(app, {args, executable_path(),
+                        [&app, &make_updater] { start_update_check(app, make_updater); }});
       })
       .on_page_load(on_page_load_handler);
 
@@ -111,9 +119,10 @@ void run(std::vector<std::string> args, std::vector<std::string_view> added_page
   host.run(*app);
 }
 
-int program_entry(int argc, char** argv, std::vector<std::string_view> added_page_scripts) {
+int program_entry(int argc, char** argv, std::vector<std::string_view> added_page_scripts,
+                  UpdaterFactory make_updater) {
   try {
-    run(std::vector<std::string>(argv, argv + argc), std::move(added_page_scripts));
+    run(std::vector<std::string>(argv, argv + argc), std::move(added_page_scripts), std::move(make_updater));
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n' << std::flush;

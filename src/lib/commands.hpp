@@ -1,6 +1,6 @@
 // The program's own page commands. `invoke_handler` is the shell's command hook: it recognises the
-// eleven command names exactly (bytes, case-sensitive), answers the four sync ones before it returns
-// and starts one detached future on the async runtime for each call of the seven async ones; any
+// twelve command names exactly (bytes, case-sensitive), answers the four sync ones before it returns
+// and starts one detached future on the async runtime for each call of the eight async ones; any
 // other name is left to the shell, which refuses it as not found.
 #pragma once
 
@@ -20,5 +20,6 @@ void quvo_export_write_chunk(ravik::Invoke&& invoke);
 void quvo_export_remove(ravik::Invoke&& invoke);
 void android_copy_file_to_uri(ravik::Invoke&& invoke);
 void quvo_android_take_opened_file(ravik::Invoke&& invoke);
+void quvo_storage_room(ravik::Invoke&& invoke);
 
 }  // namespace quvo

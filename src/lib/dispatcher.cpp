@@ -14,6 +14,7 @@ Arm arm_for(std::string_view name) {
   switch (name.size()) {
     case 12: return name == "maniquvo_run" ? maniquvo::maniquvo_run : nullptr;
     case 14: return name == "maniquvo_probe" ? maniquvo::maniquvo_probe : nullptr;
+    case 17: return name == "quvo_storage_room" ? quvo_storage_room : nullptr;
     case 18:
       if (name == "set_app_fullscreen") return set_app_fullscreen;
       if (name == "quvo_export_remove") return quvo_export_remove;

@@ -2,8 +2,9 @@
 // shell. No context menu (so no reload entry; right-button drags still reach the page), no reload by
 // keyboard, and on the desktop the page's Fullscreen API served by the window's own full screen: the
 // window's state changes only through "set_app_fullscreen", and the page's flag follows a call only
-// when it succeeded. Running it again in the same page adds the same listeners once more and sets
-// the emulation up anew.
+// when it succeeded. The shell runs it twice per load (when the page is committed and when it has
+// finished), so the full-screen state lives on the document and a second run takes it over: a call
+// still in flight from the first run lands in the state that the page reads.
 (function () {
   'use strict';
   document.addEventListener('contextmenu', function (event) {
@@ -20,17 +21,25 @@
   if (/Android|iPhone|iPad|iPod/i.test(navigator.userAgent)) return;
 
   var currentWindow = bridge.window.getCurrentWindow();
-  var fullscreen = false;
+  var state = document.__quvoFullscreenState;
+  var firstRun = !state;
+  if (firstRun) {
+    // `changedByCall`: the window's answer to the start-up question below may arrive after a call's
+    // answer, and then it tells of a state that no longer holds.
+    state = { fullscreen: false, changedByCall: false };
+    Object.defineProperty(document, '__quvoFullscreenState', { value: state });
+  }
   function setFullscreen(value) {
-    if (value === fullscreen) return;
-    fullscreen = value;
+    state.changedByCall = true;
+    if (value === state.fullscreen) return;
+    state.fullscreen = value;
     document.dispatchEvent(new Event('fullscreenchange'));
   }
   try {
     Object.defineProperty(document, 'fullscreenElement', {
       configurable: true,
       get: function () {
-        return fullscreen ? document.documentElement : null;
+        return state.fullscreen ? document.documentElement : null;
       },
     });
   } catch (e) {
@@ -48,10 +57,12 @@
   document.exitFullscreen = fullscreenCall(false);
 
   // A window that starts in full screen: the page learns it without a change event.
-  currentWindow.isFullscreen().then(
-    function (value) {
-      fullscreen = value === true;
-    },
-    function () {}
-  );
+  if (firstRun) {
+    currentWindow.isFullscreen().then(
+      function (value) {
+        if (!state.changedByCall) state.fullscreen = value === true;
+      },
+      function () {}
+    );
+  }
 })();

@@ -50,6 +50,7 @@ void route_read_file(ravik::App& app, const std::string& path, HandedProject pro
   ravik::NewWindow window;
   window.label = label;
   window.title = app.host().window_title(main_label).value_or("ZARNI3D");
+  window.https_scheme = true;
   auto created = app.host().create_window(window);
   if (created) return deliver_pending_file(app, label);
   app.diagnostic("UI_openfile: Fenster " + label + " nicht anlegbar: " + created.error());

@@ -16,7 +16,10 @@
 // Window choice: a file goes to "main" while no file has been routed yet and "main" exists; while
 // "main" is absent and has not been seen, it goes there only within 4 whole seconds (elapsed time
 // truncated) of the first open request that found it absent; otherwise a new window "doc-N" opens,
-// N counting from 0 and never reused.
+// N counting from 0 and never reused. A document window's page comes from the same (secure) form of
+// the local origin as the page of "main", so that all windows share one local storage: the
+// remembered project and the history that every window's "Letzte Dateien" lists, and the language
+// the user chose.
 #pragma once
 
 #include <chrono>

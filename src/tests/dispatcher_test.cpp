@@ -102,6 +102,20 @@ TEST_F(Dispatcher, AndroidWindowCommandsNeedTheirState) {
             "error: invalid args `state` for command `android_app_to_background`: state QuvoAndroid is not managed");
 }
 
+// The free bytes of the disk under the pages' storage, as the system counts them for the user; a
+// folder that is not known, or gone, is refused.
+TEST_F(Dispatcher, StorageRoomIsTheFreeSpaceOfThePagesStorage) {
+  EXPECT_EQ(text(call("quvo_storage_room")), "error: the folder of the pages' storage is not known");
+  host.web_data_dir = dir / "web";
+  EXPECT_EQ(text(call("quvo_storage_room")), "error: No such file or directory (os error 2)");
+  std::filesystem::create_directories(dir / "web");
+  const auto room = ravik::json::parse(text(call("quvo_storage_room")));
+  ASSERT_TRUE(room.is_number_unsigned()) << room;
+  // Other programs write on the same disk meanwhile.
+  const double available = double(std::filesystem::space(dir / "web").available);
+  EXPECT_NEAR(double(room.get<std::uint64_t>()), available, 256.0 * 1024 * 1024);
+}
+
 TEST_F(Dispatcher, SameLengthNamesReachTheirOwnCommand) {
   // "quvo_export_remove" has the length of "set_app_fullscreen".
   EXPECT_EQ(text(call("quvo_export_remove", {{"path", (dir / "cache" / "zarni3d-export-1-a.tmp").string()}})), "null");

@@ -118,7 +118,7 @@ TEST_F(OpenFileTest, LaterFilesOpenDocumentWindowsWithTheTitleOfMain) {
   EXPECT_EQ(doc.title, "ZARNI3D tuvel - a");
   EXPECT_EQ(doc.url, "index.html");
   EXPECT_EQ(std::make_tuple(doc.width, doc.height, doc.resizable, doc.decorations, doc.https_scheme),
-            std::make_tuple(1440.0, 900.0, true, false, false));
+            std::make_tuple(1440.0, 900.0, true, false, true));
   EXPECT_EQ(host.created[1].label, "doc-1");
   EXPECT_EQ(opened_events().size(), 1u);  // only "main" is ready so far
   page_finished_loading(*app, "doc-1");

@@ -3,8 +3,9 @@
 // full screen), a plain download lands in the download folder, a ".zarni" of the command line
 // opens as the start project of the page of "main", later launches (with and without a display) hand
 // their file to the running program and end with 0, each file opening in a document window of the
-// plain origin, and local storage outlives a restart, which brings back the project of "main". The
-// program's geometry engine lives as long as the program.
+// same origin as "main" (so all windows share one storage), and local storage outlives a restart,
+// which brings back the project of the window that stored last. The program's geometry engine lives
+// as long as the program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -49,7 +50,7 @@ test('the program, its later launches and its restart', async (t) => {
   assert.deepEqual(await second.exited, { code: 0, signal: null });
   assert.equal(second.stderr, '');
   const doc0 = await user.waitForReport((r) => r.project && r.project.name === 'b', 'the file of doc-0');
-  assert.equal(doc0.origin, 'ravik://plain.localhost');
+  assert.equal(doc0.origin, 'ravik://localhost');
   assert.deepEqual(doc0.project, { name: 'b', objects: 0, isStartDocument: true });
   assert.deepEqual(doc0.errors, []);
 
@@ -59,8 +60,8 @@ test('the program, its later launches and its restart', async (t) => {
   assert.deepEqual(await third.exited, { code: 0, signal: null });
   assert.equal(third.stderr, '');
   const doc1 = await user.waitForReport((r) => r.project && r.project.name === 'C', 'the file of doc-1');
-  assert.equal(doc1.origin, 'ravik://plain.localhost');
-  assert.equal(doc1.starts, 2, 'document windows share the storage of the plain origin');
+  assert.equal(doc1.origin, 'ravik://localhost');
+  assert.deepEqual([main.starts, doc0.starts, doc1.starts], [1, 2, 3], 'document windows share the storage of main');
 
   // Nothing else reaches standard error: the update check, which ran meanwhile against a feed out of
   // reach here, ends silently.
@@ -79,8 +80,8 @@ test('the program, its later launches and its restart', async (t) => {
   await waitFor(() => residentEngineSockets(first.child.pid).length === 0, { what: 'the engine to end with the program' });
 
   const again = launch(PROBE_PROGRAM, [], { display: display.display });
-  const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 2, 'main again');
+  const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 4, 'main again');
   assert.deepEqual(restarted.events, []);
-  assert.deepEqual(restarted.project, { name: 'Würfel', objects: 0, isStartDocument: true }, 'no file: the remembered project comes back');
+  assert.deepEqual(restarted.project, { name: 'C', objects: 0, isStartDocument: true }, 'no file: the project stored last comes back');
   assert.deepEqual(await again.stop(), { code: 0, signal: null });
 });

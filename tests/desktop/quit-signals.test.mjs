@@ -2,12 +2,17 @@
 // windows would, at the moments where most is under way: while it starts and has no window yet,
 // while its page loads, while the geometry tool builds the views of an edit, with the save dialog
 // open, and while a save writes. Each time the program ends with exit code 0, not by a signal, and
-// leaves no single-instance socket behind.
+// leaves no single-instance socket behind. The end of the session right after an edit keeps the edit
+// even where the autosave would come much later: the page stores its project first. And as the
+// autosave follows an edit at once, even SIGKILL, which lets nothing run, keeps an edit stored a
+// moment before.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { IDENTIFIER, PROBE_PROGRAM, waitFor, xInput, desktopSession } from '../support/desktop.mjs';
+import {
+  IDENTIFIER, PROBE_PROGRAM, mainPageReport, restartShowsTheCube, startAndAddCube, waitFor, xInput, desktopSession,
+} from '../support/desktop.mjs';
 
 // Opens the program on a small project of its own; `view` waits for the page of main to show what
 // `accept` looks for.
@@ -74,4 +79,28 @@ test('SIGHUP with the save dialog open, and SIGTERM while a save writes', async 
     }
     await endsCleanly(run, signal);
   }
+});
+
+test('SIGTERM a moment after an edit: the page stores it first, and the next start shows it', async (t) => {
+  const session = await desktopSession(t);
+  const x = xInput(session.display.display);
+  const project = { vid: 'vidWerk', name: 'Werkstück', lastmodify: 1, objects: [] };
+  // The autosave interval is an hour: only the page's answer to the end can store the cube.
+  const { program, added } = await startAndAddCube(session, x, project, { env: { QUVO_PROBE_AUTOSAVE_MS: '3600000' } });
+  assert.equal(added.view.remembered, null, 'nothing stored before the signal');
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  await endsCleanly({ user: session.user, program }, 'SIGTERM');
+  assert.doesNotMatch(program.stderr, /closes without its page's answer/);
+  await restartShowsTheCube(session, 'Werkstück');
+});
+
+test('SIGKILL once the autosave has stored an edit: the next start shows it', async (t) => {
+  const session = await desktopSession(t);
+  const x = xInput(session.display.display);
+  const project = { vid: 'vidWerk', name: 'Werkstück', lastmodify: 1, objects: [] };
+  const { program } = await startAndAddCube(session, x, project);
+  await mainPageReport(session.user, 1, (view) => view.remembered === 1, 'the cube in storage');
+  program.child.kill('SIGKILL');
+  assert.deepEqual(await program.exited, { code: null, signal: 'SIGKILL' });
+  await restartShowsTheCube(session, 'Werkstück');
 });

@@ -1,7 +1,8 @@
 // A user's whole round in the desktop program under Xvfb, with the real mouse and keyboard: add a
 // cube from the add menu, type its size, save through the native save dialog (typing the name
 // without its extension), save again over the same name (the program asks first; "Abbrechen" keeps
-// the file, "Ersetzen" replaces it), export 3MF through the dialog (read back by an independent
+// the file, "Ersetzen" replaces it), save over the file once it is write-protected (the program says
+// so plainly, replaces nothing and offers the dialog again), export 3MF through the dialog (read back by an independent
 // reader in strict mode), quit, start the program with the saved file and find the same document.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -111,6 +112,23 @@ test('add, size, save, replace, export and open again', async (t) => {
   assert.deepEqual(fs.readdirSync(folder), ['box.zarni'], 'replaced in place, nothing left beside it');
   await dialogsGone('the question and the save dialog to close');
 
+  // The file write-protected, a save over it asks no question: the program says that it cannot be
+  // written, replaces nothing and shows the dialog again for another name; the user cancels it.
+  const NOT_WRITABLE = '„box.zarni“ wurde nicht gespeichert: Die Datei ist schreibgeschützt oder der Ordner darf nicht beschrieben werden. ' +
+    'Nichts wurde ersetzt. Bitte einen anderen Namen oder Ordner wählen.';
+  const alerts = () => user.reports().find((r) => r.origin === 'ravik://localhost' && r.starts === 1).alerts;
+  fs.chmodSync(saved, 0o444);
+  const protectedSave = await saveAs(path.join(folder, 'box'));
+  await waitFor(() => alerts().includes(NOT_WRITABLE), { what: 'the word that the file cannot be written' });
+  const chooserForAnother = await x.newWindow(protectedSave, 'the save dialog for another name');
+  assert.notEqual(await x.title(chooserForAnother), 'Datei ersetzen?');
+  await x.focus(chooserForAnother);
+  await x.key('Escape');
+  await dialogsGone('the save dialog to close once more');
+  assert.deepEqual(savedDocument(), changed.document, 'the write-protected file is unchanged');
+  assert.deepEqual(fs.readdirSync(folder), ['box.zarni'], 'nothing written beside it');
+  fs.chmodSync(saved, 0o644);
+
   // Export 3MF through the export menu and the dialog.
   const known = await x.windows();
   await x.click(origin, await place('menuButton'));
@@ -136,7 +154,7 @@ test('add, size, save, replace, export and open again', async (t) => {
   assert.ok(Math.max(...xs) - Math.min(...xs) >= 40 - 1e-3, 'the exported model holds the 40 wide cube');
 
   const report = user.reports().find((r) => r.origin === 'ravik://localhost' && r.starts === 1);
-  assert.deepEqual(report.alerts, [], 'no save fell back');
+  assert.deepEqual(report.alerts, [NOT_WRITABLE], 'no other save was refused or fell back');
   assert.deepEqual(report.errors, []);
   assert.deepEqual(await first.stop(), { code: 0, signal: null });
 

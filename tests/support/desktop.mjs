@@ -133,8 +133,9 @@ export class DesktopUser {
     return waitFor(() => this.reports().find((report) => report.loaded && match(report)), { what });
   }
 
+  // A web process of the program may still write its caches a moment after the program has ended.
   remove() {
-    fs.rmSync(this.root, { recursive: true, force: true });
+    fs.rmSync(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 

@@ -94,6 +94,30 @@ export function admeshVolume(file) {
   return Number(/Volume\s*:\s*([-0-9.eE+]+)/.exec(report)[1]);
 }
 
+// prusa-slicer's reading of mesh files (`--info`), one record per file in the order given: whether it
+// finds the mesh manifold, its parts, the volume, and what it had to mend (facets it turned, open
+// edges it found). One run reads all files; a file it cannot load fails the run with its message.
+export function prusaSlicerInfo(files) {
+  let report;
+  try {
+    report = execFileSync('prusa-slicer', ['--info', ...files], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    throw new Error(`prusa-slicer --info ${files.join(' ')}: ${String(error.stderr || error.message).split('\n').filter((line) => !/\[(trace|debug)\]/.test(line)).join(' ')}`);
+  }
+  return files.map((file) => {
+    const start = report.indexOf(`[${path.basename(file)}]`);
+    const section = report.slice(start, report.indexOf('\n[', start + 1) === -1 ? undefined : report.indexOf('\n[', start + 1));
+    const value = (name) => (new RegExp(`^${name} = *(\\S+)`, 'm').exec(section) || [])[1];
+    return {
+      manifold: value('manifold') === 'yes',
+      parts: Number(value('number_of_parts')),
+      volume: Number(value('volume')),
+      facetsReversed: Number(value('facets_reversed') || 0),
+      openEdges: Number(value('open_edges') || 0),
+    };
+  });
+}
+
 // lib3mf's reading of a 3MF file in strict mode.
 export function strict3mf(file) {
   return JSON.parse(execFileSync(READ3MF, [file, '--strict'], { encoding: 'utf8', maxBuffer: 1 << 28 }));

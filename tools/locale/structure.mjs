@@ -283,22 +283,27 @@ export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
 
 // The program's own texts beyond the menus and labels (row marks, notices, reasons, tooltips), which
 // page code takes by key through `QUVO3D.locale.text` (app/tuvel/blocks/locale/quvo-texts.js): every
-// profile carries all of them as `messages.<section>.<name>`, in the order given here.
+// profile carries all of them as `messages.<section>.<name>`, in the order given here. The section
+// named by ENGINE_MESSAGES holds the reasons the geometry engine writes in German, word for word;
+// the page puts them into the user's language where it shows them (`QUVO3D.locale.fromGerman`).
+export const ENGINE_MESSAGES = 'engine';
 export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
   editor: ['keys', 'label'],
+  engine: ['stlCut', 'stlFile', 'stlFileUnnamed', 'stlInvalid', 'stlOpen', 'stlShort', 'stlUnusable'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
-  maker: ['answerFrom', 'close', 'confirm', 'noAnswer', 'notHttp', 'unreadableReply'],
+  maker: ['alreadySending', 'answerFrom', 'close', 'confirm', 'noAnswer', 'noReply', 'notHttp', 'notReached', 'sending', 'unreadableReply'],
   marks: ['empty', 'failed', 'leftOut', 'leftOutEmpty', 'leftOutFailed', 'noBody', 'outOfView', 'outside', 'tooLarge', 'unknownError'],
   notices: ['close', 'more'],
   numbers: ['unreadable'],
   pickers: ['onlyBodies', 'onlyKinds'],
   projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
   rows: ['colour', 'list', 'properties', 'rename', 'visible'],
+  save: ['notWritable'],
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
     'simplify', 'splitVertices', 'tooSlow', 'weld'],
-  storage: ['notOpened', 'notRestored', 'notSaved'],
+  storage: ['diskFull', 'historyDamaged', 'historyMadeRoom', 'historyTooLarge', 'lost', 'notOpened', 'notRestored', 'notSaved', 'quota'],
   ui: ['add', 'menu', 'quoted', 'settings'],
   views: ['boundFailed', 'engineFailed', 'failed', 'tooSlow', 'vidNoText'],
 };

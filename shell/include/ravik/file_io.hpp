@@ -19,11 +19,17 @@ inline constexpr std::string_view not_regular_file_text = "not a regular file";
 // device, a socket): those could block the reader for ever or never end, and opening some of them
 // has effects of its own, so they are not even opened.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
+// Whether the existing file at `path` is one its user may not write: one the caller has no write
+// access to, or one with no write permission for anybody (mode 0444), which counts as write-protected
+// also for a caller whom the system would let write it (the superuser). False for a missing file.
+bool write_protected(const std::filesystem::path& path);
+
 enum class WriteMode {
   // Creates the file or replaces the one that is there. The bytes go into a new file beside it,
   // are flushed to the disk and only then renamed over the name, so the old file stays whole until
   // the new one is complete (a full disk or a crash never leaves half a file). A file that was there
-  // keeps its permission bits.
+  // keeps its permission bits. A write-protected file (`write_protected`) is not replaced, although
+  // the rename would pass over it: that fails with "Permission denied (os error 13)".
   Replace,
   // Creates the file; fails ("File exists (os error 17)") when the name is taken, even by a link.
   CreateNew,

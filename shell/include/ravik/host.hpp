@@ -71,7 +71,9 @@
 
 namespace ravik {
 
-enum class BaseDirectory : int { Cache = 1, Download = 2 };
+// `WebData` is where the web view keeps the pages' own data (their local storage among it); the
+// program asks about its disk, no page names it.
+enum class BaseDirectory : int { Cache = 1, Download = 2, WebData = 3 };
 
 // The base directory that a page names by its number, if it is one.
 inline std::optional<BaseDirectory> base_directory_numbered(const nlohmann::json& number) {
@@ -149,7 +151,8 @@ class Host {
   virtual void show_message(std::string_view title, std::string_view text) = 0;
   // Native file dialogs, modal to the window; `done` gets the chosen paths, none when cancelled. The
   // save dialog settles the extension (`with_filter_extension`) before it asks whether an existing
-  // file may be replaced, and answers with the settled path.
+  // file may be replaced (not asked for a write-protected one, which no write replaces), and answers
+  // with the settled path.
   using OpenDone = std::function<void(Result<std::optional<std::vector<std::string>>>)>;
   virtual void open_dialog(std::string_view label, const OpenDialogOptions& options, OpenDone done) = 0;
   using SaveDone = std::function<void(Result<std::optional<std::string>>)>;

@@ -173,5 +173,19 @@ TEST(MakeUpdater, RefusesInvalidSettingsAndVersions) {
   EXPECT_THROW(make_updater("{}", "1.0.0"), UpdateError);
 }
 
+// The program's updater trusts the system's authorities unless it is given others: the test feed's
+// certificate is refused, and accepted with the test authority.
+TEST(MakeUpdater, TrustsTheGivenAuthoritiesInsteadOfTheSystems) {
+  const Testbed& testbed = Testbed::shared();
+  LoopbackServer server{&testbed.pki};
+  std::string feed =
+      testing::serve_release(server, "1.0.1", "package", testbed.trusted_key.sign_content("package", "1.0.1"));
+  std::string settings = testing::settings_json(feed, testbed.trusted_key);
+  EXPECT_THROW(make_updater(settings, "1.0.0")->check(), UpdateError);
+  std::optional<Update> update = make_updater(settings, "1.0.0", {}, testbed.pki.ca_file)->check();
+  ASSERT_TRUE(update.has_value());
+  EXPECT_EQ(update->version.text(), "1.0.1");
+}
+
 }  // namespace
 }  // namespace shell::updater

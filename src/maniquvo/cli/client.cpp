@@ -1,6 +1,11 @@
 // Finding or starting the resident engine. A tool that finds no server binds and listens on the
 // name itself before it forks the server, so of tools that race only one gets the name, and the
-// others connect and wait in the listening socket's backlog until the server takes them. The
+// others connect and wait in the listening socket's backlog until the server takes them. A
+// connection that ends before its answer is whole (the server or the worker computing the request
+// died, killed or crashed) is tried once more, on the same server's fresh worker or on a fresh
+// server: that takes a moment, where running the request in this process would load and compile
+// the engine anew, and a server killed with many requests under way would have all their tools do
+// so at once. Only when the second attempt breaks too does the tool run the request itself. The
 // server is forked without exec (this process has not loaded JavaScriptCore, so it is still
 // single-threaded; the server loads the engine half itself) and detached at once: a second fork after setsid, so it is no child of anyone
 // who waits, the root as its folder, and /dev/null on its standard streams, so the pipes of the
@@ -104,26 +109,28 @@ bool resident_engine_wanted() {
   return !setting || std::strcmp(setting, "0") != 0;
 }
 
-std::optional<ToolOutcome> ask_resident_engine(const std::filesystem::path& tool, const EngineFiles& files,
-                                               const wire::Request& request) {
-  const pid_t parent = ::getppid();
-  // A tool whose program has already ended has nothing to share an engine with.
-  if (parent <= 1) return std::nullopt;
-  const auto name = rendezvous_name(tool, files, parent);
-  if (!name) return std::nullopt;
+namespace {
+
+// The server's answer, or none where there is no server to be had (`broken` false) or the
+// connection ended before the answer was whole (`broken` true).
+std::optional<ToolOutcome> ask_once(const std::string& name, const EngineFiles& files, pid_t parent,
+                                    const wire::Request& request, bool& broken) {
+  broken = false;
   bool started = false;
   // Another tool that holds the name but is not yet listening is waited for, briefly.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const int socket = connect_to(*name);
+    const int socket = connect_to(name);
     if (socket >= 0) {
       if (!peer_is_own_server(socket)) {
         ::close(socket);
         return std::nullopt;
       }
-      return exchange(socket, request);
+      auto outcome = exchange(socket, request);
+      broken = !outcome;
+      return outcome;
     }
     if (errno != ECONNREFUSED || started) return std::nullopt;
-    const int listener = listen_on(*name);
+    const int listener = listen_on(name);
     if (listener >= 0) {
       started = start_server(listener, files, parent);
       ::close(listener);
@@ -135,6 +142,21 @@ std::optional<ToolOutcome> ask_resident_engine(const std::filesystem::path& tool
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ToolOutcome> ask_resident_engine(const std::filesystem::path& tool, const EngineFiles& files,
+                                               const wire::Request& request) {
+  const pid_t parent = ::getppid();
+  // A tool whose program has already ended has nothing to share an engine with.
+  if (parent <= 1) return std::nullopt;
+  const auto name = rendezvous_name(tool, files, parent);
+  if (!name) return std::nullopt;
+  bool broken = false;
+  auto outcome = ask_once(*name, files, parent, request, broken);
+  if (!outcome && broken) outcome = ask_once(*name, files, parent, request, broken);
+  return outcome;
 }
 
 }  // namespace quvo::maniquvo_cli

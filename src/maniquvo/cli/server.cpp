@@ -168,8 +168,8 @@ class Server {
           break;
       }
     }
-    // A worker that ended by itself, or crashed: a request it had is left to its tool, which
-    // answers it itself.
+    // A worker that ended by itself, or crashed: its tool finds its connection closed and sends
+    // the request again, to a fresh worker.
     if (events & (POLLHUP | POLLERR)) worker.ending = true;
   }
 

@@ -1,7 +1,9 @@
 // The maker buttons of printer and manufacturer rows, clicked by mouse, send the project to a
 // service on another origin (a server of the test's own on another port of 127.0.0.1): the form's
 // fields and file, no cookie for the fixed endpoint, the destination confirmed first, and the
-// program's messages for every kind of answer, including one the page may not read.
+// program's messages for every kind of answer, including one the page may not read; a sending that
+// shows while it runs, is not sent twice and ends, with "may have arrived" told apart from "not
+// sent", against services that never answer, answer 500, or read the upload and hang up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -10,9 +12,13 @@ import { objectOf, projectOf, openProject, row, field } from '../panel/panel-pag
 
 let session;
 let service;
-// What the next request is answered with: {status, body, type, cors (default true), location}.
+// What the next request is answered with: {status, body, type, cors (default true), location}; or
+// one of the faults: `silent` (the upload is read and never answered), `silentAll` (no request is
+// ever answered) or `hangUp` (the upload is read, then the connection closed without an answer).
 let answer;
 const received = [];
+// Requests left unanswered, ended when the test ends.
+const unanswered = [];
 
 // The parts of a multipart form: {name, filename, type, value}.
 function formParts(body, contentType) {
@@ -38,8 +44,19 @@ before(async () => {
       if (request.method === 'POST') {
         received.push({ path: request.url, cookie: request.headers.cookie, parts: formParts(body, request.headers['content-type']) });
       }
+      if (answer.silentAll || (request.method === 'POST' && answer.silent)) {
+        unanswered.push(response);
+        return;
+      }
+      if (request.method === 'POST' && answer.hangUp) {
+        request.socket.destroy();
+        return;
+      }
       const current = request.method === 'POST' ? answer : { status: 200, body: '<p id="landed">angekommen</p>', type: 'text/html' };
-      const headers = { 'Content-Type': current.type || 'text/plain; charset=utf-8' };
+      // No connection is kept open: a browser sends a request again by itself when a connection it
+      // reused closes before the answer, which is its choice, not the program's; so each upload the
+      // service counts is one the program sent.
+      const headers = { 'Content-Type': current.type || 'text/plain; charset=utf-8', Connection: 'close' };
       if (current.cors !== false) headers['Access-Control-Allow-Origin'] = '*';
       if (current.location) headers.Location = current.location;
       response.writeHead(current.status, headers);
@@ -49,6 +66,8 @@ before(async () => {
   await new Promise((resolve) => service.listen(0, '127.0.0.1', resolve));
 });
 after(async () => {
+  unanswered.forEach((response) => response.socket && response.socket.destroy());
+  service.closeAllConnections();
   await new Promise((resolve) => service.close(resolve));
   if (session) await session.close();
 });
@@ -76,6 +95,9 @@ async function makerPage({ confirm = true } = {}) {
   });
   // A cookie of the page's host, which a request with credentials would carry to the other port.
   await page.evaluate(() => { document.cookie = 'session=secret; path=/'; });
+  // Waits short enough for a test, long enough for its clicks while a sending runs: a second and a
+  // half for any answer, four seconds for the upload's.
+  await page.evaluate(() => Object.assign(QUVO3D.doc.makerExport.limits, { reachMs: 1500, answerMs: 4000, msPerKilobyte: 0 }));
   return page;
 }
 
@@ -235,6 +257,50 @@ test('a refused connection is told as the failed upload or sending it is, with i
     assert.ok(alert, name);
     assert.ok(alert.message.startsWith(`${prefix}Keine Verbindung zu 127.0.0.1:${port} (`), `${name}: ${alert.message}`);
     assert.doesNotMatch(alert.message, /trotzdem angekommen/, name);
+  }
+  await page.close();
+});
+
+test('a sending shows at once, is not sent twice while it runs, and ends telling whether the project may have arrived', async () => {
+  const page = await makerPage();
+  await row(page, 'vidPrinter').locator('.head .title').click();
+  await setRemoteUrl(page, serviceUrl('/uploadexternal.php'));
+  const host = `127.0.0.1:${service.address().port}`;
+  const busyLine = page.locator('#quvo-notice-box .quvo-notice-status');
+  const mayHaveArrived = 'Das Projekt kann trotzdem angekommen sein.';
+  // [the service's fault, whether the sending runs long enough to click again, uploads received,
+  // the message]
+  const cases = [
+    [{ silent: true }, true, 1, `${host} hat nach 4 s nicht geantwortet. ${mayHaveArrived}`],
+    [{ status: 500, body: '' }, false, 1, 'Upload-Fehler: HTTP 500'],
+    [{ hangUp: true }, false, 1, new RegExp(`^Keine lesbare Antwort von ${host.replace(/\./g, '\\.')} \\(.*\\)\\. ${mayHaveArrived}$`)],
+    [{ silentAll: true }, true, 0, `Upload-Fehler: ${host} hat nach 2 s nicht geantwortet. Das Projekt wurde nicht gesendet.`],
+  ];
+  for (const [fault, slow, uploads, message] of cases) {
+    const name = JSON.stringify(fault);
+    answer = fault;
+    received.length = 0;
+    const count = page.dialogs.length;
+    await printerButton(page).click();
+    if (slow) {
+      await busyLine.filter({ hasText: `Das Projekt wird an ${host} gesendet …` }).waitFor();
+      assert.equal(await printerButton(page).getAttribute('aria-busy'), 'true', name);
+      // A second click while it runs sends nothing and says why (the mouse clicks the button, which
+      // the pointer reaches although it is marked disabled; playwright would wait for it otherwise).
+      const again = await alertAfter(page, () => printerButton(page).click({ force: true }));
+      assert.deepEqual(again.map((d) => d.message),
+        [`Das Projekt wird schon an ${host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.`], name);
+    }
+    const told = () => page.dialogs.slice(count).filter((d) => d.type === 'alert').length >= (slow ? 2 : 1);
+    for (let i = 0; i < 200 && !told(); i++) await page.waitForTimeout(50);
+    const dialogs = page.dialogs.slice(count);
+    assert.deepEqual(dialogs.map((d) => d.type), slow ? ['confirm', 'alert', 'alert'] : ['confirm', 'alert'], name);
+    const outcome = dialogs.at(-1);
+    if (message instanceof RegExp) assert.match(outcome.message, message, name);
+    else assert.equal(outcome.message, message, name);
+    assert.equal(received.length, uploads, `${name}: uploads received`);
+    assert.equal(await page.locator('#quvo-notice-box[aria-busy="true"]').count(), 0, `${name}: the busy line has gone`);
+    assert.equal(await printerButton(page).getAttribute('aria-busy'), null, name);
   }
   await page.close();
 });

@@ -28,7 +28,11 @@ const noticeLines = (page) => page.evaluate(() => {
   const box = document.getElementById('quvo-notice-box');
   return box ? box.textContent.split('\n') : [];
 });
-const closeNotice = (page) => page.evaluate(() => { const box = document.getElementById('quvo-notice-box'); if (box) box.click(); });
+// The notice's close button, clicked; the box is gone after it.
+async function closeNotice(page) {
+  await page.click('#quvo-notice-box .quvo-notice-close');
+  await page.locator('#quvo-notice-box').waitFor({ state: 'detached' });
+}
 
 async function openEnginePage(project) {
   const page = await session.newPage();

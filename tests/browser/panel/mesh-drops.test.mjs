@@ -1,12 +1,13 @@
 // Files dropped with the pointer onto the 3D view, on the geometry engine's road as the program runs
 // it: an STL written with one four-cornered facet shows as the closed cube it is (1000 mm³, as admesh
 // reads it); an STL that the engine cannot use (a cube without its floor) says why, in the notice
-// and in its row; a drawing of filled paths without a closepath shows the area that SVG fills; and
+// and in its row, in the language the user has chosen; a drawing of filled paths without a closepath shows the area that SVG fills; and
 // a drawing of stroked lines alone is refused with that reason.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
 import { objectOf, projectOf, row } from './panel-page.mjs';
+import { openLanguageList, shownTexts } from '../locale/switch-page.mjs';
 
 let session;
 let page;
@@ -129,4 +130,22 @@ test('a drawing of filled paths without a closepath shows their area; one of str
   assert.match(await notice(), /„striche\.svg“ wurde nicht importiert \(die Zeichnung enthält keine geschlossenen Formen, nur offene Pfade oder Linien\)\./);
   assert.equal(await vidNamed('striche.svg'), undefined);
   assert.deepEqual(page.errors, []);
+});
+
+test('with English chosen, the engine\'s reason for an STL it cannot use is English', async () => {
+  const list = await openLanguageList(page);
+  await page.locator('#wydropdown li').nth(list.findIndex((text) => text.endsWith('English'))).click();
+  await shownTexts(page, 'en-en');
+  await dropOnView([{ name: 'open.stl', text: noFloor }]);
+  await page.waitForFunction(() => QUVO3D.tabs.tab1.file.objects.some((o) => o.name === 'open.stl'));
+  const open = await vidNamed('open.stl');
+  await page.waitForFunction((id) => {
+    const item = [...document.querySelectorAll('#elementList > .item')].find((node) => node.dataset.vid === id);
+    return item && item.dataset.build === 'failed';
+  }, open, { timeout: 120000 });
+  const reason = `"open.stl" (${open}): STL file “open.stl”: the mesh is not closed (it has open edges, or edges with more than two triangles)`;
+  assert.equal((await buildMark(open)).text, `⚠ Not made: ${reason}`);
+  await page.waitForFunction(() => /Object could not be made/.test((document.getElementById('quvo-notice-box') || {}).textContent || ''));
+  assert.ok((await notice()).split('\n').includes(`Object could not be made: ${reason}`), await notice());
+  page.errors.length = 0;
 });

@@ -2,7 +2,7 @@
 // moment the page is left and comes back at the next start, which does not write it again; a
 // project named by the fragment wins over it; the main-menu entry "Letzte Dateien ▶" lists the
 // history with escaped names and opens an entry by a click, whatever characters its vid holds; and a
-// storage that refuses the project is told to the user once.
+// storage too full for the project is told to the user once, in the user's words.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -135,7 +135,7 @@ test('a storage that refuses the project is told to the user once, until a write
   const failures = () => infos.filter((text) => text === '[UI_rememberfile] Speichern fehlgeschlagen (Speicher voll)').length;
   await waitFor(async () => failures() >= 5, 'several failing ticks');
   const notice = page.locator('#quvo-notice-box');
-  assert.match(await notice.textContent(), /^Das Projekt konnte nicht im Speicher des Browsers gesichert werden \(Speicher voll\)\./);
+  assert.match(await notice.textContent(), /^„Testprojekt“ ist zu groß für den Speicher des Programms und wird nicht mehr von selbst gesichert\. Bitte als Datei speichern/);
   await notice.locator('.quvo-notice-close').click();
   const seen = failures();
   await waitFor(async () => failures() >= seen + 5, 'more failing ticks');

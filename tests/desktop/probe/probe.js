@@ -14,8 +14,8 @@
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
 // the object count of the project remembered in local storage, the screen places of the controls
-// the desktop tests click and the control that has the keyboard's focus in the report. Its user has
-// chosen German as the program's language.
+// the desktop tests click, the entries of the drop-down that shows and the control that has the
+// keyboard's focus in the report. Its user has chosen German as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -133,6 +133,10 @@
     places.historyEntry = firstPlace(entriesContaining('#mainmenu > ul > li', 'Letzte Dateien'));
     // A state the user left unsaved, as "Letzte Dateien" lists it.
     places.leftEntry = firstPlace(entriesContaining('#wydropdown li', 'verlassen'));
+    // The entries of the drop-down that shows ("Letzte Dateien", the export menu), as the user reads them.
+    var dropdown = Array.prototype.map.call(document.querySelectorAll('#wydropdown li'), function (entry) {
+      return { text: entry.textContent.trim(), place: placeOf(entry) };
+    }).filter(function (entry) { return entry.place; });
     var quvo = window.QUVO3D;
     var open = quvo && quvo.tabs && quvo.tabs.tab1 ? quvo.tabs.tab1.file : null;
     // The row of the newest object, the last of the document.
@@ -155,7 +159,7 @@
         ring: { style: ring.outlineStyle, width: parseFloat(ring.outlineWidth) || 0, color: ring.outlineColor, visible: active.matches(':focus-visible') },
       };
     }
-    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus });
+    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus, dropdown: dropdown });
     if (view === lastView) return;
     lastView = view;
     report.view = JSON.parse(view);
@@ -202,10 +206,17 @@
     report.engineReady = performance.now();
     save();
   }, 5);
+  // The views of a project of thousands of objects come in one after another: they are written
+  // together, once a second at most, rather than one report (with the whole document) each.
+  var viewsSaved = null;
   function noteView(vid) {
     if (vid in report.views) return;
     report.views[vid] = performance.now();
-    save();
+    if (viewsSaved) return;
+    viewsSaved = setTimeout(function () {
+      viewsSaved = null;
+      save();
+    }, 1000);
   }
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;

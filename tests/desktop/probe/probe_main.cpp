@@ -1,15 +1,46 @@
 // The program as the desktop tests run it: the same start-up, with the probe script (probe.js) added
 // to every page. A test that must know that only closing the window stored an edit sets
 // QUVO_PROBE_AUTOSAVE_MS, the remembered project's autosave interval in its pages, to a long time;
-// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js).
+// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js); one that measures
+// a large project sets QUVO_PROBE_NO_FRAMES, and the page draws no frame. One that needs a
+// remembered project that cannot be read sets QUVO_PROBE_SPOIL_REMEMBERED: before the page's own
+// scripts run, the first character of the project stored in local storage is replaced, as a write
+// cut short would leave it. One that follows
+// an update sets QUVO_PROBE_UPDATE_FEED to the folder of its own feed (tests/native/update_feed.cpp):
+// the start-up update check then waits until the test puts a file "go" there and asks that feed,
+// with the feed's settings and trusting only its certificate authority.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "run.hpp"
+#include "shell/updater/feed_updater.h"
 
 namespace quvo::testing {
 std::string_view probe_page_script();
 }
+
+namespace {
+
+quvo::UpdaterFactory feed_of_the_test(std::filesystem::path folder) {
+  return [folder](std::string_view, std::string_view version,
+                  std::stop_token stop) -> std::shared_ptr<shell::updater::Updater> {
+    while (!std::filesystem::exists(folder / "go")) {
+      if (stop.stop_requested()) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(folder / "settings.json");
+    std::stringstream settings;
+    settings << in.rdbuf();
+    return shell::updater::make_updater(settings.str(), version, std::move(stop), folder / "ca.crt");
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> scripts{quvo::testing::probe_page_script()};
@@ -19,5 +50,15 @@ int main(int argc, char** argv) {
     scripts.push_back(autosave);
   }
   if (std::getenv("QUVO_PROBE_DIALOGS")) scripts.push_back("window.QUVO_probeDialogs = true;");
-  return quvo::program_entry(argc, argv, std::move(scripts));
+  // Frames of thousands of meshes on the software renderer take most of a second each; a test of
+  // what the program holds for a large project turns them off (QUVO_PROBE_NO_FRAMES).
+  if (std::getenv("QUVO_PROBE_NO_FRAMES")) scripts.push_back("window.requestAnimationFrame = function () { return 0; };");
+  if (std::getenv("QUVO_PROBE_SPOIL_REMEMBERED")) {
+    scripts.push_back(
+        "(function () { var key = 'quvo3d.rememberfile.tuvel'; var text = localStorage.getItem(key);"
+        " if (text) localStorage.setItem(key, 'x' + text.slice(1)); })();");
+  }
+  quvo::UpdaterFactory make_updater;
+  if (const char* feed = std::getenv("QUVO_PROBE_UPDATE_FEED")) make_updater = feed_of_the_test(feed);
+  return quvo::program_entry(argc, argv, std::move(scripts), std::move(make_updater));
 }

@@ -261,19 +261,44 @@ test('a build past its worker\'s memory bound fails with the bound', async () =>
   assert.equal(byIndex[1].code, 0, byIndex[1].stderr);
 });
 
-test('a resident engine that dies in the middle of a request leaves the answer to the tool', async () => {
+// A server or workers killed during a slow build: the tool sends the request once more, to the
+// fresh workers that replace the killed ones or to a fresh server it starts, and its answer is the
+// in-process one. The tool never loads the engine itself then (its own road, after a second break).
+test('a request whose resident server or worker dies half-way is sent again to a fresh one', async () => {
   const expected = await runTool(['build'], slowPayload, { env: IN_PROCESS });
   assert.equal(expected.code, 0, expected.stderr);
-  assert.equal((await runTool(['probe'], '{}')).code, 0);
-  const [pid] = holdersOf(builtServer().inode);
-  const request = runTool(['build'], slowPayload);
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  process.kill(pid, 'SIGKILL');
-  assert.deepEqual(await request, expected);
-  // The next request starts a new one.
-  assert.equal((await runTool(['probe'], '{}')).code, 0);
-  const next = builtServer();
-  assert.ok(next && !holdersOf(next.inode).includes(pid), 'a new resident engine');
+  for (const killed of ['server', 'workers']) {
+    assert.equal((await runTool(['probe'], '{}')).code, 0);
+    const [pid] = holdersOf(builtServer().inode);
+    await waitFor(() => workersOf(pid).length >= 2, 'the workers to start');
+    const workers = workersOf(pid);
+    const child = spawn(TOOL, ['build'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (chunk) => out.push(chunk));
+    child.stderr.on('data', (chunk) => err.push(chunk));
+    const closed = new Promise((resolve) => child.on('close', (code) => resolve({ code, stdout: Buffer.concat(out).toString(), stderr: Buffer.concat(err).toString() })));
+    child.stdin.end(slowPayload);
+    let loadedEngine = false;
+    const watch = setInterval(() => {
+      try {
+        loadedEngine ||= fs.readFileSync(`/proc/${child.pid}/maps`, 'utf8').includes('maniquvo-engine.so');
+      } catch {
+        // Ended.
+      }
+    }, 20);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    for (const victim of killed === 'server' ? [pid] : workers) process.kill(victim, 'SIGKILL');
+    const answer = await within(closed, `the answer after the ${killed} died`).finally(() => clearInterval(watch));
+    assert.deepEqual(answer, expected, killed);
+    assert.equal(loadedEngine, false, `${killed}: a resident engine answered, not the tool itself`);
+    const [servedBy] = holdersOf(builtServer().inode);
+    if (killed === 'server') assert.notEqual(servedBy, pid, 'a fresh server');
+    else {
+      assert.equal(servedBy, pid, 'the same server');
+      assert.ok(workersOf(pid).every((worker) => !workers.includes(worker)), 'fresh workers');
+    }
+  }
 });
 
 // The runner ends a tool that overruns its time limit: its request is dropped, its worker ended and

@@ -11,7 +11,7 @@ import { wrapBlock } from '../../../tools/assemble-page.mjs';
 
 export const ADDON_SOURCE = wrapBlock(fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/addons/CSG_maniquvoinapp/init.js'), 'utf8'));
 const ADDON_PARTS = ['csg-maniquvoinapp-preprocess', 'csg-maniquvoinapp-results', 'csg-maniquvoinapp-requests',
-  'csg-maniquvoinapp-native', 'csg-maniquvoinapp-wasm', 'csg-maniquvoinapp-worker', 'csg-maniquvoinapp-native-file-worker'];
+  'csg-maniquvoinapp-scope', 'csg-maniquvoinapp-tool-queue', 'csg-maniquvoinapp-native', 'csg-maniquvoinapp-wasm', 'csg-maniquvoinapp-worker', 'csg-maniquvoinapp-native-file-worker'];
 
 export const settle = (ms = 20) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -37,7 +37,7 @@ export const DOCUMENT = {
 
 // The window; `invoke` becomes the bridge's core.invoke, `start` false leaves init.js out.
 export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start = true } = {}) {
-  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-project', 'parameter', 'three', 'csg-1'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-project', 'parameter', 'three', 'csg-1', 'quvo-csg'], {
     html: '<!DOCTYPE html><body><div id="app" data-quvo3d-tab="tab1"></div></body>',
     beforeBlocks(window) {
       window.logs = [];

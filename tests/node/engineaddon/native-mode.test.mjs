@@ -95,7 +95,8 @@ test('an ok probe installs native mode and builds the open tab\'s visible object
     [['maniquvo_probe', undefined, undefined], ['maniquvo_run', 'build', 'a'], ['maniquvo_run', 'build', 'c']]);
   assert.deepEqual(Object.keys(shell.invoked[1][2]), ['jsonStr', 'vid', 'segments', 'wantColors']);
   assert.equal(shell.invoked[1][2].segments, 96);
-  assert.equal(JSON.parse(shell.invoked[1][2].jsonStr).objects[2].name, 'Länge', 'the document goes unsolved');
+  assert.deepEqual(JSON.parse(shell.invoked[1][2].jsonStr).objects, [window.QUVO3D.tabs.tab1.file.objects[0]],
+    'the part of the document its build reads, unsolved');
   assert.equal(refreshed, window.QUVO3D.tabs.tab1.file);
   assert.deepEqual(infoLines(window).slice(-2), ['[CSG_maniquvoinapp] regeneriere 2 Objekte im aktiven Tab mit Manifold-Engine',
     '[CSG_maniquvoinapp] aktiv (native Subprozess-Engine, ersetzt csg.js-Worker).']);
@@ -443,4 +444,36 @@ test('the native road packs a 3MF in the file worker, not on the page\'s thread,
       assert.equal(await zip.file('3D/3dmodel.model').async('string'), c.model);
     });
   }
+});
+
+test('at most five tool runs at once: an export goes before the views still waiting, and the views of a document no longer open are dropped', async () => {
+  const held = [];
+  const { window, invoked } = await nativeWindow(() => new Promise((resolve) => held.push(resolve)));
+  // The start's own views first.
+  held.splice(0).forEach((answer) => answer(TRIANGLE));
+  await settle();
+  invoked.length = 0;
+  window.calls.shown.length = 0;
+  window.calls.done.length = 0;
+  const many = { name: 'Viele', objects: Array.from({ length: 12 }, (_, i) => ({ vid: 'c' + i, type: 'cube', size: 1 })) };
+  window.QUVO3D.tabs.tab1.file = many;
+  const viewQueue = window.QUVO3D.async.viewQueue;
+  viewQueue.generation = 0;
+  many.objects.forEach((object) => window.QUVO3D.async.generate(many, object.vid, 'threem', 32));
+  await settle();
+  const runs = () => invoked.map(([, op, payload]) => [op, payload.vid, JSON.parse(payload.jsonStr).objects.length]);
+  assert.deepEqual(runs(), ['c0', 'c1', 'c2', 'c3', 'c4'].map((vid) => ['build', vid, 1]));
+  window.QUVO3D.async.generate(many, 'c11', 'stl', 64);
+  held.shift()(TRIANGLE);
+  await settle();
+  assert.deepEqual(runs().at(-1), ['build', 'c11', 1], 'the export comes next');
+  // Another document is opened: the view queue is cleared, and the views still waiting go nowhere.
+  viewQueue.generation = 1;
+  while (held.length > 0) {
+    held.shift()(TRIANGLE);
+    await settle();
+  }
+  assert.equal(invoked.length, 6);
+  assert.deepEqual(window.calls.shown.map(({ uid }) => uid), ['c0', 'c1', 'c2', 'c3', 'c4']);
+  assert.deepEqual(window.calls.done, ['c0', 'c1', 'c2', 'c3', 'c4']);
 });

@@ -114,7 +114,7 @@ test('generateCAGs (document, vids, callback) answers before it returns, at 96 s
   assert.deepEqual([delivered[1].vid, delivered[1].cag], ['a', null]);
 });
 
-test('views owed by a dropped worker: forgotten when the addon builds them again, else kept; who waits for the owed views runs once none is owed', async () => {
+test('views owed by a dropped worker: forgotten when the addon builds them again, else built in the page; who waits for the owed views runs once none is owed', async () => {
   const posted = [];
   const { window, wasm } = await wasmWindow({ postMessage: (message) => posted.push(message) });
   const ran = [];
@@ -139,12 +139,14 @@ test('views owed by a dropped worker: forgotten when the addon builds them again
   assert.deepEqual([window.calls.own, window.calls.done.length], [[], 3]);
   assert.ok(!window.logs.some(([, parts]) => parts.join(' ').includes('Startfehler')));
 
-  // A worker dropped after its start may still answer what it owes.
+  // What a worker dropped after its start owes is built on the page's engine copy; a late reply of
+  // the worker finds nothing to settle.
   const kept = await wasmWindow({ postMessage: () => {} });
   kept.window.QUVO3D.async.generate(DOCUMENT, 'a', 'threem', 32);
   kept.wasm.workerDropped(false);
+  assert.deepEqual([kept.window.calls.shown.map(({ uid }) => uid), kept.window.calls.done], [['a'], ['a']]);
   kept.wasm.settleWorkerReply({ op: 'build', id: 1, vid: 'a', error: 'kaputt' });
-  assert.deepEqual(plain(kept.window.calls.own), [['generate', 'a', 'threem', 32]]);
+  assert.deepEqual([plain(kept.window.calls.own), kept.window.calls.done], [[], ['a']]);
 });
 
 test('with a worker, outlines come from its replies; what it fails on or owes when dropped is made in the page', async () => {

@@ -4,13 +4,13 @@
 // extrusion. On the geometry engine's road (the page makes the drawings' rings, the engine the
 // solid, the addon's writer the STL with its closure check) and on the page's own road (its
 // evaluator and STL writer), every file must be closed by position, with no edge of four facets,
-// pass admesh without repairs, and hold the area's volume; the engine road's writer shows no
-// closure alert.
+// pass admesh without repairs, read as manifold by prusa-slicer, and hold the area's volume for both;
+// the engine road's writer shows no closure alert.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { PAGE_EXPORT_BLOCKS, loadBlocksHere } from '../../support/page.mjs';
 import { engineAddonWindow, loadEngine, pipelineOf } from '../../support/engine.mjs';
-import { admeshRepairs, admeshVolume, meshFacts, readStl, writeTestFile } from '../../support/meshfiles.mjs';
+import { admeshRepairs, admeshVolume, meshFacts, prusaSlicerInfo, readStl, writeTestFile } from '../../support/meshfiles.mjs';
 import { importQuvomanifold } from '../engine/page-module.mjs';
 
 globalThis.window = globalThis;
@@ -57,9 +57,20 @@ function checkFile(slug, bytes, expected) {
   const file = writeTestFile(`${slug}.stl`, bytes);
   assert.deepEqual(admeshRepairs(file), { degenerate: 0, edgesFixed: 0, facetsRemoved: 0, facetsAdded: 0, backwardsEdges: 0 });
   assert.ok(Math.abs(admeshVolume(file) - expected) <= 1e-4 * expected);
+  return { file, expected };
+}
+
+// prusa-slicer reads each file as one closed object of the area's volume, mending nothing.
+function assertSlicerReads(files) {
+  prusaSlicerInfo(files.map((entry) => entry.file)).forEach(({ manifold, facetsReversed, openEdges, volume }, i) => {
+    const { file, expected } = files[i];
+    assert.deepEqual({ manifold, facetsReversed, openEdges }, { manifold: true, facetsReversed: 0, openEdges: 0 }, file);
+    assert.ok(Math.abs(volume - expected) <= 1e-4 * expected, `${file}: prusa-slicer reads ${volume} mm³`);
+  });
 }
 
 test('outlines that touch themselves export closed on the engine\'s road, without the closure alert', async (t) => {
+  const files = [];
   for (const [name, documentValue, vid, expected] of CASES) {
     await t.test(name, async () => {
       const prep = addon.QUVO3D.enginePreprocess;
@@ -69,7 +80,7 @@ test('outlines that touch themselves export closed on the engine\'s road, withou
       const solid = pipeline.build(request.json, vid);
       try {
         const blob = addon.QUVO3D.engineResults.stlFromManifold(solid, helpers);
-        checkFile(`touching-engine-${vid}`, new Uint8Array(await blob.arrayBuffer()), expected);
+        files.push(checkFile(`touching-engine-${vid}`, new Uint8Array(await blob.arrayBuffer()), expected));
       } finally {
         solid.delete();
         pipeline.delete();
@@ -77,13 +88,16 @@ test('outlines that touch themselves export closed on the engine\'s road, withou
       assert.equal(addon.document.querySelector('[role="alert"]'), null, 'no closure alert');
     });
   }
+  assertSlicerReads(files);
 });
 
 test('outlines that touch themselves export closed on the page\'s own road', async (t) => {
+  const files = [];
   for (const [name, documentValue, vid, expected] of CASES) {
     await t.test(name, async () => {
       const solid = QUVO3D.csgOps(documentValue, vid, 64);
-      checkFile(`touching-page-${vid}`, new Uint8Array(await QUVO3D.watertight.stl(solid).arrayBuffer()), expected);
+      files.push(checkFile(`touching-page-${vid}`, new Uint8Array(await QUVO3D.watertight.stl(solid).arrayBuffer()), expected));
     });
   }
+  assertSlicerReads(files);
 });

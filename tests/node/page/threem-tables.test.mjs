@@ -131,12 +131,14 @@ test('the grouping list: the document order first, then the other registered mes
   for (const c of cases) assert.deepEqual(plain(depth.depthList(c.order, c.registered)), c.list);
 });
 
-test('the sweep finds the same groups as comparing every pair', () => {
+test('the grouping finds the same groups as comparing every pair', () => {
   let seed = 7;
   const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   for (let round = 0; round < 20; round++) {
     const list = Array.from({ length: 60 }, (_, i) => 'v' + i);
     const boxes = Object.fromEntries(list.map((vid) => [vid, box(random() * 100, random() * 20, random() * 100, random() * 15, random() * 15, random() * 15)]));
+    // Now and then a plate far wider than the rest, through the middle of everything.
+    if (round % 4 === 0) boxes.v7 = box(-500, 8, -500, 1100, 2, 1100);
     // Every pair, with the shrink rule written out once more.
     const shrunk = (b) => {
       const size = [b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z];
@@ -154,7 +156,7 @@ test('the sweep finds the same groups as comparing every pair', () => {
     }
     const expected = list.map((vid, i) => list.filter((other, j) => find(j) === find(i)));
     const groups = depth.overlapGroups(list, (vid) => boxes[vid]);
-    assert.deepEqual(list.map((vid) => plain(groups.get(vid))), expected, `round ${round}`);
+    assert.deepEqual(list.map((vid) => plain(groups.get(vid) || [vid])), expected, `round ${round}`);
   }
 });
 

@@ -13,7 +13,7 @@ import { wrapBlock } from '../../../tools/assemble-page.mjs';
 import { QuotaStorage } from '../../support/quota-storage.mjs';
 
 const addon = (file) => wrapBlock(fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/addons', file), 'utf8'));
-const ADDONS = { store: addon('UI_rememberfile/remember-store.js'), remember: addon('UI_rememberfile/init.js'), openfile: addon('UI_openfile/init.js') };
+const ADDONS = { history: addon('UI_rememberfile/remember-history.js'), store: addon('UI_rememberfile/remember-store.js'), remember: addon('UI_rememberfile/init.js'), openfile: addon('UI_openfile/init.js') };
 const TEMPLATE = { name: 'Vorlage', objects: [{ vid: 't1', type: 'cube' }] };
 const REMEMBERED = { vid: 'vidR', name: 'Gemerkt', lastmodify: 3, objects: [{ vid: 'r1', type: 'plate', size: { faseBottomOuter: 1 } }] };
 const KEY = 'quvo3d.rememberfile.tuvel';
@@ -39,6 +39,7 @@ async function openPage({ storage = new QuotaStorage(), url, handOver } = {}) {
   const views = [];
   window.QUVO3D.apps = { QUVO3D: {} };
   window.QUVO3D.csg = { generateAll: (file) => views.push(file) };
+  window.eval(ADDONS.history);
   window.eval(ADDONS.store);
   window.eval(ADDONS.remember);
   if (handOver) window.eval(ADDONS.openfile);

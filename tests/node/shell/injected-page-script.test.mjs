@@ -14,8 +14,8 @@ const DESKTOP = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, li
 
 // A page with the script run `runs` times. With a bridge, `answer` decides each "set_app_fullscreen"
 // call (a value resolves it, an Error rejects it with its message) and `startsFullscreen` is the
-// window's state.
-function page({ bridge = true, userAgent = DESKTOP, startsFullscreen = false, runs = 1 } = {}) {
+// window's state, which `startAnswer` (given a resolve function) may answer later instead.
+function page({ bridge = true, userAgent = DESKTOP, startsFullscreen = false, startAnswer = null, runs = 1 } = {}) {
   const dom = new JSDOM('<!DOCTYPE html><html><body><div id="view"></div></body></html>', {
     runScripts: 'outside-only',
     resources: new ResourceLoader({ userAgent }),
@@ -31,7 +31,11 @@ function page({ bridge = true, userAgent = DESKTOP, startsFullscreen = false, ru
           return result instanceof Error ? window.Promise.reject(result.message) : window.Promise.resolve(result);
         },
       },
-      window: { getCurrentWindow: () => ({ isFullscreen: () => window.Promise.resolve(startsFullscreen) }) },
+      window: {
+        getCurrentWindow: () => ({
+          isFullscreen: () => (startAnswer ? new window.Promise(startAnswer) : window.Promise.resolve(startsFullscreen)),
+        }),
+      },
     };
   }
   for (let i = 0; i < runs; i += 1) window.eval(SCRIPT);
@@ -133,6 +137,28 @@ test('run twice in one page, it still fires once per change', async () => {
   await document.documentElement.requestFullscreen();
   assert.equal(shell.changes, 1);
   assert.equal(keyBlocked(window, { key: 'F5' }), true);
+});
+
+test('a call still in flight when the script runs again, or a late start-up answer, keeps the state', async () => {
+  // The shell runs the script when the page is committed and again when it has finished loading; a
+  // call the page made in between answers into the state of the second run.
+  const first = page();
+  let answerCall;
+  first.shell.answer = () => new first.window.Promise((resolve) => { answerCall = resolve; });
+  const entering = first.document.documentElement.requestFullscreen();
+  first.window.eval(SCRIPT);
+  answerCall(null);
+  await entering;
+  assert.equal(first.document.fullscreenElement, first.document.documentElement);
+  assert.equal(first.shell.changes, 1);
+
+  // The window's answer to "are you in full screen?" comes after a call has changed the state.
+  let answerStart;
+  const late = page({ startAnswer: (resolve) => { answerStart = resolve; } });
+  await late.document.documentElement.requestFullscreen();
+  answerStart(false);
+  await settle();
+  assert.equal(late.document.fullscreenElement, late.document.documentElement);
 });
 
 test('outside the shell and on mobile the page keeps the browser\'s own Fullscreen API', async () => {

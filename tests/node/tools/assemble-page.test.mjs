@@ -120,6 +120,21 @@ test('inlines a generated data block from the folder of generated blocks', () =>
   assert.match(page, /<script id="made">\nwindow\.MADE = 1;<\/script>/);
 });
 
+test('a part that no block file holds comes from the folder of generated blocks, wrapped like the others', () => {
+  const { root, srcDir, modulesDir } = fixture({
+    skeleton: `<script id="main" data-block data-parts="made,main-a"></script>${START}${END}`,
+    blocks: { 'panel/main': 'const own = 1; self.order.push("main");', 'panel/main-a': 'const own = 2; self.order.push("a", self.made);' },
+  });
+  const generatedDir = path.join(root, 'generated');
+  fs.mkdirSync(generatedDir);
+  fs.writeFileSync(path.join(generatedDir, 'made.js'), 'const own = 3; self.made = own;');
+  const { page } = assemblePage({ srcDir, modulesDir, generatedDir });
+  const context = vm.createContext({ order: [] });
+  context.self = context;
+  vm.runInContext(/<script id="main">([\s\S]*?)<\/script>/.exec(page)[1], context);
+  assert.deepEqual([...context.order], ['main', 'a', 3]);
+});
+
 test('writes index.html and the addons\' other files, not their inlined scripts', () => {
   const { root, srcDir, modulesDir } = fixture({
     skeleton: `${START}<script data-addon="ONE"></script>${END}`,

@@ -1,14 +1,18 @@
 // The engine build step: sources joined in import order, each in a scope of its own so that
 // private names of two files never meet, imports renamed as written, entries that share sources,
-// the ASCII-only form of the classic script, and the faults that stop the build with a message naming
-// the file.
+// the ASCII-only form of the classic script, the page's part made of the engine's own STL parting, and
+// the faults that stop the build with a message naming the file.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { EngineBuildError, asciiOnly, joinEngine } from '../../../tools/build-engine.mjs';
+import vm from 'node:vm';
+import { fileURLToPath } from 'node:url';
+
+import { EngineBuildError, asciiOnly, joinEngine, pagePartText } from '../../../tools/build-engine.mjs';
+import { separatedSheets } from '../../../engine/stl/sheets.js';
 
 function engineFolder(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'engine-'));
@@ -58,6 +62,30 @@ test('the ASCII-only form means what the source means', () => {
     assert.match(ascii, /^[\x00-\x7f]*$/, source);
     assert.deepEqual(new Function(ascii)(), new Function(source)(), source);
   }
+});
+
+test('the page\'s part is the engine\'s parting of touching STL parts, as a plain script', () => {
+  const engineDir = fileURLToPath(new URL('../../../engine', import.meta.url));
+  const context = vm.createContext({});
+  context.self = context;
+  vm.runInContext(pagePartText(engineDir), context);
+  // Two tetrahedra that share an edge (on the z axis, in opposite quadrants), and nothing else; each
+  // face turned outwards.
+  const corners = [[0, 0, 0], [0, 0, 1], [1, 0, 0], [0, 1, 0], [-1, 0, 0], [0, -1, 0]];
+  const minus = (p, q) => p.map((value, axis) => value - q[axis]);
+  const outwards = (tetrahedron) => [[0, 1, 2], [0, 1, 3], [0, 2, 3], [1, 2, 3]].map((face) => {
+    const [a, b, c] = face.map((k) => tetrahedron[k]);
+    const [u, v] = [minus(corners[b], corners[a]), minus(corners[c], corners[a])];
+    const normal = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+    const away = minus(corners[a], corners[tetrahedron.find((k) => !face.map((i) => tetrahedron[i]).includes(k))]);
+    return normal[0] * away[0] + normal[1] * away[1] + normal[2] * away[2] > 0 ? [a, b, c] : [a, c, b];
+  }).flat();
+  const positions = corners.flat();
+  const triVerts = [...outwards([0, 1, 2, 3]), ...outwards([0, 1, 4, 5])];
+  const expected = separatedSheets(positions, triVerts);
+  assert.ok(expected, 'the shared edge is parted');
+  const made = context.QUVO3D.stlSheets.separatedSheets(positions, triVerts);
+  assert.deepEqual([Array.from(made.vertProperties), Array.from(made.triVerts)], [Array.from(expected.vertProperties), Array.from(expected.triVerts)]);
 });
 
 test('faults stop the build and name the file', () => {

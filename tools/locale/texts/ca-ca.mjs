@@ -165,6 +165,15 @@ export default withTechnicalWords({
       keys: 'Fletxes: mou la selecció (amb Maj 10 mm) · Ctrl+fletxes: mou la vista · + i −: zoom · 0: ajusta · N: objecte següent, Maj+N: anterior',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'el fitxer és més curt del que demana el seu nombre de triangles (tallat?)',
+      stlFile: 'Fitxer STL «{name}»:',
+      stlFileUnnamed: 'Fitxer STL:',
+      stlInvalid: 'la malla conté coordenades no vàlides',
+      stlOpen: 'la malla no és tancada (té arestes obertes o arestes amb més de dos triangles)',
+      stlShort: 'el fitxer és massa curt per a un fitxer STL',
+      stlUnusable: 'la malla no es pot fer servir ({status})',
+    },
     exports: {
       engineSilent: 'el motor geomètric no ha lliurat cap fitxer després de {minutes} minuts.',
       failed: 'L’exportació ha fallat: {reason}',
@@ -185,11 +194,15 @@ export default withTechnicalWords({
       unsupported: 'aquest tipus de fitxer no es pot importar',
     },
     maker: {
+      alreadySending: 'El projecte ja s’està enviant a {host}. Es podrà tornar a enviar quan acabi aquest enviament.',
       answerFrom: 'Resposta de {host}',
       close: 'Tanca',
       confirm: 'El projecte s’envia a {host}:\n{address}\n\nVols continuar?',
       noAnswer: 'Sense connexió amb {host} ({reason}).',
+      noReply: '{host} no ha respost en {seconds} s. Potser el projecte ha arribat igualment.',
       notHttp: 'L’adreça ha de ser una adreça http o https completa.',
+      notReached: '{host} no ha respost en {seconds} s. El projecte no s’ha enviat.',
+      sending: 'S’està enviant el projecte a {host} …',
       unreadableReply: 'Cap resposta llegible de {host} ({reason}). Potser el projecte ha arribat igualment.',
     },
     marks: {
@@ -231,6 +244,9 @@ export default withTechnicalWords({
       rename: 'Canvia el nom',
       visible: 'Mostrat',
     },
+    save: {
+      notWritable: '«{name}» no s’ha desat: el fitxer està protegit contra escriptura o no es pot escriure a la carpeta. No s’ha substituït res. Tria un altre nom o una altra carpeta.',
+    },
     stl: {
       analyse: 'Anàlisi (1/4)',
       fillHoles: 'tancant forats',
@@ -247,9 +263,15 @@ export default withTechnicalWords({
       weld: 'soldant punts',
     },
     storage: {
+      diskFull: 'Ja no queda espai al disc: «{name}» ja no es desa automàticament. Allibera espai o desa el projecte com a fitxer en un altre disc.',
+      historyDamaged: '{count} entrades de «Letzte Dateien» estaven malmeses i no s’han pogut llegir; les altres es conserven.',
+      historyMadeRoom: 'Per poder desar «{name}» s’han tret {count} entrades grans de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» és massa gran per a «Letzte Dateien» i no s’hi conserva; com a projecte obert es continua desant. Desa’l com a fitxer per conservar aquest estat.',
+      lost: 'L’últim estat desat de «{name}» ({time}) falta a la memòria del programa: no es va escriure del tot (potser perquè el disc era ple) o els fitxers de la memòria es van malmetre. El que s’ha pogut llegir és obert o figura a «Letzte Dateien».',
       notOpened: 'No s’ha pogut obrir «{name}» ({reason}).',
       notRestored: 'No s’ha pogut recuperar l’últim estat desat ({reason}).',
-      notSaved: 'No s’ha pogut desar el projecte a la memòria del navegador ({reason}). Desa’l com a fitxer perquè no es perdi res.',
+      notSaved: 'No s’ha pogut desar el projecte automàticament: la memòria del programa no accepta res. Desa’l com a fitxer perquè no es perdi res.',
+      quota: '«{name}» és massa gran per a la memòria del programa i ja no es desa automàticament. Desa’l com a fitxer perquè no es perdi res.',
     },
     ui: {
       add: 'Afegeix un element',

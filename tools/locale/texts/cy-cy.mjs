@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Bysellau saeth: symud y dewis (gyda Shift 10 mm) · Ctrl+bysellau saeth: symud yr olwg · + a −: chwyddo · 0: ffitio · N: y gwrthrych nesaf, Shift+N: yr un blaenorol',
       label: 'Golygydd 2D',
     },
+    engine: {
+      stlCut: 'mae’r ffeil yn fyrrach nag y mae ei nifer o drionglau yn ei ofyn (wedi’i thorri?)',
+      stlFile: 'Ffeil STL “{name}”:',
+      stlFileUnnamed: 'Ffeil STL:',
+      stlInvalid: 'mae cyfesurynnau annilys yn y rhwyll',
+      stlOpen: 'nid yw’r rhwyll ar gau (mae ganddi ymylon agored, neu ymylon â mwy na dau driongl)',
+      stlShort: 'mae’r ffeil yn rhy fyr i fod yn ffeil STL',
+      stlUnusable: 'ni ellir defnyddio’r rhwyll ({status})',
+    },
     exports: {
       engineSilent: 'ni chyflwynodd yr injan geometreg ffeil ar ôl {minutes} munud.',
       failed: 'Methodd yr allforio: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'nid oes modd mewnforio\'r math hwn o ffeil',
     },
     maker: {
+      alreadySending: 'Mae’r prosiect eisoes yn cael ei anfon at {host}. Gellir ei anfon eto pan fydd yr anfon hwn wedi gorffen.',
       answerFrom: 'Ateb gan {host}',
       close: 'Cau',
       confirm: 'Mae\'r prosiect yn cael ei anfon at {host}:\n{address}\n\nParhau?',
       noAnswer: 'Dim cysylltiad â {host} ({reason}).',
+      noReply: 'Ni atebodd {host} o fewn {seconds} s. Efallai fod y prosiect wedi cyrraedd er hynny.',
       notHttp: 'Rhaid i\'r cyfeiriad fod yn gyfeiriad http neu https cyflawn.',
+      notReached: 'Ni atebodd {host} o fewn {seconds} s. Ni anfonwyd y prosiect.',
+      sending: 'Yn anfon y prosiect at {host} …',
       unreadableReply: 'Dim ateb darllenadwy gan {host} ({reason}). Efallai fod y prosiect wedi cyrraedd er hynny.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Ailenwi',
       visible: 'Gweladwy',
     },
+    save: {
+      notWritable: 'Ni chadwyd “{name}”: mae’r ffeil wedi’i diogelu rhag ysgrifennu neu ni chaniateir ysgrifennu i’r ffolder. Ni ddisodlwyd dim. Dewiswch enw neu ffolder arall.',
+    },
     stl: {
       analyse: 'Dadansoddi (1/4)',
       fillHoles: 'cau tyllau',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'weldio pwyntiau',
     },
     storage: {
+      diskFull: 'Does dim lle ar ôl ar y ddisg: nid yw “{name}” yn cael ei gadw’n awtomatig mwyach. Rhyddhewch le neu cadwch y prosiect fel ffeil ar ddisg arall.',
+      historyDamaged: 'Roedd {count} cofnod yn “Letzte Dateien” wedi’u difrodi ac nid oedd modd eu darllen; mae’r lleill wedi’u cadw.',
+      historyMadeRoom: 'Er mwyn cadw “{name}”, tynnwyd {count} cofnod mawr o “Letzte Dateien”: {names}.',
+      historyTooLarge: 'Mae “{name}” yn rhy fawr i “Letzte Dateien” ac nid yw’n cael ei gadw yno; fel y prosiect agored mae’n dal i gael ei gadw. Cadwch ef fel ffeil i gadw’r cyflwr hwn.',
+      lost: 'Mae cyflwr olaf “{name}” a gadwyd ({time}) ar goll o storfa’r rhaglen: ni chafodd ei ysgrifennu’n llawn (efallai am fod y ddisg yn llawn), neu cafodd ffeiliau’r storfa eu difrodi. Mae’r hyn y gellid ei ddarllen ar agor neu yn “Letzte Dateien”.',
       notOpened: 'Nid oedd modd agor “{name}” ({reason}).',
       notRestored: 'Nid oedd modd adfer y cyflwr a gadwyd ddiwethaf ({reason}).',
-      notSaved: 'Nid oedd modd cadw\'r prosiect yng nghof y porwr ({reason}). Cadwch ef fel ffeil fel na chollir dim.',
+      notSaved: 'Nid oedd modd cadw’r prosiect yn awtomatig: nid yw storfa’r rhaglen yn derbyn dim. Cadwch ef fel ffeil fel na chaiff dim ei golli.',
+      quota: 'Mae “{name}” yn rhy fawr i storfa’r rhaglen ac nid yw’n cael ei gadw’n awtomatig mwyach. Cadwch ef fel ffeil fel na chaiff dim ei golli.',
     },
     ui: {
       add: 'Ychwanegu elfen',

@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Piletaster: flyt markeringen (med Skift 10 mm) · Ctrl+piletaster: flyt visningen · + og −: zoom · 0: tilpas · N: næste objekt, Skift+N: forrige',
       label: '2D-editor',
     },
+    engine: {
+      stlCut: 'filen er kortere, end dens antal trekanter kræver (afkortet?)',
+      stlFile: 'STL-fil »{name}«:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nettet indeholder ugyldige koordinater',
+      stlOpen: 'nettet er ikke lukket (det har åbne kanter eller kanter med mere end to trekanter)',
+      stlShort: 'filen er for kort til en STL-fil',
+      stlUnusable: 'nettet kan ikke bruges ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotoren leverede ingen fil efter {minutes} minutter.',
       failed: 'Eksporten mislykkedes: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'denne filtype kan ikke importeres',
     },
     maker: {
+      alreadySending: 'Projektet sendes allerede til {host}. Det kan sendes igen, når denne afsendelse er afsluttet.',
       answerFrom: 'Svar fra {host}',
       close: 'Luk',
       confirm: 'Projektet sendes til {host}:\n{address}\n\nFortsæt?',
       noAnswer: 'Ingen forbindelse til {host} ({reason}).',
+      noReply: '{host} svarede ikke inden for {seconds} s. Projektet kan alligevel være nået frem.',
       notHttp: 'Adressen skal være en fuldstændig http- eller https-adresse.',
+      notReached: '{host} svarede ikke inden for {seconds} s. Projektet blev ikke sendt.',
+      sending: 'Projektet sendes til {host} …',
       unreadableReply: 'Intet læsbart svar fra {host} ({reason}). Projektet kan alligevel være nået frem.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Omdøb',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '»{name}« blev ikke gemt: filen er skrivebeskyttet, eller der må ikke skrives i mappen. Intet blev erstattet. Vælg et andet navn eller en anden mappe.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'lukker huller',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'svejser punkter',
     },
     storage: {
+      diskFull: 'Der er ikke mere plads på disken: »{name}« gemmes ikke længere automatisk. Frigør plads, eller gem projektet som en fil på en anden disk.',
+      historyDamaged: '{count} poster i »Letzte Dateien« var beskadigede og kunne ikke læses; de øvrige er bevaret.',
+      historyMadeRoom: 'For at »{name}« kan gemmes, er {count} store poster fjernet fra »Letzte Dateien«: {names}.',
+      historyTooLarge: '»{name}« er for stort til »Letzte Dateien« og gemmes ikke der; som åbent projekt gemmes det stadig. Gem det som en fil for at bevare denne tilstand.',
+      lost: 'Den sidst gemte tilstand af »{name}« ({time}) mangler i programmets lager: den blev ikke skrevet færdig (måske fordi disken var fuld), eller lagerets filer blev beskadiget. Det, der kunne læses, er åbnet eller står i »Letzte Dateien«.',
       notOpened: '»{name}« kunne ikke åbnes ({reason}).',
       notRestored: 'Den senest gemte tilstand kunne ikke gendannes ({reason}).',
-      notSaved: 'Projektet kunne ikke gemmes i browserens hukommelse ({reason}). Gem det som fil, så intet går tabt.',
+      notSaved: 'Projektet kunne ikke gemmes automatisk: programmets lager tager ikke imod noget. Gem det som en fil, så intet går tabt.',
+      quota: '»{name}« er for stort til programmets lager og gemmes ikke længere automatisk. Gem det som en fil, så intet går tabt.',
     },
     ui: {
       add: 'Tilføj element',

@@ -384,6 +384,15 @@ export default {
       keys: 'Pfeiltasten: Auswahl verschieben (mit Umschalt 10 mm) · Strg+Pfeiltasten: Ansicht verschieben · + und −: zoomen · 0: einpassen · N: nächstes Objekt, Umschalt+N: voriges',
       label: '2D-Editor',
     },
+    engine: {
+      stlCut: 'die Datei ist kürzer, als ihre Zahl von Dreiecken verlangt (abgeschnitten?)',
+      stlFile: 'STL-Datei „{name}“:',
+      stlFileUnnamed: 'STL-Datei:',
+      stlInvalid: 'das Netz enthält ungültige Koordinaten',
+      stlOpen: 'das Netz ist nicht geschlossen (es hat offene Kanten oder Kanten, an denen mehr als zwei Dreiecke liegen)',
+      stlShort: 'die Datei ist zu kurz für eine STL-Datei',
+      stlUnusable: 'das Netz kann nicht verwendet werden ({status})',
+    },
     exports: {
       engineSilent: 'die Geometrie-Engine hat nach {minutes} Minuten keine Datei geliefert.',
       failed: 'Der Export ist fehlgeschlagen: {reason}',
@@ -404,11 +413,15 @@ export default {
       unsupported: 'dieser Dateityp kann nicht importiert werden',
     },
     maker: {
+      alreadySending: 'Das Projekt wird schon an {host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.',
       answerFrom: 'Antwort von {host}',
       close: 'Schließen',
       confirm: 'Das Projekt wird an {host} gesendet:\n{address}\n\nFortfahren?',
       noAnswer: 'Keine Verbindung zu {host} ({reason}).',
+      noReply: '{host} hat nach {seconds} s nicht geantwortet. Das Projekt kann trotzdem angekommen sein.',
       notHttp: 'Die Adresse muss eine vollständige http- oder https-Adresse sein.',
+      notReached: '{host} hat nach {seconds} s nicht geantwortet. Das Projekt wurde nicht gesendet.',
+      sending: 'Das Projekt wird an {host} gesendet …',
       unreadableReply: 'Keine lesbare Antwort von {host} ({reason}). Das Projekt kann trotzdem angekommen sein.',
     },
     marks: {
@@ -450,6 +463,9 @@ export default {
       rename: 'Umbenennen',
       visible: 'Sichtbar',
     },
+    save: {
+      notWritable: '„{name}“ wurde nicht gespeichert: Die Datei ist schreibgeschützt oder der Ordner darf nicht beschrieben werden. Nichts wurde ersetzt. Bitte einen anderen Namen oder Ordner wählen.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'Löcher schliessen',
@@ -466,9 +482,15 @@ export default {
       weld: 'Punkte verschweissen',
     },
     storage: {
+      diskFull: 'Auf dem Datenträger ist kein Platz mehr frei: „{name}“ wird nicht mehr von selbst gesichert. Bitte Platz schaffen oder das Projekt als Datei auf einem anderen Datenträger speichern.',
+      historyDamaged: '{count} Einträge unter „Letzte Dateien“ waren beschädigt und ließen sich nicht lesen; die übrigen sind erhalten.',
+      historyMadeRoom: 'Damit „{name}“ gesichert werden kann, wurden {count} große Einträge aus „Letzte Dateien“ entfernt: {names}.',
+      historyTooLarge: '„{name}“ ist zu groß für „Letzte Dateien“ und wird dort nicht aufbewahrt; als offenes Projekt wird es weiter gesichert. Bitte als Datei speichern, um diesen Stand aufzubewahren.',
+      lost: 'Der zuletzt gesicherte Stand von „{name}“ ({time}) fehlt im Speicher des Programms: Er wurde nicht fertig geschrieben (etwa weil der Datenträger voll war), oder die Dateien des Speichers wurden beschädigt. Was sich lesen ließ, ist geöffnet oder steht unter „Letzte Dateien“.',
       notOpened: '„{name}“ konnte nicht geöffnet werden ({reason}).',
       notRestored: 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden ({reason}).',
-      notSaved: 'Das Projekt konnte nicht im Speicher des Browsers gesichert werden ({reason}). Bitte als Datei speichern, damit nichts verloren geht.',
+      notSaved: 'Das Projekt konnte nicht von selbst gesichert werden: Der Speicher des Programms nimmt nichts an. Bitte als Datei speichern, damit nichts verloren geht.',
+      quota: '„{name}“ ist zu groß für den Speicher des Programms und wird nicht mehr von selbst gesichert. Bitte als Datei speichern, damit nichts verloren geht.',
     },
     ui: {
       add: 'Element hinzufügen',

@@ -368,6 +368,15 @@ export default {
       keys: 'Arrow keys: move the selection (with Shift 10 mm) · Ctrl+arrow keys: move the view · + and −: zoom · 0: fit · N: next object, Shift+N: previous',
       label: '2D editor',
     },
+    engine: {
+      stlCut: 'the file is shorter than its number of triangles asks for (cut off?)',
+      stlFile: 'STL file “{name}”:',
+      stlFileUnnamed: 'STL file:',
+      stlInvalid: 'the mesh holds invalid coordinates',
+      stlOpen: 'the mesh is not closed (it has open edges, or edges with more than two triangles)',
+      stlShort: 'the file is too short for an STL file',
+      stlUnusable: 'the mesh cannot be used ({status})',
+    },
     exports: {
       engineSilent: 'the geometry engine delivered no file after {minutes} minutes.',
       failed: 'The export failed: {reason}',
@@ -388,11 +397,15 @@ export default {
       unsupported: 'this kind of file cannot be imported',
     },
     maker: {
+      alreadySending: 'The project is already being sent to {host}. It can be sent again once this sending has ended.',
       answerFrom: 'Answer from {host}',
       close: 'Close',
       confirm: 'The project is sent to {host}:\n{address}\n\nGo on?',
       noAnswer: 'No connection to {host} ({reason}).',
+      noReply: '{host} did not answer within {seconds} s. The project may have arrived all the same.',
       notHttp: 'The address must be a complete http or https address.',
+      notReached: '{host} did not answer within {seconds} s. The project was not sent.',
+      sending: 'Sending the project to {host} …',
       unreadableReply: 'No readable answer from {host} ({reason}). The project may have arrived all the same.',
     },
     marks: {
@@ -434,6 +447,9 @@ export default {
       rename: 'Rename',
       visible: 'Visible',
     },
+    save: {
+      notWritable: '“{name}” was not saved: the file is write-protected or the folder may not be written to. Nothing was replaced. Please choose another name or folder.',
+    },
     stl: {
       analyse: 'Analysis (1/4)',
       fillHoles: 'closing holes',
@@ -450,9 +466,15 @@ export default {
       weld: 'welding points',
     },
     storage: {
+      diskFull: 'There is no space left on the disk: “{name}” is no longer kept automatically. Please free some space or save the project as a file on another disk.',
+      historyDamaged: '{count} entries in “Letzte Dateien” were damaged and could not be read; the others are kept.',
+      historyMadeRoom: 'To keep “{name}”, {count} large entries were removed from “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” is too large for “Letzte Dateien” and is not kept there; as the open project it is still kept. Please save it as a file to keep this state.',
+      lost: 'The last kept state of “{name}” ({time}) is missing from the program\'s storage: it was not written completely (perhaps because the disk was full), or the storage\'s files were damaged. What could be read is open or listed in “Letzte Dateien”.',
       notOpened: '“{name}” could not be opened ({reason}).',
       notRestored: 'The last saved state could not be restored ({reason}).',
-      notSaved: 'The project could not be kept in the browser\'s storage ({reason}). Please save it as a file so that nothing is lost.',
+      notSaved: 'The project could not be kept automatically: the program\'s storage accepts nothing. Please save it as a file so that nothing is lost.',
+      quota: '“{name}” is too large for the program\'s storage and is no longer kept automatically. Please save it as a file so that nothing is lost.',
     },
     ui: {
       add: 'Add element',

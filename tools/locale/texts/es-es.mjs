@@ -164,6 +164,15 @@ export default withTechnicalWords({
       keys: 'Flechas: mover la selección (con Mayús 10 mm) · Ctrl+flechas: mover la vista · + y −: zoom · 0: ajustar · N: objeto siguiente, Mayús+N: anterior',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'el archivo es más corto de lo que pide su número de triángulos (¿cortado?)',
+      stlFile: 'Archivo STL «{name}»:',
+      stlFileUnnamed: 'Archivo STL:',
+      stlInvalid: 'la malla contiene coordenadas no válidas',
+      stlOpen: 'la malla no está cerrada (tiene aristas abiertas o aristas con más de dos triángulos)',
+      stlShort: 'el archivo es demasiado corto para un archivo STL',
+      stlUnusable: 'la malla no se puede usar ({status})',
+    },
     exports: {
       engineSilent: 'el motor geométrico no entregó ningún archivo tras {minutes} minutos.',
       failed: 'La exportación ha fallado: {reason}',
@@ -184,11 +193,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de archivo no se puede importar',
     },
     maker: {
+      alreadySending: 'El proyecto ya se está enviando a {host}. Podrá enviarse de nuevo cuando termine este envío.',
       answerFrom: 'Respuesta de {host}',
       close: 'Cerrar',
       confirm: 'El proyecto se envía a {host}:\n{address}\n\n¿Continuar?',
       noAnswer: 'Sin conexión con {host} ({reason}).',
+      noReply: '{host} no ha respondido en {seconds} s. Puede que el proyecto haya llegado de todos modos.',
       notHttp: 'La dirección debe ser una dirección http o https completa.',
+      notReached: '{host} no ha respondido en {seconds} s. El proyecto no se ha enviado.',
+      sending: 'Enviando el proyecto a {host} …',
       unreadableReply: 'Ninguna respuesta legible de {host} ({reason}). Puede que el proyecto haya llegado de todos modos.',
     },
     marks: {
@@ -230,6 +243,9 @@ export default withTechnicalWords({
       rename: 'Renombrar',
       visible: 'Mostrado',
     },
+    save: {
+      notWritable: '«{name}» no se guardó: el archivo está protegido contra escritura o no se permite escribir en la carpeta. No se reemplazó nada. Elige otro nombre u otra carpeta.',
+    },
     stl: {
       analyse: 'Análisis (1/4)',
       fillHoles: 'cerrando agujeros',
@@ -246,9 +262,15 @@ export default withTechnicalWords({
       weld: 'soldando puntos',
     },
     storage: {
+      diskFull: 'No queda espacio en el disco: «{name}» ya no se guarda automáticamente. Libera espacio o guarda el proyecto como archivo en otro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estaban dañadas y no se pudieron leer; las demás se conservan.',
+      historyMadeRoom: 'Para poder guardar «{name}» se quitaron {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» es demasiado grande para «Letzte Dateien» y no se conserva allí; como proyecto abierto se sigue guardando. Guárdalo como archivo para conservar este estado.',
+      lost: 'El último estado guardado de «{name}» ({time}) falta en la memoria del programa: no se escribió por completo (quizá porque el disco estaba lleno) o los archivos de la memoria se dañaron. Lo que se pudo leer está abierto o figura en «Letzte Dateien».',
       notOpened: '«{name}» no se pudo abrir ({reason}).',
       notRestored: 'No se pudo recuperar el último estado guardado ({reason}).',
-      notSaved: 'El proyecto no se pudo guardar en la memoria del navegador ({reason}). Guárdelo como archivo para no perder nada.',
+      notSaved: 'El proyecto no se pudo guardar automáticamente: la memoria del programa no acepta nada. Guárdalo como archivo para no perder nada.',
+      quota: '«{name}» es demasiado grande para la memoria del programa y ya no se guarda automáticamente. Guárdalo como archivo para no perder nada.',
     },
     ui: {
       add: 'Añadir elemento',

@@ -159,6 +159,15 @@ export default withTechnicalWords({
       keys: 'Geziak: hautapena mugitu (Maius-ekin 10 mm) · Ktrl+geziak: ikuspegia mugitu · + eta −: zooma · 0: doitu · N: hurrengo objektua, Maius+N: aurrekoa',
       label: '2D editorea',
     },
+    engine: {
+      stlCut: 'fitxategia bere triangelu kopuruak eskatzen duena baino laburragoa da (moztuta?)',
+      stlFile: '«{name}» STL fitxategia:',
+      stlFileUnnamed: 'STL fitxategia:',
+      stlInvalid: 'sareak koordenatu baliogabeak ditu',
+      stlOpen: 'sarea ez dago itxita (ertz irekiak ditu, edo bi triangelu baino gehiagoko ertzak)',
+      stlShort: 'fitxategia laburregia da STL fitxategi baterako',
+      stlUnusable: 'sarea ezin da erabili ({status})',
+    },
     exports: {
       engineSilent: 'geometria-motorrak ez du fitxategirik eman {minutes} minuturen ondoren.',
       failed: 'Esportazioak huts egin du: {reason}',
@@ -179,11 +188,15 @@ export default withTechnicalWords({
       unsupported: 'fitxategi mota hau ezin da inportatu',
     },
     maker: {
+      alreadySending: 'Proiektua dagoeneko {host} zerbitzarira bidaltzen ari da. Bidalketa hau amaitutakoan berriro bidal daiteke.',
       answerFrom: '{host} zerbitzariaren erantzuna',
       close: 'Itxi',
       confirm: 'Proiektua {host} helbidera bidaltzen da:\n{address}\n\nJarraitu?',
       noAnswer: 'Ez dago konexiorik {host} zerbitzariarekin ({reason}).',
+      noReply: '{host} zerbitzariak ez du erantzun {seconds} s-tan. Baliteke proiektua hala ere iritsi izana.',
       notHttp: 'Helbideak http edo https helbide osoa izan behar du.',
+      notReached: '{host} zerbitzariak ez du erantzun {seconds} s-tan. Proiektua ez da bidali.',
+      sending: 'Proiektua {host} zerbitzarira bidaltzen …',
       unreadableReply: 'Ez dago erantzun irakurgarririk {host} zerbitzaritik ({reason}). Baliteke proiektua hala ere iritsi izana.',
     },
     marks: {
@@ -225,6 +238,9 @@ export default withTechnicalWords({
       rename: 'Izena aldatu',
       visible: 'Ikusgai',
     },
+    save: {
+      notWritable: '«{name}» ez da gorde: fitxategia idazketaren aurka babestuta dago edo karpetan ezin da idatzi. Ez da ezer ordeztu. Aukeratu beste izen edo karpeta bat.',
+    },
     stl: {
       analyse: 'Analisia (1/4)',
       fillHoles: 'zuloak ixten',
@@ -241,9 +257,15 @@ export default withTechnicalWords({
       weld: 'puntuak soldatzen',
     },
     storage: {
+      diskFull: 'Diskoan ez dago leku librerik: «{name}» jada ez da automatikoki gordetzen. Egin lekua edo gorde proiektua fitxategi gisa beste disko batean.',
+      historyDamaged: '«Letzte Dateien» zerrendako {count} sarrera hondatuta zeuden eta ezin izan dira irakurri; besteak gorde dira.',
+      historyMadeRoom: '«{name}» gorde ahal izateko, {count} sarrera handi kendu dira «Letzte Dateien» zerrendatik: {names}.',
+      historyTooLarge: '«{name}» handiegia da «Letzte Dateien» zerrendarako eta ez da han gordetzen; proiektu ireki gisa gordetzen jarraitzen du. Gorde ezazu fitxategi gisa egoera hau gordetzeko.',
+      lost: '«{name}» proiektuaren azken egoera gordea ({time}) falta da programaren memorian: ez zen osorik idatzi (agian diskoa beteta zegoelako), edo memoriaren fitxategiak hondatu ziren. Irakur zitekeena irekita dago edo «Letzte Dateien» zerrendan dago.',
       notOpened: 'Ezin izan da «{name}» ireki ({reason}).',
       notRestored: 'Ezin izan da gordetako azken egoera berreskuratu ({reason}).',
-      notSaved: 'Ezin izan da proiektua nabigatzailearen memorian gorde ({reason}). Gorde fitxategi gisa ezer gal ez dadin.',
+      notSaved: 'Ezin izan da proiektua automatikoki gorde: programaren memoriak ez du ezer onartzen. Gorde ezazu fitxategi gisa ezer ez galtzeko.',
+      quota: '«{name}» handiegia da programaren memoriarako, eta jada ez da automatikoki gordetzen. Gorde ezazu fitxategi gisa ezer ez galtzeko.',
     },
     ui: {
       add: 'Gehitu elementua',

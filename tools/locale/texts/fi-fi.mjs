@@ -162,6 +162,15 @@ export default withTechnicalWords({
       keys: 'Nuolinäppäimet: siirrä valintaa (Vaihto-näppäimellä 10 mm) · Ctrl+nuolet: siirrä näkymää · + ja −: zoomaa · 0: sovita · N: seuraava objekti, Vaihto+N: edellinen',
       label: '2D-editori',
     },
+    engine: {
+      stlCut: 'tiedosto on lyhyempi kuin sen kolmioiden määrä vaatii (katkennut?)',
+      stlFile: 'STL-tiedosto ”{name}”:',
+      stlFileUnnamed: 'STL-tiedosto:',
+      stlInvalid: 'verkossa on virheellisiä koordinaatteja',
+      stlOpen: 'verkko ei ole suljettu (siinä on avoimia reunoja tai reunoja, joilla on yli kaksi kolmiota)',
+      stlShort: 'tiedosto on liian lyhyt STL-tiedostoksi',
+      stlUnusable: 'verkkoa ei voi käyttää ({status})',
+    },
     exports: {
       engineSilent: 'geometriamoottori ei toimittanut tiedostoa {minutes} minuutin jälkeen.',
       failed: 'Vienti epäonnistui: {reason}',
@@ -182,11 +191,15 @@ export default withTechnicalWords({
       unsupported: 'tätä tiedostotyyppiä ei voi tuoda',
     },
     maker: {
+      alreadySending: 'Projektia lähetetään jo palvelimelle {host}. Sen voi lähettää uudelleen, kun tämä lähetys on päättynyt.',
       answerFrom: 'Vastaus palvelimelta {host}',
       close: 'Sulje',
       confirm: 'Projekti lähetetään palvelimelle {host}:\n{address}\n\nJatketaanko?',
       noAnswer: 'Ei yhteyttä palvelimeen {host} ({reason}).',
+      noReply: '{host} ei vastannut {seconds} sekunnissa. Projekti on ehkä silti perillä.',
       notHttp: 'Osoitteen on oltava täydellinen http- tai https-osoite.',
+      notReached: '{host} ei vastannut {seconds} sekunnissa. Projektia ei lähetetty.',
+      sending: 'Projektia lähetetään palvelimelle {host} …',
       unreadableReply: 'Ei luettavaa vastausta palvelimelta {host} ({reason}). Projekti on ehkä silti perillä.',
     },
     marks: {
@@ -228,6 +241,9 @@ export default withTechnicalWords({
       rename: 'Nimeä uudelleen',
       visible: 'Näkyvissä',
     },
+    save: {
+      notWritable: '”{name}” jäi tallentamatta: tiedosto on kirjoitussuojattu tai kansioon ei saa kirjoittaa. Mitään ei korvattu. Valitse toinen nimi tai kansio.',
+    },
     stl: {
       analyse: 'Analyysi (1/4)',
       fillHoles: 'reikien sulkeminen',
@@ -244,9 +260,15 @@ export default withTechnicalWords({
       weld: 'pisteiden yhdistäminen',
     },
     storage: {
+      diskFull: 'Levyllä ei ole enää tilaa: ”{name}” ei enää tallennu automaattisesti. Vapauta tilaa tai tallenna projekti tiedostoksi toiselle levylle.',
+      historyDamaged: 'Luettelon ”Letzte Dateien” {count} merkintää olivat vahingoittuneita eikä niitä voitu lukea; muut on säilytetty.',
+      historyMadeRoom: 'Jotta ”{name}” voidaan tallentaa, luettelosta ”Letzte Dateien” poistettiin {count} suurta merkintää: {names}.',
+      historyTooLarge: '”{name}” on liian suuri luetteloon ”Letzte Dateien”, eikä sitä säilytetä siellä; avoimena projektina se tallennetaan edelleen. Tallenna se tiedostoksi säilyttääksesi tämän tilan.',
+      lost: 'Kohteen ”{name}” viimeksi tallennettu tila ({time}) puuttuu ohjelman muistista: sitä ei kirjoitettu loppuun (ehkä koska levy oli täynnä), tai muistin tiedostot vahingoittuivat. Se, mikä voitiin lukea, on avattu tai löytyy luettelosta ”Letzte Dateien”.',
       notOpened: '”{name}” ei voitu avata ({reason}).',
       notRestored: 'Viimeksi tallennettua tilaa ei voitu palauttaa ({reason}).',
-      notSaved: 'Projektia ei voitu säilyttää selaimen muistissa ({reason}). Tallenna se tiedostoksi, ettei mitään katoa.',
+      notSaved: 'Projektia ei voitu tallentaa automaattisesti: ohjelman muisti ei ota mitään vastaan. Tallenna se tiedostoksi, jotta mitään ei katoa.',
+      quota: '”{name}” on liian suuri ohjelman muistiin, eikä sitä enää tallenneta automaattisesti. Tallenna se tiedostoksi, jotta mitään ei katoa.',
     },
     ui: {
       add: 'Lisää elementti',

@@ -166,6 +166,15 @@ export default withTechnicalWords({
       keys: 'Flèches : déplacer la sélection (avec Maj 10 mm) · Ctrl+flèches : déplacer la vue · + et − : zoomer · 0 : ajuster · N : objet suivant, Maj+N : précédent',
       label: 'Éditeur 2D',
     },
+    engine: {
+      stlCut: 'le fichier est plus court que ne le demande son nombre de triangles (tronqué ?)',
+      stlFile: 'Fichier STL « {name} » :',
+      stlFileUnnamed: 'Fichier STL :',
+      stlInvalid: 'le maillage contient des coordonnées non valides',
+      stlOpen: 'le maillage n’est pas fermé (il a des arêtes ouvertes, ou des arêtes portant plus de deux triangles)',
+      stlShort: 'le fichier est trop court pour un fichier STL',
+      stlUnusable: 'le maillage ne peut pas être utilisé ({status})',
+    },
     exports: {
       engineSilent: 'le moteur géométrique n’a livré aucun fichier après {minutes} minutes.',
       failed: 'L’export a échoué : {reason}',
@@ -186,11 +195,15 @@ export default withTechnicalWords({
       unsupported: 'ce type de fichier ne peut pas être importé',
     },
     maker: {
+      alreadySending: 'Le projet est déjà en cours d’envoi à {host}. Il pourra être renvoyé une fois cet envoi terminé.',
       answerFrom: 'Réponse de {host}',
       close: 'Fermer',
       confirm: 'Le projet est envoyé à {host} :\n{address}\n\nContinuer ?',
       noAnswer: 'Aucune connexion à {host} ({reason}).',
+      noReply: '{host} n’a pas répondu en {seconds} s. Le projet est peut-être arrivé quand même.',
       notHttp: 'L’adresse doit être une adresse http ou https complète.',
+      notReached: '{host} n’a pas répondu en {seconds} s. Le projet n’a pas été envoyé.',
+      sending: 'Envoi du projet à {host} …',
       unreadableReply: 'Aucune réponse lisible de {host} ({reason}). Le projet est peut-être arrivé quand même.',
     },
     marks: {
@@ -232,6 +245,9 @@ export default withTechnicalWords({
       rename: 'Renommer',
       visible: 'Visible',
     },
+    save: {
+      notWritable: '« {name} » n’a pas été enregistré : le fichier est protégé en écriture ou le dossier ne peut pas être modifié. Rien n’a été remplacé. Veuillez choisir un autre nom ou un autre dossier.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'fermeture des trous',
@@ -248,9 +264,15 @@ export default withTechnicalWords({
       weld: 'soudure des points',
     },
     storage: {
+      diskFull: 'Il n’y a plus de place sur le disque : « {name} » n’est plus conservé automatiquement. Veuillez libérer de la place ou enregistrer le projet comme fichier sur un autre disque.',
+      historyDamaged: '{count} entrées de « Letzte Dateien » étaient endommagées et n’ont pas pu être lues ; les autres sont conservées.',
+      historyMadeRoom: 'Pour conserver « {name} », {count} grandes entrées ont été retirées de « Letzte Dateien » : {names}.',
+      historyTooLarge: '« {name} » est trop volumineux pour « Letzte Dateien » et n’y est pas conservé ; en tant que projet ouvert, il reste conservé. Veuillez l’enregistrer comme fichier pour garder cet état.',
+      lost: 'Le dernier état conservé de « {name} » ({time}) manque dans la mémoire du programme : il n’a pas été écrit entièrement (peut-être parce que le disque était plein), ou les fichiers de la mémoire ont été endommagés. Ce qui a pu être lu est ouvert ou figure dans « Letzte Dateien ».',
       notOpened: '« {name} » n’a pas pu être ouvert ({reason}).',
       notRestored: 'Le dernier état enregistré n’a pas pu être restauré ({reason}).',
-      notSaved: 'Le projet n’a pas pu être conservé dans la mémoire du navigateur ({reason}). Veuillez l’enregistrer comme fichier pour ne rien perdre.',
+      notSaved: 'Le projet n’a pas pu être conservé automatiquement : la mémoire du programme n’accepte rien. Veuillez l’enregistrer comme fichier pour ne rien perdre.',
+      quota: '« {name} » est trop volumineux pour la mémoire du programme et n’est plus conservé automatiquement. Veuillez l’enregistrer comme fichier pour ne rien perdre.',
     },
     ui: {
       add: 'Ajouter un élément',

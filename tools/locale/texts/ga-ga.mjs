@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Eochracha saighde: bog an rogha (le Shift 10 mm) · Ctrl+saigheada: bog an radharc · + agus −: súmáil · 0: cuir in oiriúint · N: an chéad réad eile, Shift+N: an ceann roimhe',
       label: 'Eagarthóir 2T',
     },
+    engine: {
+      stlCut: 'tá an comhad níos giorra ná mar a éilíonn a líon triantán (gearrtha?)',
+      stlFile: 'Comhad STL “{name}”:',
+      stlFileUnnamed: 'Comhad STL:',
+      stlInvalid: 'tá comhordanáidí neamhbhailí sa mhogalra',
+      stlOpen: 'níl an mogalra dúnta (tá imill oscailte air, nó imill le níos mó ná dhá thriantán)',
+      stlShort: 'tá an comhad róghearr do chomhad STL',
+      stlUnusable: 'ní féidir an mogalra a úsáid ({status})',
+    },
     exports: {
       engineSilent: 'níor sheachaid an t-inneall céimseatan comhad ar bith tar éis {minutes} nóiméad.',
       failed: 'Theip ar an easpórtáil: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'ní féidir an cineál comhaid seo a iompórtáil',
     },
     maker: {
+      alreadySending: 'Tá an tionscadal á sheoladh chuig {host} cheana. Is féidir é a sheoladh arís nuair a bheidh an seoladh seo críochnaithe.',
       answerFrom: 'Freagra ó {host}',
       close: 'Dún',
       confirm: 'Seoltar an tionscadal chuig {host}:\n{address}\n\nAr aghaidh leat?',
       noAnswer: 'Gan nasc le {host} ({reason}).',
+      noReply: 'Níor fhreagair {host} laistigh de {seconds} s. B’fhéidir gur tháinig an tionscadal mar sin féin.',
       notHttp: 'Caithfidh an seoladh a bheith ina sheoladh http nó https iomlán.',
+      notReached: 'Níor fhreagair {host} laistigh de {seconds} s. Níor seoladh an tionscadal.',
+      sending: 'An tionscadal á sheoladh chuig {host} …',
       unreadableReply: 'Gan freagra inléite ó {host} ({reason}). B’fhéidir gur tháinig an tionscadal mar sin féin.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Athainmnigh',
       visible: 'Le feiceáil',
     },
+    save: {
+      notWritable: 'Níor sábháladh “{name}”: tá an comhad cosanta ar scríobh nó ní cheadaítear scríobh san fhillteán. Níor cuireadh aon rud ina áit. Roghnaigh ainm nó fillteán eile.',
+    },
     stl: {
       analyse: 'Anailís (1/4)',
       fillHoles: 'poill á ndúnadh',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'pointí á dtáthú',
     },
     storage: {
+      diskFull: 'Níl spás ar bith fágtha ar an diosca: ní choinnítear “{name}” go huathoibríoch níos mó. Saor spás nó sábháil an tionscadal mar chomhad ar dhiosca eile.',
+      historyDamaged: 'Bhí {count} iontráil in “Letzte Dateien” damáistithe agus níorbh fhéidir iad a léamh; coinníodh na cinn eile.',
+      historyMadeRoom: 'Chun “{name}” a choinneáil, baineadh {count} iontráil mhóra as “Letzte Dateien”: {names}.',
+      historyTooLarge: 'Tá “{name}” rómhór do “Letzte Dateien” agus ní choinnítear ansin é; mar an tionscadal oscailte coinnítear fós é. Sábháil é mar chomhad chun an staid seo a choinneáil.',
+      lost: 'Tá an staid dheireanach a coinníodh de “{name}” ({time}) in easnamh i stóras an ríomhchláir: níor scríobhadh go hiomlán í (b’fhéidir toisc go raibh an diosca lán), nó rinneadh damáiste do chomhaid an stórais. Tá an méid a d’fhéadfaí a léamh oscailte nó in “Letzte Dateien”.',
       notOpened: 'Níorbh fhéidir “{name}” a oscailt ({reason}).',
       notRestored: 'Níorbh fhéidir an staid dheireanach a sábháladh a aischur ({reason}).',
-      notSaved: 'Níorbh fhéidir an tionscadal a choinneáil i gcuimhne an bhrabhsálaí ({reason}). Sábháil mar chomhad é le nach gcaillfear faic.',
+      notSaved: 'Níorbh fhéidir an tionscadal a choinneáil go huathoibríoch: ní ghlacann stóras an ríomhchláir le rud ar bith. Sábháil é mar chomhad ionas nach gcaillfear tada.',
+      quota: 'Tá “{name}” rómhór do stóras an ríomhchláir agus ní choinnítear go huathoibríoch é níos mó. Sábháil é mar chomhad ionas nach gcaillfear tada.',
     },
     ui: {
       add: 'Cuir eilimint leis',

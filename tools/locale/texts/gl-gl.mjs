@@ -165,6 +165,15 @@ export default withTechnicalWords({
       keys: 'Frechas: mover a selección (con Maiús 10 mm) · Ctrl+frechas: mover a vista · + e −: zoom · 0: axustar · N: seguinte obxecto, Maiús+N: anterior',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'o ficheiro é máis curto do que pide o seu número de triángulos (cortado?)',
+      stlFile: 'Ficheiro STL «{name}»:',
+      stlFileUnnamed: 'Ficheiro STL:',
+      stlInvalid: 'a malla contén coordenadas non válidas',
+      stlOpen: 'a malla non está pechada (ten arestas abertas ou arestas con máis de dous triángulos)',
+      stlShort: 'o ficheiro é demasiado curto para un ficheiro STL',
+      stlUnusable: 'a malla non se pode usar ({status})',
+    },
     exports: {
       engineSilent: 'o motor xeométrico non entregou ningún ficheiro tras {minutes} minutos.',
       failed: 'A exportación fallou: {reason}',
@@ -185,11 +194,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de ficheiro non se pode importar',
     },
     maker: {
+      alreadySending: 'O proxecto xa se está a enviar a {host}. Poderá enviarse de novo cando remate este envío.',
       answerFrom: 'Resposta de {host}',
       close: 'Pechar',
       confirm: 'O proxecto envíase a {host}:\n{address}\n\nContinuar?',
       noAnswer: 'Sen conexión con {host} ({reason}).',
+      noReply: '{host} non respondeu en {seconds} s. Pode que o proxecto chegase igualmente.',
       notHttp: 'O enderezo ten que ser un enderezo http ou https completo.',
+      notReached: '{host} non respondeu en {seconds} s. O proxecto non se enviou.',
+      sending: 'Enviando o proxecto a {host} …',
       unreadableReply: 'Ningunha resposta lexible de {host} ({reason}). Pode que o proxecto chegase igualmente.',
     },
     marks: {
@@ -231,6 +244,9 @@ export default withTechnicalWords({
       rename: 'Cambiar o nome',
       visible: 'Amosado',
     },
+    save: {
+      notWritable: '«{name}» non se gardou: o ficheiro está protexido contra escritura ou non se pode escribir no cartafol. Non se substituíu nada. Escolle outro nome ou outro cartafol.',
+    },
     stl: {
       analyse: 'Análise (1/4)',
       fillHoles: 'pechando buratos',
@@ -247,9 +263,15 @@ export default withTechnicalWords({
       weld: 'soldando puntos',
     },
     storage: {
+      diskFull: 'Xa non queda espazo no disco: «{name}» xa non se garda automaticamente. Libera espazo ou garda o proxecto como ficheiro noutro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estaban danadas e non se puideron ler; as demais consérvanse.',
+      historyMadeRoom: 'Para poder gardar «{name}» quitáronse {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» é demasiado grande para «Letzte Dateien» e non se conserva alí; como proxecto aberto segue gardándose. Gárdao como ficheiro para conservar este estado.',
+      lost: 'O último estado gardado de «{name}» ({time}) falta na memoria do programa: non se escribiu por completo (quizais porque o disco estaba cheo) ou os ficheiros da memoria danáronse. O que se puido ler está aberto ou figura en «Letzte Dateien».',
       notOpened: 'Non se puido abrir «{name}» ({reason}).',
       notRestored: 'Non se puido recuperar o último estado gardado ({reason}).',
-      notSaved: 'Non se puido gardar o proxecto na memoria do navegador ({reason}). Gárdeo como ficheiro para non perder nada.',
+      notSaved: 'Non se puido gardar o proxecto automaticamente: a memoria do programa non acepta nada. Gárdao como ficheiro para non perder nada.',
+      quota: '«{name}» é demasiado grande para a memoria do programa e xa non se garda automaticamente. Gárdao como ficheiro para non perder nada.',
     },
     ui: {
       add: 'Engadir elemento',

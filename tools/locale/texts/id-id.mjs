@@ -157,6 +157,15 @@ export default withTechnicalWords({
       keys: 'Tombol panah: geser pilihan (dengan Shift 10 mm) · Ctrl+panah: geser tampilan · + dan −: zoom · 0: paskan · N: objek berikutnya, Shift+N: sebelumnya',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'berkas lebih pendek daripada yang diminta jumlah segitiganya (terpotong?)',
+      stlFile: 'Berkas STL “{name}”:',
+      stlFileUnnamed: 'Berkas STL:',
+      stlInvalid: 'jaring berisi koordinat yang tidak valid',
+      stlOpen: 'jaring tidak tertutup (ada tepi terbuka, atau tepi dengan lebih dari dua segitiga)',
+      stlShort: 'berkas terlalu pendek untuk berkas STL',
+      stlUnusable: 'jaring tidak dapat digunakan ({status})',
+    },
     exports: {
       engineSilent: 'mesin geometri tidak menyerahkan berkas setelah {minutes} menit.',
       failed: 'Ekspor gagal: {reason}',
@@ -177,11 +186,15 @@ export default withTechnicalWords({
       unsupported: 'jenis berkas ini tidak dapat diimpor',
     },
     maker: {
+      alreadySending: 'Proyek sedang dikirim ke {host}. Proyek dapat dikirim lagi setelah pengiriman ini selesai.',
       answerFrom: 'Jawaban dari {host}',
       close: 'Tutup',
       confirm: 'Proyek dikirim ke {host}:\n{address}\n\nLanjutkan?',
       noAnswer: 'Tidak ada sambungan ke {host} ({reason}).',
+      noReply: '{host} tidak menjawab dalam {seconds} dtk. Proyek mungkin tetap sudah sampai.',
       notHttp: 'Alamat harus berupa alamat http atau https yang lengkap.',
+      notReached: '{host} tidak menjawab dalam {seconds} dtk. Proyek tidak dikirim.',
+      sending: 'Mengirim proyek ke {host} …',
       unreadableReply: 'Tidak ada jawaban yang dapat dibaca dari {host} ({reason}). Proyek mungkin tetap sudah sampai.',
     },
     marks: {
@@ -223,6 +236,9 @@ export default withTechnicalWords({
       rename: 'Ganti nama',
       visible: 'Terlihat',
     },
+    save: {
+      notWritable: '“{name}” tidak disimpan: berkas dilindungi dari penulisan atau folder tidak boleh ditulisi. Tidak ada yang diganti. Pilih nama atau folder lain.',
+    },
     stl: {
       analyse: 'Analisis (1/4)',
       fillHoles: 'menutup lubang',
@@ -239,9 +255,15 @@ export default withTechnicalWords({
       weld: 'menyambung titik',
     },
     storage: {
+      diskFull: 'Tidak ada ruang tersisa di disk: “{name}” tidak lagi disimpan secara otomatis. Kosongkan ruang atau simpan proyek sebagai berkas di disk lain.',
+      historyDamaged: '{count} entri di “Letzte Dateien” rusak dan tidak dapat dibaca; entri lainnya tetap tersimpan.',
+      historyMadeRoom: 'Agar “{name}” dapat disimpan, {count} entri besar dihapus dari “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” terlalu besar untuk “Letzte Dateien” dan tidak disimpan di sana; sebagai proyek yang terbuka, proyek ini tetap disimpan. Simpan sebagai berkas untuk menyimpan keadaan ini.',
+      lost: 'Keadaan terakhir “{name}” yang tersimpan ({time}) tidak ada di penyimpanan program: keadaan itu tidak tertulis sepenuhnya (mungkin karena disk penuh), atau berkas penyimpanan rusak. Yang dapat dibaca sudah terbuka atau ada di “Letzte Dateien”.',
       notOpened: '“{name}” tidak dapat dibuka ({reason}).',
       notRestored: 'Keadaan terakhir yang disimpan tidak dapat dipulihkan ({reason}).',
-      notSaved: 'Proyek tidak dapat disimpan di memori peramban ({reason}). Simpan sebagai berkas agar tidak ada yang hilang.',
+      notSaved: 'Proyek tidak dapat disimpan secara otomatis: penyimpanan program tidak menerima apa pun. Simpan sebagai berkas agar tidak ada yang hilang.',
+      quota: '“{name}” terlalu besar untuk penyimpanan program dan tidak lagi disimpan secara otomatis. Simpan sebagai berkas agar tidak ada yang hilang.',
     },
     ui: {
       add: 'Tambah elemen',

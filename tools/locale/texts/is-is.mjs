@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Örvalyklar: færa valið (með Shift 10 mm) · Ctrl+örvalyklar: færa sýnina · + og −: aðdráttur · 0: fella að · N: næsti hlutur, Shift+N: fyrri',
       label: '2D-ritill',
     },
+    engine: {
+      stlCut: 'skráin er styttri en fjöldi þríhyrninga hennar krefst (skorin af?)',
+      stlFile: 'STL-skrá „{name}“:',
+      stlFileUnnamed: 'STL-skrá:',
+      stlInvalid: 'netið inniheldur ógild hnit',
+      stlOpen: 'netið er ekki lokað (það hefur opnar brúnir eða brúnir með fleiri en tveimur þríhyrningum)',
+      stlShort: 'skráin er of stutt til að vera STL-skrá',
+      stlUnusable: 'ekki er hægt að nota netið ({status})',
+    },
     exports: {
       engineSilent: 'rúmfræðivélin skilaði engri skrá eftir {minutes} mínútur.',
       failed: 'Útflutningurinn mistókst: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'ekki er hægt að flytja inn þessa skráartegund',
     },
     maker: {
+      alreadySending: 'Verið er að senda verkefnið til {host}. Hægt er að senda það aftur þegar þessari sendingu lýkur.',
       answerFrom: 'Svar frá {host}',
       close: 'Loka',
       confirm: 'Verkefnið er sent til {host}:\n{address}\n\nHalda áfram?',
       noAnswer: 'Engin tenging við {host} ({reason}).',
+      noReply: '{host} svaraði ekki innan {seconds} s. Verkefnið gæti samt hafa borist.',
       notHttp: 'Vistfangið verður að vera fullt http- eða https-vistfang.',
+      notReached: '{host} svaraði ekki innan {seconds} s. Verkefnið var ekki sent.',
+      sending: 'Verkefnið er sent til {host} …',
       unreadableReply: 'Ekkert læsilegt svar frá {host} ({reason}). Verkefnið gæti samt hafa borist.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Endurnefna',
       visible: 'Sýnilegt',
     },
+    save: {
+      notWritable: '„{name}“ var ekki vistað: skráin er skrifvarin eða ekki má skrifa í möppuna. Engu var skipt út. Veldu annað heiti eða aðra möppu.',
+    },
     stl: {
       analyse: 'Greining (1/4)',
       fillHoles: 'lokar götum',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'sýður saman punkta',
     },
     storage: {
+      diskFull: 'Ekkert pláss er eftir á diskinum: „{name}“ er ekki lengur geymt sjálfkrafa. Losaðu pláss eða vistaðu verkefnið sem skrá á öðrum diski.',
+      historyDamaged: '{count} færslur í „Letzte Dateien“ voru skemmdar og ekki var hægt að lesa þær; hinar eru varðveittar.',
+      historyMadeRoom: 'Til að hægt sé að geyma „{name}“ voru {count} stórar færslur fjarlægðar úr „Letzte Dateien“: {names}.',
+      historyTooLarge: '„{name}“ er of stórt fyrir „Letzte Dateien“ og er ekki geymt þar; sem opið verkefni er það áfram geymt. Vistaðu það sem skrá til að halda þessari stöðu.',
+      lost: 'Síðast geymda staða „{name}“ ({time}) vantar í geymslu forritsins: hún var ekki skrifuð til fulls (ef til vill af því að diskurinn var fullur), eða skrár geymslunnar skemmdust. Það sem hægt var að lesa er opið eða er í „Letzte Dateien“.',
       notOpened: 'Ekki tókst að opna „{name}“ ({reason}).',
       notRestored: 'Ekki tókst að endurheimta síðast vistaða stöðu ({reason}).',
-      notSaved: 'Ekki tókst að geyma verkefnið í minni vafrans ({reason}). Vistaðu það sem skrá svo ekkert glatist.',
+      notSaved: 'Ekki tókst að geyma verkefnið sjálfkrafa: geymsla forritsins tekur ekki við neinu. Vistaðu það sem skrá svo ekkert glatist.',
+      quota: '„{name}“ er of stórt fyrir geymslu forritsins og er ekki lengur geymt sjálfkrafa. Vistaðu það sem skrá svo ekkert glatist.',
     },
     ui: {
       add: 'Bæta við hlut',

@@ -165,6 +165,15 @@ export default withTechnicalWords({
       keys: 'Frecce: sposta la selezione (con Maiusc 10 mm) · Ctrl+frecce: sposta la vista · + e −: zoom · 0: adatta · N: oggetto successivo, Maiusc+N: precedente',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'il file è più corto di quanto richieda il suo numero di triangoli (troncato?)',
+      stlFile: 'File STL «{name}»:',
+      stlFileUnnamed: 'File STL:',
+      stlInvalid: 'la mesh contiene coordinate non valide',
+      stlOpen: 'la mesh non è chiusa (ha spigoli aperti o spigoli con più di due triangoli)',
+      stlShort: 'il file è troppo corto per un file STL',
+      stlUnusable: 'la mesh non può essere usata ({status})',
+    },
     exports: {
       engineSilent: 'il motore geometrico non ha fornito alcun file dopo {minutes} minuti.',
       failed: 'L’esportazione non è riuscita: {reason}',
@@ -185,11 +194,15 @@ export default withTechnicalWords({
       unsupported: 'questo tipo di file non può essere importato',
     },
     maker: {
+      alreadySending: 'Il progetto è già in invio a {host}. Potrà essere inviato di nuovo al termine di questo invio.',
       answerFrom: 'Risposta da {host}',
       close: 'Chiudi',
       confirm: 'Il progetto viene inviato a {host}:\n{address}\n\nContinuare?',
       noAnswer: 'Nessuna connessione con {host} ({reason}).',
+      noReply: '{host} non ha risposto entro {seconds} s. Il progetto potrebbe essere arrivato comunque.',
       notHttp: 'L’indirizzo deve essere un indirizzo http o https completo.',
+      notReached: '{host} non ha risposto entro {seconds} s. Il progetto non è stato inviato.',
+      sending: 'Invio del progetto a {host} …',
       unreadableReply: 'Nessuna risposta leggibile da {host} ({reason}). Il progetto potrebbe essere arrivato comunque.',
     },
     marks: {
@@ -231,6 +244,9 @@ export default withTechnicalWords({
       rename: 'Rinomina',
       visible: 'Mostrato',
     },
+    save: {
+      notWritable: '«{name}» non è stato salvato: il file è protetto da scrittura o nella cartella non si può scrivere. Non è stato sostituito nulla. Scegli un altro nome o un’altra cartella.',
+    },
     stl: {
       analyse: 'Analisi (1/4)',
       fillHoles: 'chiusura dei fori',
@@ -247,9 +263,15 @@ export default withTechnicalWords({
       weld: 'saldatura dei punti',
     },
     storage: {
+      diskFull: 'Sul disco non c’è più spazio: «{name}» non viene più salvato automaticamente. Libera spazio o salva il progetto come file su un altro disco.',
+      historyDamaged: '{count} voci di «Letzte Dateien» erano danneggiate e non si potevano leggere; le altre sono conservate.',
+      historyMadeRoom: 'Per poter salvare «{name}» sono state rimosse {count} voci grandi da «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» è troppo grande per «Letzte Dateien» e lì non viene conservato; come progetto aperto continua a essere salvato. Salvalo come file per conservare questo stato.',
+      lost: 'L’ultimo stato salvato di «{name}» ({time}) manca nella memoria del programma: non è stato scritto per intero (forse perché il disco era pieno) oppure i file della memoria sono stati danneggiati. Ciò che si è potuto leggere è aperto o si trova in «Letzte Dateien».',
       notOpened: 'Non è stato possibile aprire «{name}» ({reason}).',
       notRestored: 'Non è stato possibile ripristinare l’ultimo stato salvato ({reason}).',
-      notSaved: 'Non è stato possibile conservare il progetto nella memoria del browser ({reason}). Salvalo come file per non perdere nulla.',
+      notSaved: 'Non è stato possibile salvare automaticamente il progetto: la memoria del programma non accetta nulla. Salvalo come file per non perdere nulla.',
+      quota: '«{name}» è troppo grande per la memoria del programma e non viene più salvato automaticamente. Salvalo come file per non perdere nulla.',
     },
     ui: {
       add: 'Aggiungi elemento',

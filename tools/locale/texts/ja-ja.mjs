@@ -157,6 +157,15 @@ export default withTechnicalWords({
       keys: '矢印キー: 選択を移動 (Shift で 10 mm) · Ctrl+矢印キー: 表示を移動 · + と −: ズーム · 0: 全体表示 · N: 次のオブジェクト、Shift+N: 前のオブジェクト',
       label: '2Dエディター',
     },
+    engine: {
+      stlCut: 'ファイルが三角形の数に必要な長さより短くなっています（途中で切れていませんか？）',
+      stlFile: 'STL ファイル「{name}」：',
+      stlFileUnnamed: 'STL ファイル：',
+      stlInvalid: 'メッシュに無効な座標があります',
+      stlOpen: 'メッシュが閉じていません（開いた辺、または 3 つ以上の三角形が接する辺があります）',
+      stlShort: 'ファイルが STL ファイルとしては短すぎます',
+      stlUnusable: 'メッシュを使用できません（{status}）',
+    },
     exports: {
       engineSilent: 'ジオメトリエンジンが {minutes} 分たってもファイルを返しませんでした。',
       failed: 'エクスポートに失敗しました：{reason}',
@@ -177,11 +186,15 @@ export default withTechnicalWords({
       unsupported: 'この種類のファイルはインポートできません',
     },
     maker: {
+      alreadySending: 'プロジェクトはすでに {host} へ送信中です。この送信が終わるまで、もう一度送信することはできません。',
       answerFrom: '{host} からの応答',
       close: '閉じる',
       confirm: 'プロジェクトを {host} に送信します：\n{address}\n\n続けますか？',
       noAnswer: '{host} に接続できません（{reason}）。',
+      noReply: '{host} から {seconds} 秒以内に応答がありませんでした。それでもプロジェクトは届いているかもしれません。',
       notHttp: 'アドレスは完全な http または https のアドレスでなければなりません。',
+      notReached: '{host} から {seconds} 秒以内に応答がありませんでした。プロジェクトは送信されていません。',
+      sending: 'プロジェクトを {host} へ送信しています …',
       unreadableReply: '{host} から読める応答がありません（{reason}）。それでもプロジェクトは届いているかもしれません。',
     },
     marks: {
@@ -223,6 +236,9 @@ export default withTechnicalWords({
       rename: '名前の変更',
       visible: '表示',
     },
+    save: {
+      notWritable: '「{name}」は保存されませんでした。ファイルが書き込み禁止か、フォルダーに書き込めません。何も置き換えていません。別の名前またはフォルダーを選んでください。',
+    },
     stl: {
       analyse: '解析（1/4）',
       fillHoles: '穴をふさいでいます',
@@ -239,9 +255,15 @@ export default withTechnicalWords({
       weld: '点をつないでいます',
     },
     storage: {
+      diskFull: 'ディスクに空きがありません。「{name}」は自動では保存されなくなりました。空きを作るか、プロジェクトを別のディスクにファイルとして保存してください。',
+      historyDamaged: '「Letzte Dateien」の{count}件の項目が壊れていて読み込めませんでした。残りは保持されています。',
+      historyMadeRoom: '「{name}」を保存するため、「Letzte Dateien」から大きな項目を{count}件削除しました：{names}。',
+      historyTooLarge: '「{name}」は「Letzte Dateien」には大きすぎるため、そこには保存されません。開いているプロジェクトとしては引き続き保存されます。この状態を残すには、ファイルとして保存してください。',
+      lost: '「{name}」の最後に保存した状態（{time}）がプログラムの保存領域にありません。最後まで書き込まれなかった（ディスクがいっぱいだったなど）か、保存領域のファイルが壊れています。読み込めたものは開いているか、「Letzte Dateien」にあります。',
       notOpened: '「{name}」を開けませんでした（{reason}）。',
       notRestored: '最後に保存した状態を復元できませんでした（{reason}）。',
-      notSaved: 'プロジェクトをブラウザーの記憶領域に保存できませんでした（{reason}）。失わないようにファイルとして保存してください。',
+      notSaved: 'プロジェクトを自動で保存できませんでした。プログラムの保存領域が何も受け付けません。何も失わないよう、ファイルとして保存してください。',
+      quota: '「{name}」はプログラムの保存領域には大きすぎるため、自動では保存されなくなりました。何も失わないよう、ファイルとして保存してください。',
     },
     ui: {
       add: '要素を追加',

@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Feiltasten: Auswiel réckelen (mat Shift 10 mm) · Ctrl+Feiltasten: Usiicht réckelen · + an −: zoomen · 0: apassen · N: nächst Objet, Shift+N: virdrun',
       label: '2D-Editor',
     },
+    engine: {
+      stlCut: 'd’Datei ass méi kuerz, wéi hir Zuel vun Dräiecker et verlaangt (ofgeschnidden?)',
+      stlFile: 'STL-Datei „{name}“:',
+      stlFileUnnamed: 'STL-Datei:',
+      stlInvalid: 'd’Netz huet ongülteg Koordinaten',
+      stlOpen: 'd’Netz ass net zou (et huet oppe Kanten oder Kanten, un deenen méi wéi zwee Dräiecker leien)',
+      stlShort: 'd’Datei ass ze kuerz fir eng STL-Datei',
+      stlUnusable: 'd’Netz kann net benotzt ginn ({status})',
+    },
     exports: {
       engineSilent: 'd\'Geometrie-Engine huet no {minutes} Minutten keng Datei geliwwert.',
       failed: 'Den Export ass feelgeschloen: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'dësen Dateityp kann net importéiert ginn',
     },
     maker: {
+      alreadySending: 'De Projet gëtt schonn un {host} geschéckt. En ka nees geschéckt ginn, wann dës Sendung eriwwer ass.',
       answerFrom: 'Äntwert vu(n) {host}',
       close: 'Zoumaachen',
       confirm: 'De Projet gëtt un {host} geschéckt:\n{address}\n\nWeidermaachen?',
       noAnswer: 'Keng Verbindung mat {host} ({reason}).',
+      noReply: '{host} huet bannent {seconds} s net geäntwert. De Projet kann trotzdeem ukomm sinn.',
       notHttp: 'D\'Adress muss eng komplett http- oder https-Adress sinn.',
+      notReached: '{host} huet bannent {seconds} s net geäntwert. De Projet gouf net geschéckt.',
+      sending: 'De Projet gëtt un {host} geschéckt …',
       unreadableReply: 'Keng liesbar Äntwert vu(n) {host} ({reason}). De Projet kann trotzdeem ukomm sinn.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Ëmbenennen',
       visible: 'Siichtbar',
     },
+    save: {
+      notWritable: '„{name}“ gouf net gespäichert: D’Datei ass schreifgeschützt oder an den Dossier däerf net geschriwwe ginn. Näischt gouf ersat. Wielt w.e.g. en aneren Numm oder Dossier.',
+    },
     stl: {
       analyse: 'Analys (1/4)',
       fillHoles: 'Lächer zoumaachen',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'Punkten zesummeschweessen',
     },
     storage: {
+      diskFull: 'Op der Disk ass keng Plaz méi fräi: „{name}“ gëtt net méi automatesch gespäichert. Maacht w.e.g. Plaz fräi oder späichert de Projet als Datei op enger anerer Disk.',
+      historyDamaged: '{count} Entréeën an „Letzte Dateien“ waren beschiedegt a konnten net gelies ginn; déi aner sinn erhalen.',
+      historyMadeRoom: 'Fir datt „{name}“ gespäichert ka ginn, goufen {count} grouss Entréeën aus „Letzte Dateien“ ewechgeholl: {names}.',
+      historyTooLarge: '„{name}“ ass ze grouss fir „Letzte Dateien“ a gëtt do net opgehalen; als oppene Projet gëtt et weider gespäichert. Späichert et w.e.g. als Datei, fir dëse Stand ze halen.',
+      lost: 'De leschte gespäicherte Stand vun „{name}“ ({time}) feelt am Späicher vum Programm: E gouf net fäerdeg geschriwwen (vläicht well d’Disk voll war), oder d’Dateie vum Späicher goufe beschiedegt. Wat gelies konnt ginn, ass op oder steet an „Letzte Dateien“.',
       notOpened: '„{name}“ konnt net opgemaach ginn ({reason}).',
       notRestored: 'De leschte gespäicherte Stand konnt net erëmhiergestallt ginn ({reason}).',
-      notSaved: 'De Projet konnt net am Späicher vum Browser gehale ginn ({reason}). Späichert en als Datei, fir datt näischt verluer geet.',
+      notSaved: 'De Projet konnt net automatesch gespäichert ginn: De Späicher vum Programm hëlt näischt un. Späichert et w.e.g. als Datei, sou datt näischt verluer geet.',
+      quota: '„{name}“ ass ze grouss fir de Späicher vum Programm a gëtt net méi automatesch gespäichert. Späichert et w.e.g. als Datei, sou datt näischt verluer geet.',
     },
     ui: {
       add: 'Element derbäisetzen',

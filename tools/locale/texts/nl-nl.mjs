@@ -161,6 +161,15 @@ export default withTechnicalWords({
       keys: 'Pijltoetsen: selectie verschuiven (met Shift 10 mm) · Ctrl+pijltoetsen: weergave verschuiven · + en −: zoomen · 0: passend maken · N: volgend object, Shift+N: vorig',
       label: '2D-editor',
     },
+    engine: {
+      stlCut: 'het bestand is korter dan zijn aantal driehoeken vraagt (afgebroken?)',
+      stlFile: 'STL-bestand ‘{name}’:',
+      stlFileUnnamed: 'STL-bestand:',
+      stlInvalid: 'het net bevat ongeldige coördinaten',
+      stlOpen: 'het net is niet gesloten (het heeft open randen, of randen met meer dan twee driehoeken)',
+      stlShort: 'het bestand is te kort voor een STL-bestand',
+      stlUnusable: 'het net kan niet worden gebruikt ({status})',
+    },
     exports: {
       engineSilent: 'de geometrie-engine leverde na {minutes} minuten geen bestand.',
       failed: 'De export is mislukt: {reason}',
@@ -181,11 +190,15 @@ export default withTechnicalWords({
       unsupported: 'dit soort bestand kan niet worden geïmporteerd',
     },
     maker: {
+      alreadySending: 'Het project wordt al naar {host} verzonden. Het kan opnieuw worden verzonden zodra deze verzending klaar is.',
       answerFrom: 'Antwoord van {host}',
       close: 'Sluiten',
       confirm: 'Het project wordt naar {host} gestuurd:\n{address}\n\nDoorgaan?',
       noAnswer: 'Geen verbinding met {host} ({reason}).',
+      noReply: '{host} heeft binnen {seconds} s niet geantwoord. Het project kan toch zijn aangekomen.',
       notHttp: 'Het adres moet een volledig http- of https-adres zijn.',
+      notReached: '{host} heeft binnen {seconds} s niet geantwoord. Het project is niet verzonden.',
+      sending: 'Het project wordt naar {host} verzonden …',
       unreadableReply: 'Geen leesbaar antwoord van {host} ({reason}). Het project kan toch zijn aangekomen.',
     },
     marks: {
@@ -227,6 +240,9 @@ export default withTechnicalWords({
       rename: 'Hernoemen',
       visible: 'Zichtbaar',
     },
+    save: {
+      notWritable: '‘{name}’ is niet opgeslagen: het bestand is tegen schrijven beveiligd of er mag niet in de map worden geschreven. Er is niets vervangen. Kies een andere naam of map.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'gaten dichten',
@@ -243,9 +259,15 @@ export default withTechnicalWords({
       weld: 'punten samenvoegen',
     },
     storage: {
+      diskFull: 'Er is geen ruimte meer op de schijf: ‘{name}’ wordt niet meer automatisch bewaard. Maak ruimte vrij of sla het project op als bestand op een andere schijf.',
+      historyDamaged: '{count} items in ‘Letzte Dateien’ waren beschadigd en konden niet worden gelezen; de andere zijn bewaard.',
+      historyMadeRoom: 'Om ‘{name}’ te kunnen bewaren zijn {count} grote items uit ‘Letzte Dateien’ verwijderd: {names}.',
+      historyTooLarge: '‘{name}’ is te groot voor ‘Letzte Dateien’ en wordt daar niet bewaard; als geopend project wordt het wel bewaard. Sla het op als bestand om deze stand te bewaren.',
+      lost: 'De laatst bewaarde stand van ‘{name}’ ({time}) ontbreekt in het geheugen van het programma: hij is niet volledig geschreven (misschien omdat de schijf vol was), of de bestanden van het geheugen zijn beschadigd. Wat kon worden gelezen, is geopend of staat in ‘Letzte Dateien’.',
       notOpened: '‘{name}’ kon niet worden geopend ({reason}).',
       notRestored: 'De laatst opgeslagen stand kon niet worden hersteld ({reason}).',
-      notSaved: 'Het project kon niet in het geheugen van de browser worden bewaard ({reason}). Sla het op als bestand, zodat er niets verloren gaat.',
+      notSaved: 'Het project kon niet automatisch worden bewaard: het geheugen van het programma neemt niets aan. Sla het op als bestand, zodat er niets verloren gaat.',
+      quota: '‘{name}’ is te groot voor het geheugen van het programma en wordt niet meer automatisch bewaard. Sla het op als bestand, zodat er niets verloren gaat.',
     },
     ui: {
       add: 'Element toevoegen',

@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Piltaster: flytt markeringen (med Shift 10 mm) · Ctrl+piltaster: flytt visningen · + og −: zoom · 0: tilpass · N: neste objekt, Shift+N: forrige',
       label: '2D-redigering',
     },
+    engine: {
+      stlCut: 'filen er kortere enn antallet trekanter krever (avkortet?)',
+      stlFile: 'STL-fil «{name}»:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nettet inneholder ugyldige koordinater',
+      stlOpen: 'nettet er ikke lukket (det har åpne kanter eller kanter med mer enn to trekanter)',
+      stlShort: 'filen er for kort til en STL-fil',
+      stlUnusable: 'nettet kan ikke brukes ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotoren leverte ingen fil etter {minutes} minutter.',
       failed: 'Eksporten mislyktes: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'denne filtypen kan ikke importeres',
     },
     maker: {
+      alreadySending: 'Prosjektet sendes allerede til {host}. Det kan sendes på nytt når denne sendingen er ferdig.',
       answerFrom: 'Svar fra {host}',
       close: 'Lukk',
       confirm: 'Prosjektet sendes til {host}:\n{address}\n\nFortsette?',
       noAnswer: 'Ingen forbindelse til {host} ({reason}).',
+      noReply: '{host} svarte ikke innen {seconds} s. Prosjektet kan likevel ha kommet fram.',
       notHttp: 'Adressen må være en fullstendig http- eller https-adresse.',
+      notReached: '{host} svarte ikke innen {seconds} s. Prosjektet ble ikke sendt.',
+      sending: 'Prosjektet sendes til {host} …',
       unreadableReply: 'Ikke noe lesbart svar fra {host} ({reason}). Prosjektet kan likevel ha kommet fram.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Gi nytt navn',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '«{name}» ble ikke lagret: filen er skrivebeskyttet, eller det er ikke lov å skrive i mappen. Ingenting ble erstattet. Velg et annet navn eller en annen mappe.',
+    },
     stl: {
       analyse: 'Analyse (1/4)',
       fillHoles: 'lukker hull',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'sveiser punkter',
     },
     storage: {
+      diskFull: 'Det er ikke mer plass på disken: «{name}» lagres ikke lenger automatisk. Frigjør plass, eller lagre prosjektet som en fil på en annen disk.',
+      historyDamaged: '{count} oppføringer i «Letzte Dateien» var skadet og kunne ikke leses; de øvrige er beholdt.',
+      historyMadeRoom: 'For at «{name}» skal kunne lagres, er {count} store oppføringer fjernet fra «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» er for stort for «Letzte Dateien» og oppbevares ikke der; som åpent prosjekt lagres det fortsatt. Lagre det som en fil for å ta vare på denne tilstanden.',
+      lost: 'Den sist lagrede tilstanden av «{name}» ({time}) mangler i programmets lager: den ble ikke skrevet ferdig (kanskje fordi disken var full), eller lagerets filer ble skadet. Det som kunne leses, er åpnet eller står i «Letzte Dateien».',
       notOpened: '«{name}» kunne ikke åpnes ({reason}).',
       notRestored: 'Den sist lagrede tilstanden kunne ikke gjenopprettes ({reason}).',
-      notSaved: 'Prosjektet kunne ikke lagres i nettleserens minne ({reason}). Lagre det som fil, så ingenting går tapt.',
+      notSaved: 'Prosjektet kunne ikke lagres automatisk: programmets lager tar ikke imot noe. Lagre det som en fil, så ingenting går tapt.',
+      quota: '«{name}» er for stort for programmets lager og lagres ikke lenger automatisk. Lagre det som en fil, så ingenting går tapt.',
     },
     ui: {
       add: 'Legg til element',

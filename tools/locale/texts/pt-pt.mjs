@@ -165,6 +165,15 @@ export default withTechnicalWords({
       keys: 'Setas: mover a seleção (com Shift 10 mm) · Ctrl+setas: mover a vista · + e −: zoom · 0: ajustar · N: objeto seguinte, Shift+N: anterior',
       label: 'Editor 2D',
     },
+    engine: {
+      stlCut: 'o ficheiro é mais curto do que o seu número de triângulos exige (cortado?)',
+      stlFile: 'Ficheiro STL «{name}»:',
+      stlFileUnnamed: 'Ficheiro STL:',
+      stlInvalid: 'a malha contém coordenadas inválidas',
+      stlOpen: 'a malha não está fechada (tem arestas abertas ou arestas com mais de dois triângulos)',
+      stlShort: 'o ficheiro é demasiado curto para um ficheiro STL',
+      stlUnusable: 'a malha não pode ser usada ({status})',
+    },
     exports: {
       engineSilent: 'o motor geométrico não entregou nenhum ficheiro após {minutes} minutos.',
       failed: 'A exportação falhou: {reason}',
@@ -185,11 +194,15 @@ export default withTechnicalWords({
       unsupported: 'este tipo de ficheiro não pode ser importado',
     },
     maker: {
+      alreadySending: 'O projeto já está a ser enviado para {host}. Poderá ser enviado de novo quando este envio terminar.',
       answerFrom: 'Resposta de {host}',
       close: 'Fechar',
       confirm: 'O projeto é enviado para {host}:\n{address}\n\nContinuar?',
       noAnswer: 'Sem ligação a {host} ({reason}).',
+      noReply: '{host} não respondeu em {seconds} s. O projeto pode ter chegado mesmo assim.',
       notHttp: 'O endereço tem de ser um endereço http ou https completo.',
+      notReached: '{host} não respondeu em {seconds} s. O projeto não foi enviado.',
+      sending: 'A enviar o projeto para {host} …',
       unreadableReply: 'Nenhuma resposta legível de {host} ({reason}). O projeto pode ter chegado mesmo assim.',
     },
     marks: {
@@ -231,6 +244,9 @@ export default withTechnicalWords({
       rename: 'Mudar o nome',
       visible: 'Mostrado',
     },
+    save: {
+      notWritable: '«{name}» não foi guardado: o ficheiro está protegido contra escrita ou a pasta não pode ser alterada. Nada foi substituído. Escolha outro nome ou outra pasta.',
+    },
     stl: {
       analyse: 'Análise (1/4)',
       fillHoles: 'a fechar buracos',
@@ -247,9 +263,15 @@ export default withTechnicalWords({
       weld: 'a soldar pontos',
     },
     storage: {
+      diskFull: 'Já não há espaço no disco: «{name}» já não é guardado automaticamente. Liberte espaço ou guarde o projeto como ficheiro noutro disco.',
+      historyDamaged: '{count} entradas de «Letzte Dateien» estavam danificadas e não puderam ser lidas; as restantes foram mantidas.',
+      historyMadeRoom: 'Para poder guardar «{name}» foram retiradas {count} entradas grandes de «Letzte Dateien»: {names}.',
+      historyTooLarge: '«{name}» é demasiado grande para «Letzte Dateien» e não fica lá guardado; como projeto aberto continua a ser guardado. Guarde-o como ficheiro para conservar este estado.',
+      lost: 'O último estado guardado de «{name}» ({time}) falta na memória do programa: não foi escrito por completo (talvez porque o disco estava cheio) ou os ficheiros da memória foram danificados. O que foi possível ler está aberto ou consta de «Letzte Dateien».',
       notOpened: 'Não foi possível abrir «{name}» ({reason}).',
       notRestored: 'Não foi possível repor o último estado guardado ({reason}).',
-      notSaved: 'Não foi possível guardar o projeto na memória do navegador ({reason}). Guarde-o como ficheiro para não perder nada.',
+      notSaved: 'Não foi possível guardar o projeto automaticamente: a memória do programa não aceita nada. Guarde-o como ficheiro para não perder nada.',
+      quota: '«{name}» é demasiado grande para a memória do programa e já não é guardado automaticamente. Guarde-o como ficheiro para não perder nada.',
     },
     ui: {
       add: 'Adicionar elemento',

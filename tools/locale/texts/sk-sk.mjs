@@ -159,6 +159,15 @@ export default withTechnicalWords({
       keys: 'Šípky: posunúť výber (so Shift 10 mm) · Ctrl+šípky: posunúť pohľad · + a −: priblížiť a oddialiť · 0: prispôsobiť · N: ďalší objekt, Shift+N: predchádzajúci',
       label: '2D editor',
     },
+    engine: {
+      stlCut: 'súbor je kratší, než vyžaduje jeho počet trojuholníkov (odrezaný?)',
+      stlFile: 'Súbor STL „{name}“:',
+      stlFileUnnamed: 'Súbor STL:',
+      stlInvalid: 'sieť obsahuje neplatné súradnice',
+      stlOpen: 'sieť nie je uzavretá (má otvorené hrany alebo hrany s viac ako dvoma trojuholníkmi)',
+      stlShort: 'súbor je na súbor STL príliš krátky',
+      stlUnusable: 'sieť sa nedá použiť ({status})',
+    },
     exports: {
       engineSilent: 'geometrický engine nedodal po {minutes} minútach žiadny súbor.',
       failed: 'Export zlyhal: {reason}',
@@ -179,11 +188,15 @@ export default withTechnicalWords({
       unsupported: 'tento typ súboru sa nedá importovať',
     },
     maker: {
+      alreadySending: 'Projekt sa už odosiela na {host}. Znova ho možno odoslať až po skončení tohto odosielania.',
       answerFrom: 'Odpoveď od {host}',
       close: 'Zavrieť',
       confirm: 'Projekt sa odosiela na {host}:\n{address}\n\nPokračovať?',
       noAnswer: 'Žiadne spojenie s {host} ({reason}).',
+      noReply: '{host} neodpovedal do {seconds} s. Projekt možno aj tak dorazil.',
       notHttp: 'Adresa musí byť úplná adresa http alebo https.',
+      notReached: '{host} neodpovedal do {seconds} s. Projekt nebol odoslaný.',
+      sending: 'Projekt sa odosiela na {host} …',
       unreadableReply: 'Žiadna čitateľná odpoveď od {host} ({reason}). Projekt možno aj tak dorazil.',
     },
     marks: {
@@ -225,6 +238,9 @@ export default withTechnicalWords({
       rename: 'Premenovať',
       visible: 'Viditeľné',
     },
+    save: {
+      notWritable: '„{name}“ sa neuložil: súbor je chránený proti zápisu alebo do priečinka sa nesmie zapisovať. Nič sa nenahradilo. Vyberte iný názov alebo priečinok.',
+    },
     stl: {
       analyse: 'Analýza (1/4)',
       fillHoles: 'zatváranie dier',
@@ -241,9 +257,15 @@ export default withTechnicalWords({
       weld: 'zváranie bodov',
     },
     storage: {
+      diskFull: 'Na disku už nie je voľné miesto: „{name}“ sa už neukladá automaticky. Uvoľnite miesto alebo uložte projekt ako súbor na inom disku.',
+      historyDamaged: '{count} položiek v „Letzte Dateien“ bolo poškodených a nedali sa prečítať; ostatné sú zachované.',
+      historyMadeRoom: 'Aby sa dal „{name}“ uložiť, z „Letzte Dateien“ sa odstránilo {count} veľkých položiek: {names}.',
+      historyTooLarge: '„{name}“ je príliš veľký pre „Letzte Dateien“ a neuchováva sa tam; ako otvorený projekt sa ďalej ukladá. Uložte ho ako súbor, aby ste tento stav uchovali.',
+      lost: 'Naposledy uložený stav „{name}“ ({time}) chýba v úložisku programu: nezapísal sa celý (možno preto, že disk bol plný), alebo sa súbory úložiska poškodili. Čo sa dalo prečítať, je otvorené alebo je v „Letzte Dateien“.',
       notOpened: '„{name}“ sa nepodarilo otvoriť ({reason}).',
       notRestored: 'Posledný uložený stav sa nepodarilo obnoviť ({reason}).',
-      notSaved: 'Projekt sa nepodarilo uchovať v pamäti prehliadača ({reason}). Uložte ho ako súbor, aby sa nič nestratilo.',
+      notSaved: 'Projekt sa nepodarilo automaticky uložiť: úložisko programu nič neprijíma. Uložte ho ako súbor, aby sa nič nestratilo.',
+      quota: '„{name}“ je príliš veľký pre úložisko programu a už sa neukladá automaticky. Uložte ho ako súbor, aby sa nič nestratilo.',
     },
     ui: {
       add: 'Pridať prvok',

@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Piltangenter: flytta markeringen (med Skift 10 mm) · Ctrl+piltangenter: flytta vyn · + och −: zooma · 0: anpassa · N: nästa objekt, Skift+N: föregående',
       label: '2D-redigerare',
     },
+    engine: {
+      stlCut: 'filen är kortare än dess antal trianglar kräver (avkortad?)',
+      stlFile: 'STL-fil ”{name}”:',
+      stlFileUnnamed: 'STL-fil:',
+      stlInvalid: 'nätet innehåller ogiltiga koordinater',
+      stlOpen: 'nätet är inte slutet (det har öppna kanter eller kanter med fler än två trianglar)',
+      stlShort: 'filen är för kort för en STL-fil',
+      stlUnusable: 'nätet kan inte användas ({status})',
+    },
     exports: {
       engineSilent: 'geometrimotorn levererade ingen fil efter {minutes} minuter.',
       failed: 'Exporten misslyckades: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'den här filtypen kan inte importeras',
     },
     maker: {
+      alreadySending: 'Projektet skickas redan till {host}. Det kan skickas igen när den här sändningen är klar.',
       answerFrom: 'Svar från {host}',
       close: 'Stäng',
       confirm: 'Projektet skickas till {host}:\n{address}\n\nFortsätta?',
       noAnswer: 'Ingen anslutning till {host} ({reason}).',
+      noReply: '{host} svarade inte inom {seconds} s. Projektet kan ändå ha kommit fram.',
       notHttp: 'Adressen måste vara en fullständig http- eller https-adress.',
+      notReached: '{host} svarade inte inom {seconds} s. Projektet skickades inte.',
+      sending: 'Projektet skickas till {host} …',
       unreadableReply: 'Inget läsbart svar från {host} ({reason}). Projektet kan ändå ha kommit fram.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Byt namn',
       visible: 'Synlig',
     },
+    save: {
+      notWritable: '”{name}” sparades inte: filen är skrivskyddad eller mappen får inte skrivas i. Inget ersattes. Välj ett annat namn eller en annan mapp.',
+    },
     stl: {
       analyse: 'Analys (1/4)',
       fillHoles: 'stänger hål',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'svetsar ihop punkter',
     },
     storage: {
+      diskFull: 'Det finns inget utrymme kvar på disken: ”{name}” sparas inte längre automatiskt. Frigör utrymme eller spara projektet som en fil på en annan disk.',
+      historyDamaged: '{count} poster i ”Letzte Dateien” var skadade och kunde inte läsas; de övriga finns kvar.',
+      historyMadeRoom: 'För att ”{name}” ska kunna sparas togs {count} stora poster bort från ”Letzte Dateien”: {names}.',
+      historyTooLarge: '”{name}” är för stort för ”Letzte Dateien” och sparas inte där; som öppet projekt sparas det fortfarande. Spara det som en fil för att behålla det här läget.',
+      lost: 'Det senast sparade läget av ”{name}” ({time}) saknas i programmets lagring: det skrevs inte klart (kanske för att disken var full), eller så skadades lagringens filer. Det som kunde läsas är öppnat eller finns i ”Letzte Dateien”.',
       notOpened: '”{name}” kunde inte öppnas ({reason}).',
       notRestored: 'Det senast sparade läget kunde inte återställas ({reason}).',
-      notSaved: 'Projektet kunde inte sparas i webbläsarens minne ({reason}). Spara det som fil så att inget går förlorat.',
+      notSaved: 'Projektet kunde inte sparas automatiskt: programmets lagring tar inte emot något. Spara det som en fil så att inget går förlorat.',
+      quota: '”{name}” är för stort för programmets lagring och sparas inte längre automatiskt. Spara det som en fil så att inget går förlorat.',
     },
     ui: {
       add: 'Lägg till element',

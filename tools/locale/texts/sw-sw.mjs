@@ -158,6 +158,15 @@ export default withTechnicalWords({
       keys: 'Vitufe vya mishale: sogeza uteuzi (na Shift mm 10) · Ctrl+mishale: sogeza mwonekano · + na −: kuza · 0: tosheleza · N: kitu kinachofuata, Shift+N: kilichotangulia',
       label: 'Kihariri cha 2D',
     },
+    engine: {
+      stlCut: 'faili ni fupi kuliko idadi ya pembetatu zake inavyohitaji (imekatika?)',
+      stlFile: 'Faili ya STL “{name}”:',
+      stlFileUnnamed: 'Faili ya STL:',
+      stlInvalid: 'wavu una viwianishi batili',
+      stlOpen: 'wavu haujafungwa (una kingo wazi, au kingo zenye pembetatu zaidi ya mbili)',
+      stlShort: 'faili ni fupi mno kuwa faili ya STL',
+      stlUnusable: 'wavu hauwezi kutumika ({status})',
+    },
     exports: {
       engineSilent: 'injini ya jiometri haikuleta faili baada ya dakika {minutes}.',
       failed: 'Uhamishaji umeshindwa: {reason}',
@@ -178,11 +187,15 @@ export default withTechnicalWords({
       unsupported: 'aina hii ya faili haiwezi kuingizwa',
     },
     maker: {
+      alreadySending: 'Mradi tayari unatumwa kwa {host}. Unaweza kutumwa tena baada ya utumaji huu kuisha.',
       answerFrom: 'Jibu kutoka {host}',
       close: 'Funga',
       confirm: 'Mradi unatumwa kwa {host}:\n{address}\n\nEndelea?',
       noAnswer: 'Hakuna muunganisho na {host} ({reason}).',
+      noReply: '{host} haikujibu ndani ya sekunde {seconds}. Huenda mradi umefika hata hivyo.',
       notHttp: 'Anwani lazima iwe anwani kamili ya http au https.',
+      notReached: '{host} haikujibu ndani ya sekunde {seconds}. Mradi haukutumwa.',
+      sending: 'Mradi unatumwa kwa {host} …',
       unreadableReply: 'Hakuna jibu linalosomeka kutoka {host} ({reason}). Huenda mradi umefika hata hivyo.',
     },
     marks: {
@@ -224,6 +237,9 @@ export default withTechnicalWords({
       rename: 'Badilisha jina',
       visible: 'Inaonekana',
     },
+    save: {
+      notWritable: '“{name}” haukuhifadhiwa: faili imelindwa dhidi ya kuandikwa au folda hairuhusu kuandikwa. Hakuna kilichobadilishwa. Tafadhali chagua jina au folda nyingine.',
+    },
     stl: {
       analyse: 'Uchambuzi (1/4)',
       fillHoles: 'kuziba mashimo',
@@ -240,9 +256,15 @@ export default withTechnicalWords({
       weld: 'kuunganisha nukta',
     },
     storage: {
+      diskFull: 'Hakuna nafasi iliyobaki kwenye diski: “{name}” hauhifadhiwi tena wenyewe. Tafadhali ongeza nafasi au uhifadhi mradi kama faili kwenye diski nyingine.',
+      historyDamaged: 'Maingizo {count} katika “Letzte Dateien” yaliharibika na hayakuweza kusomwa; mengine yamehifadhiwa.',
+      historyMadeRoom: 'Ili “{name}” uweze kuhifadhiwa, maingizo makubwa {count} yameondolewa kutoka “Letzte Dateien”: {names}.',
+      historyTooLarge: '“{name}” ni mkubwa mno kwa “Letzte Dateien” na hauwekwi huko; kama mradi uliofunguliwa bado unahifadhiwa. Tafadhali uuhifadhi kama faili ili kuweka hali hii.',
+      lost: 'Hali ya mwisho iliyohifadhiwa ya “{name}” ({time}) haipo katika hifadhi ya programu: haikuandikwa yote (labda kwa sababu diski ilijaa), au faili za hifadhi ziliharibika. Kilichoweza kusomwa kimefunguliwa au kipo katika “Letzte Dateien”.',
       notOpened: '“{name}” haikuweza kufunguliwa ({reason}).',
       notRestored: 'Hali ya mwisho iliyohifadhiwa haikuweza kurejeshwa ({reason}).',
-      notSaved: 'Mradi haukuweza kuhifadhiwa kwenye kumbukumbu ya kivinjari ({reason}). Tafadhali uhifadhi kama faili ili kisipotee chochote.',
+      notSaved: 'Mradi haukuweza kuhifadhiwa wenyewe: hifadhi ya programu haipokei chochote. Tafadhali uuhifadhi kama faili ili kisipotee chochote.',
+      quota: '“{name}” ni mkubwa mno kwa hifadhi ya programu na hauhifadhiwi tena wenyewe. Tafadhali uuhifadhi kama faili ili kisipotee chochote.',
     },
     ui: {
       add: 'Ongeza kipengele',

@@ -157,6 +157,15 @@ export default withTechnicalWords({
       keys: '方向键：移动所选对象（按住 Shift 为 10 毫米）· Ctrl+方向键：移动视图 · + 和 −：缩放 · 0：适应窗口 · N：下一个对象，Shift+N：上一个',
       label: '2D 编辑器',
     },
+    engine: {
+      stlCut: '文件比其三角形数量所需的长度短（被截断了？）',
+      stlFile: 'STL 文件“{name}”：',
+      stlFileUnnamed: 'STL 文件：',
+      stlInvalid: '网格包含无效的坐标',
+      stlOpen: '网格不闭合（有开放的边，或有多于两个三角形相接的边）',
+      stlShort: '文件太短，不是 STL 文件',
+      stlUnusable: '网格无法使用（{status}）',
+    },
     exports: {
       engineSilent: '几何引擎在 {minutes} 分钟后仍未交付文件。',
       failed: '导出失败：{reason}',
@@ -177,11 +186,15 @@ export default withTechnicalWords({
       unsupported: '无法导入此类文件',
     },
     maker: {
+      alreadySending: '项目正在发送到 {host}。本次发送结束后才能再次发送。',
       answerFrom: '来自 {host} 的回复',
       close: '关闭',
       confirm: '项目将发送到 {host}：\n{address}\n\n继续吗？',
       noAnswer: '无法连接到 {host}（{reason}）。',
+      noReply: '{host} 在 {seconds} 秒内没有回应。项目可能仍已送达。',
       notHttp: '地址必须是完整的 http 或 https 地址。',
+      notReached: '{host} 在 {seconds} 秒内没有回应。项目未发送。',
+      sending: '正在将项目发送到 {host} …',
       unreadableReply: '没有来自 {host} 的可读回复（{reason}）。项目可能仍已送达。',
     },
     marks: {
@@ -223,6 +236,9 @@ export default withTechnicalWords({
       rename: '重命名',
       visible: '可见',
     },
+    save: {
+      notWritable: '“{name}”未保存：该文件受写保护，或不允许写入该文件夹。没有替换任何内容。请选择其他名称或文件夹。',
+    },
     stl: {
       analyse: '分析（1/4）',
       fillHoles: '正在封闭孔洞',
@@ -239,9 +255,15 @@ export default withTechnicalWords({
       weld: '正在焊接点',
     },
     storage: {
+      diskFull: '磁盘已没有剩余空间：“{name}”已不再自动保存。请腾出空间，或将项目另存为文件到其他磁盘。',
+      historyDamaged: '“Letzte Dateien”中有{count}个条目已损坏，无法读取；其余条目均已保留。',
+      historyMadeRoom: '为了保存“{name}”，已从“Letzte Dateien”中移除{count}个较大的条目：{names}。',
+      historyTooLarge: '“{name}”对“Letzte Dateien”来说太大，不会保存在那里；作为打开的项目，它仍会继续保存。要保留这一状态，请将其另存为文件。',
+      lost: '程序的存储中缺少“{name}”最后保存的状态（{time}）：它未能完整写入（可能因为磁盘已满），或存储的文件已损坏。能读取的内容已打开，或列在“Letzte Dateien”中。',
       notOpened: '无法打开“{name}”（{reason}）。',
       notRestored: '无法恢复上次保存的状态（{reason}）。',
-      notSaved: '无法将项目保存在浏览器存储中（{reason}）。请将其另存为文件，以免丢失。',
+      notSaved: '无法自动保存项目：程序的存储不再接收任何内容。请将其另存为文件，以免丢失。',
+      quota: '“{name}”对程序的存储来说太大，已不再自动保存。请将其另存为文件，以免丢失。',
     },
     ui: {
       add: '添加元素',

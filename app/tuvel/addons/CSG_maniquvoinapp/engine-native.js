@@ -8,7 +8,10 @@
 // Payload members are written in a fixed order, which the tool may rely on: build {jsonStr, vid,
 // segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts},
 // cross_section {jsonStr, vid, segments}. The tool is handed text only, so the document's text
-// carries the text and SVG rings itself.
+// carries the text and SVG rings itself. A request for one object carries only the part of the
+// document that object's build reads (object-scope.js), and the runs wait their turn in the tool
+// queue (tool-queue.js), which makes each payload only when its run starts; a view asked for
+// under a document that is no longer open is dropped there.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -17,26 +20,30 @@ var LOG_PREFIX = '[CSG_maniquvoinapp]';
 function create(invoke) {
   var results = QUVO3D.engineResults;
   var requests = QUVO3D.engineRequests;
+  var queue = QUVO3D.engineToolQueue.create(invoke);
 
-  // The tool is asked at once rather than in a later microtask: views asked for during start-up then
-  // reach it while start-up still runs, and it builds them meanwhile. A call that throws gives a
-  // rejected answer all the same.
-  function runEngineText(op, payload) {
-    try {
-      return Promise.resolve(invoke('maniquvo_run', { op: op, payloadJson: JSON.stringify(payload) }));
-    } catch (error) {
-      return Promise.reject(error);
-    }
+  // The answer text of one run; `payload` makes the payload when the run starts.
+  function runEngineText(op, payload, urgent) {
+    return queue.run(op, payload, urgent !== false);
   }
 
-  function runEngineOp(op, payload) {
-    return runEngineText(op, payload).then(function (text) { return JSON.parse(text); });
+  function runEngineOp(op, payload, urgent) {
+    return runEngineText(op, payload, urgent).then(function (text) { return text === null ? null : JSON.parse(text); });
+  }
+
+  function scopeJson(request, vid) {
+    return QUVO3D.engineScope.scopeText(request, vid);
+  }
+
+  function viewQueueGeneration() {
+    var viewQueue = QUVO3D.async && QUVO3D.async.viewQueue;
+    return viewQueue ? viewQueue.generation : undefined;
   }
 
   // The binary STL of an export, decoded and written off the page's thread (native-file-worker.js);
   // an answer that a bound of the engine emptied tells the user which, as a build's does.
   function stlExport(request, vid, segments) {
-    return runEngineText('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: false })
+    return runEngineText('build', function () { return { jsonStr: scopeJson(request, vid), vid: vid, segments: segments, wantColors: false }; })
       .then(function (text) { return QUVO3D.engineNativeFiles.stl(String(text)); })
       .then(function (made) {
         if (!made.file) requests.reportFailure(made.failure);
@@ -58,13 +65,19 @@ function create(invoke) {
       });
   }
 
-  // The decoded build answer; an empty one that a bound of the engine ended tells the user which.
-  function build(request, vid, segments, wantColors) {
-    return runEngineOp('build', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, wantColors: wantColors })
-      .then(function (answer) {
-        if (answer && answer.empty === true) requests.reportFailure(answer.failure);
-        return results.decodeBuildResult(answer);
-      });
+  // The decoded build answer; an empty one that a bound of the engine ended tells the user which. A
+  // view (`asView`) waits behind what the user waits for, and is dropped (null) when the document it
+  // was asked for is no longer open by the time its run starts.
+  function build(request, vid, segments, wantColors, asView) {
+    var generation = viewQueueGeneration();
+    return runEngineOp('build', function () {
+      if (asView && viewQueueGeneration() !== generation) return null;
+      return { jsonStr: scopeJson(request, vid), vid: vid, segments: segments, wantColors: wantColors };
+    }, !asView).then(function (answer) {
+      if (answer === null) return null;
+      if (answer && answer.empty === true) requests.reportFailure(answer.failure);
+      return results.decodeBuildResult(answer);
+    });
   }
 
   function generate(request, vid, aim, resolution, fallback) {
@@ -83,19 +96,21 @@ function create(invoke) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      threeMfExport('multi_xml', { partsJson: requests.selfContainedJson(request), parts: parts }).then(function (blob) {
+      threeMfExport('multi_xml', function () { return { partsJson: requests.selfContainedJson(request), parts: parts }; }).then(function (blob) {
         results.downloadExport(aim, vid, blob, request.name + '.3mf');
       }).catch(failed);
       return undefined;
     }
     if (aim === '3mf') {
-      threeMfExport('build_xml', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments, name: request.name })
+      threeMfExport('build_xml', function () { return { jsonStr: scopeJson(request, vid), vid: vid, segments: segments, name: request.name }; })
         .then(function (blob) {
           results.downloadExport(aim, vid, blob, results.downloadBaseName(request.document, vid) + '.3mf');
         }).catch(failed);
       return undefined;
     }
-    build(request, vid, segments, requests.wantsColors(request, vid)).then(function (result) {
+    build(request, vid, segments, requests.wantsColors(request, vid), true).then(function (result) {
+      // A dropped view's place in the view queue went with the queue's clearing.
+      if (result === null) return;
       requests.notifyDone(vid);
       if (results.hasTriangles(result)) results.deliverView(result, request.document, vid);
       else requests.showEmptyView(vid, result && result.failure);
@@ -110,7 +125,7 @@ function create(invoke) {
 
   function outlines(request, vids, segments) {
     return Promise.all(vids.map(function (vid) {
-      return runEngineOp('cross_section', { jsonStr: requests.selfContainedJson(request), vid: vid, segments: segments }).then(function (answer) {
+      return runEngineOp('cross_section', function () { return { jsonStr: scopeJson(request, vid), vid: vid, segments: segments }; }).then(function (answer) {
         if (!answer || answer.empty === true || !Array.isArray(answer.rings)) return { vid: vid, cag: null };
         var rings = answer.rings.map(results.ringPoints).filter(Boolean);
         return { vid: vid, cag: results.ringsToOutline(rings) };

@@ -114,10 +114,17 @@ function whenOutlinesReady(documentValue, vid, fn) {
   return undefined;
 }
 
-// Tells the user which object a bound of the engine kept from being made.
+// The engine's failure in the user's language: the engine writes its reasons in German (for the
+// geometry tool and the console as well), from the texts of the locale tables' "engine" section.
+function failureText(failure) {
+  return QUVO3D.locale.fromGerman(String(failure), 'engine');
+}
+
+// Tells the user which object a bound of the engine kept from being made, or which file of it the
+// engine could not use.
 function reportFailure(failure) {
   if (!failure) return;
-  var text = QUVO3D.locale.text('views.boundFailed', 'Objekt konnte nicht erzeugt werden: {reason}', { reason: failure });
+  var text = QUVO3D.locale.text('views.boundFailed', 'Objekt konnte nicht erzeugt werden: {reason}', { reason: failureText(failure) });
   console.error(LOG_PREFIX + ' ' + text);
   showNotice(text);
 }
@@ -135,7 +142,7 @@ function viewUid(vid) {
 // A view that came out empty leaves nothing of the object's last shape in the view, which the files
 // would not hold either; its row says it is empty, or names the bound that ended the build.
 function showEmptyView(vid, failure) {
-  if (failure) QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), String(failure));
+  if (failure) QUVO3D.utils.callIfFunction('QUVO3D.threem.setErrorState', viewUid(vid), failureText(failure));
   else QUVO3D.utils.callIfFunction('QUVO3D.threem.setEmptyState', viewUid(vid));
 }
 

@@ -11,9 +11,8 @@
 //
 // The page keeps one pipeline, made again when the segment count changes; its colour switch keeps
 // what the last caller set, so each operation sets the one it needs. Worker requests are matched to
-// their replies by id; the views a dropped worker owes stay open, and the view queue's stall guard
-// releases their objects (unless the addon builds them again: see `workerDropped`), while the
-// outlines it owes are made in the page. A document text goes to
+// their replies by id; the views and outlines a dropped worker owes are made in the page (unless the
+// addon builds the views again: see `workerDropped`). A document text goes to
 // the worker once, with its outlines: later requests of the same text leave them out, and the
 // worker uses the ones it holds. The page keeps its outlines for its own engine copy (exports,
 // outlines) and for the next document state, so the worker is given block copies of their arrays,
@@ -47,7 +46,8 @@ function create(record, moduleLoad, wantModule) {
   var continuations = new Map();
   // The page's own road of each outline the worker still owes.
   var pendingOutlines = new Set();
-  // The views the worker still owes: request id -> vid; and who waits until it owes none.
+  // The views the worker still owes: request id -> {vid, inPage (the page's road)}; and who waits
+  // until it owes none.
   var owedViews = new Map();
   var waitingForViews = [];
   // The document text the worker holds, and the worker that holds it.
@@ -153,7 +153,12 @@ function create(record, moduleLoad, wantModule) {
         fallback();
       }
     });
-    owedViews.set(id, vid);
+    owedViews.set(id, {
+      vid: vid,
+      inPage: function () {
+        withPageModule(function () { generateInPage(request, vid, 'threem', resolution, fallback); }, fallback);
+      },
+    });
   }
 
   function viewAnswered(id) {
@@ -398,17 +403,16 @@ function create(record, moduleLoad, wantModule) {
     return Promise.all(vids.map(function (vid) { return outlineOnPageCopy(request, vid, segments); }));
   }
 
-  // The worker was dropped: the outlines it still owes are made in the page. The views it owes are
-  // forgotten when `forgetViews` is set (the addon then builds the open document's views again, and
-  // the start error a worker answers them with must not send them to the page's own generation);
-  // otherwise the view queue's stall guard releases their objects.
+  // The worker was dropped: what it still owes is made in the page, and a late reply of it is not
+  // waited for. The views it owes are forgotten instead when `forgetViews` is set (the addon then
+  // builds the open document's views again, and the start error a worker answers them with must not
+  // send them to the page's own generation).
   function workerDropped(forgetViews) {
-    Array.from(owedViews).forEach(function (view) {
-      if (forgetViews) {
-        continuations.delete(view[0]);
-        requests.notifyDone(view[1]);
-      }
-      viewAnswered(view[0]);
+    Array.from(owedViews).forEach(function (owed) {
+      continuations.delete(owed[0]);
+      viewAnswered(owed[0]);
+      if (forgetViews) requests.notifyDone(owed[1].vid);
+      else owed[1].inPage();
     });
     var owedOutlines = Array.from(pendingOutlines);
     pendingOutlines.clear();

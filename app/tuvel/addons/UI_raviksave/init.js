@@ -9,7 +9,8 @@
 // the click, so the Blob is taken at the click), the anchors' and inputs' `click`, and a capture
 // listener on the document for real clicks. When the direct write fails the file goes into the
 // shell's download folder under a free name; when that fails too, the user is told and the
-// browser's own download runs. The save dialog has no time limit: the user may take as long as they
+// browser's own download runs. A target the user may not write (a write-protected file, a locked
+// folder) is no failure of the shell: the user is told so and chooses again. The save dialog has no time limit: the user may take as long as they
 // like, and nothing is written behind their back while it is open. Outside the shell nothing is
 // installed.
 
@@ -208,15 +209,36 @@ function plainDownload(blob, name) {
   }, PLAIN_DOWNLOAD_CLEANUP_MS);
 }
 
+// A write the system refuses for want of permission (1, 13) or on a read-only file system (30): a
+// write-protected file, a folder the user may not write.
+function refusedPermission(error) {
+  return /\(os error (1|13|30)\)/.test(errorText(error));
+}
+
+// The page's own text in the user's language, or the German one without the page's texts.
+function text(key, german, values) {
+  var locale = window.QUVO3D && window.QUVO3D.locale;
+  if (locale && typeof locale.text === 'function') return locale.text(key, german, values);
+  return german.replace(/\{(\w+)\}/g, function (whole, name) { return name in values ? String(values[name]) : whole; });
+}
+
 // Resolves with true when the chosen target was written or the user cancelled, false when the
-// download folder has to take the file.
-function saveThroughDialog(bytes, cleaned, failures) {
+// download folder has to take the file. A target the user may not write is told plainly, with
+// nothing replaced, and the dialog opens again there for another name or folder.
+function saveThroughDialog(bytes, cleaned, failures, startAt) {
   var extension = extensionOf(cleaned);
-  var options = { defaultPath: cleaned };
+  var options = { defaultPath: startAt || cleaned };
   if (extension) options.filters = [{ name: extension.toUpperCase() + '-Datei', extensions: [extension] }];
   return shellCall(function () { return bridge.dialog.save(options); }).then(function (chosen) {
     if (chosen === null || chosen === undefined) return true;
-    return writeTarget(withExtension(chosen, extension), bytes).catch(function (error) {
+    var target = withExtension(chosen, extension);
+    return writeTarget(target, bytes).catch(function (error) {
+      if (!isAndroid && refusedPermission(error)) {
+        window.alert(text('save.notWritable',
+          '„{name}“ wurde nicht gespeichert: Die Datei ist schreibgeschützt oder der Ordner darf nicht beschrieben werden. Nichts wurde ersetzt. Bitte einen anderen Namen oder Ordner wählen.',
+          { name: lastComponent(target) }));
+        return saveThroughDialog(bytes, cleaned, failures, target);
+      }
       failures.target = error;
       return false;
     });

@@ -1,11 +1,13 @@
 // The remembered project "UI_rememberfile": keeps the user's work from one start of the program to
-// the next without any saving. Every autosave interval, and at once when the page is left
-// ("pagehide") or its desktop window is closed, the open root project is written to local storage (`QUVO3D.rememberStore` decides
-// whether anything changed); at the next start it becomes the start document in place of the
-// template, unless the fragment names a project to load. Beside it lies a history of the last
-// projects worked on, one entry per project vid, opened from the main-menu entry "Letzte Dateien ▶".
-// Every road that replaces the open project passes `QUVO3D.project.open`; its wrapper here keeps
-// the outgoing root first, when it changed since it was opened, as a left state of the history (see
+// the next without any saving. A fraction of a second after an edit, and at once when the page is
+// left ("pagehide") or its desktop window closes (the close mark, the end of the session, an update
+// that ends the program: the shell asks the page first), the open root project is written to local
+// storage (`QUVO3D.rememberStore` decides whether anything changed); at the next start it becomes
+// the start document in place of the template, unless the fragment names a project to load. Beside
+// it lies a history of the last projects worked on, opened from the main-menu entry "Letzte Dateien
+// ▶"; all windows of the program share the storage, so it lists the projects of every window.
+// Every road that replaces the open project passes `QUVO3D.project.open`; its wrapper here keeps the
+// outgoing root first, when it changed since it was opened, as a left state of the history (see
 // remember-store.js), so that no replacement loses unsaved work.
 //
 // The start wrapper around `QUVO3D.template.load` is installed before the open-file addon's, so that
@@ -13,11 +15,16 @@
 // as data in a function, never in a statement text, so no stored vid or name ever becomes code; the
 // names reach the menu escaped.
 //
-// A stored project that cannot be read again (a write cut short, a value spoiled in the storage) is
-// removed, and the start tells the user why, in the words of `QUVO3D.projectText`.
-//
-// A write the storage refuses is shown to the user once (until a write succeeds again), as a notice
-// that does not stop the page; the console line follows every failed tick.
+// Nothing is lost without a word. A stored project that cannot be read again (a write cut short, a
+// value spoiled in the storage) is removed, and the start tells the user why, in the words of
+// `QUVO3D.projectText`; history entries that cannot be read are named, the others kept. Under the
+// desktop shell a note of every stored state goes into the program's cache folder, outside the web
+// view's storage: a start that finds the noted state nowhere in the storage (its files damaged or
+// lost) says so. A store that fails says so once per kind until a store succeeds again: a project
+// too large for the storage, a disk without room (asked of the shell after each store, since the
+// web view drops such a write unseen), a storage that refuses; a project too large for the history,
+// and history entries that gave way for room, are told as well. Each notice names the way out:
+// saving as a file.
 
 var ADDON_NAME = 'UI_rememberfile';
 var LOG_PREFIX = '[' + ADDON_NAME + '] ';
@@ -53,7 +60,16 @@ var autosaver = store.createAutosaver({
   historyLength: store.historyLength(window),
   startDocument: function () { return QUVO3D.template ? QUVO3D.template.quvo : null; },
 });
-var storageWarningShown = false;
+var historyText = QUVO3D.rememberHistory;
+// The failures already told, by kind, each until its kind of store succeeds again.
+var toldFailures = {};
+var bridge = window.__RAVIK__;
+var noteFile = keys.project + '.note.json';
+var noteFolder = bridge && bridge.fs && bridge.path && bridge.path.BaseDirectory ? { baseDir: bridge.path.BaseDirectory.Cache } : null;
+// The note waiting to be written, and the write under way.
+var pendingNote = null;
+var noteWriting = null;
+var NOTE_SPACING_MS = 1000;
 
 function info(text) {
   QUVO3D.log.info(LOG_PREFIX + text);
@@ -65,6 +81,10 @@ function messageOf(error) {
 
 function objectCount(project) {
   return Array.isArray(project.objects) ? project.objects.length : 0;
+}
+
+function text(key, german, values) {
+  return QUVO3D.locale.text(key, german, values);
 }
 
 function rootProject() {
@@ -85,16 +105,17 @@ function fragmentNamesProject() {
 // the user is told.
 function storedProject() {
   if (fragmentNamesProject()) return null;
-  var text;
+  var stored;
   try {
-    text = storage.getItem(keys.project);
+    stored = storage.getItem(keys.project);
   } catch (error) {
     return null;
   }
-  if (text === null || text === undefined) return null;
-  var read = QUVO3D.projectText.read(text, { requireObjectList: true });
+  if (stored === null || stored === undefined) return null;
+  var read = QUVO3D.projectText.read(stored, { requireObjectList: true });
   if (!read.ok) {
     info('gespeicherter Stand ist kein Projekt: ' + read.detail);
+    startCheck.told = true;
     call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notRestored', 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden ({reason}).', { reason: read.text }));
     try {
       storage.removeItem(keys.project);
@@ -103,12 +124,17 @@ function storedProject() {
     }
     return null;
   }
-  return { text: text, project: read.document };
+  return { text: stored, project: read.document };
 }
+
+// What the start found, for the check against the note: the stored project when it was readable,
+// and whether an unreadable one was told already.
+var startCheck = { stored: null, told: false };
 
 function makeStartWrapper(keptLoad) {
   return function (callback) {
     var stored = storedProject();
+    checkStartAgainstNote(stored ? stored.project : readableStoredProject());
     if (!stored) return keptLoad.apply(this, arguments);
     var project = stored.project;
     QUVO3D.template.quvo = project;
@@ -173,10 +199,9 @@ function keepLeft(project) {
     console.error(LOG_PREFIX + 'Verlassener Stand nicht gesichert:', error);
     return;
   }
-  if (result.action === 'kept' && result.history && !result.history.ok) {
-    info('History: Speichern fehlgeschlagen (' + messageOf(result.history.error) + ')');
-    warnOnce(result.history.error);
-  }
+  if (result.action !== 'kept' || !result.history) return;
+  tellMadeRoom(result.history.dropped, project);
+  historyFailed(result.history, project);
 }
 
 // Each wrapper is installed once: the start wrapper must stay inside the open-file addon's, which
@@ -196,33 +221,170 @@ function installWrappers() {
 
 // ---- autosave ----
 
-function warnOnce(error) {
-  if (storageWarningShown) return;
-  storageWarningShown = true;
-  call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notSaved',
-    'Das Projekt konnte nicht im Speicher des Browsers gesichert werden ({reason}). Bitte als Datei speichern, damit nichts verloren geht.',
-    { reason: messageOf(error) }));
+// The way out that every failure names: the project as a file.
+function failureText(kind, project) {
+  var name = project && project.name ? project.name : store.UNNAMED;
+  if (kind === 'quota') {
+    return text('storage.quota', '„{name}“ ist zu groß für den Speicher des Programms und wird nicht mehr von selbst gesichert. Bitte als Datei speichern, damit nichts verloren geht.', { name: name });
+  }
+  if (kind === 'disk') {
+    return text('storage.diskFull', 'Auf dem Datenträger ist kein Platz mehr frei: „{name}“ wird nicht mehr von selbst gesichert. Bitte Platz schaffen oder das Projekt als Datei auf einem anderen Datenträger speichern.', { name: name });
+  }
+  if (kind === 'historyTooLarge') {
+    return text('storage.historyTooLarge', '„{name}“ ist zu groß für „Letzte Dateien“ und wird dort nicht aufbewahrt; als offenes Projekt wird es weiter gesichert. Bitte als Datei speichern, um diesen Stand aufzubewahren.', { name: name });
+  }
+  return text('storage.notSaved', 'Das Projekt konnte nicht von selbst gesichert werden: Der Speicher des Programms nimmt nichts an. Bitte als Datei speichern, damit nichts verloren geht.');
 }
 
-// Answers the tick's action ("error" when it threw).
-function autosave() {
+// Each kind of failure is told once, until a store succeeds again.
+function tellFailure(kind, project) {
+  if (toldFailures[kind]) return;
+  toldFailures[kind] = true;
+  call('QUVO3D.notice.show', failureText(kind, project));
+}
+
+function tellMadeRoom(dropped, project) {
+  if (!dropped || dropped.length === 0) return;
+  info('History: ' + dropped.length + ' große Einträge für den Platz des Projekts entfernt');
+  call('QUVO3D.notice.show', text('storage.historyMadeRoom',
+    'Damit „{name}“ gesichert werden kann, wurden {count} große Einträge aus „Letzte Dateien“ entfernt: {names}.',
+    { name: project && project.name ? project.name : store.UNNAMED, count: dropped.length, names: dropped.map(function (entry) { return entry.name ? entry.name : store.UNNAMED; }).join(', ') }));
+}
+
+// Each kind is told again only once its own store has succeeded since.
+function succeeded(kinds) {
+  kinds.forEach(function (kind) { toldFailures[kind] = false; });
+}
+
+function historyFailed(result, project) {
+  if (!result) return;
+  if (result.ok) return succeeded(['historyTooLarge', 'historyError']);
+  info('History: Speichern fehlgeschlagen (' + messageOf(result.error) + ')');
+  tellFailure(result.tooLarge ? 'historyTooLarge' : 'historyError', project);
+}
+
+// Stores the open root when it changed (at once with `force`, else once the spacing after the last
+// write has passed). Answers the tick's action ("error" when it threw).
+function autosave(force) {
+  var root = rootProject();
   var result;
   try {
-    result = autosaver.tick(rootProject());
+    result = autosaver.tick(root, force);
   } catch (error) {
     console.error(LOG_PREFIX + 'Autosave fehlgeschlagen:', error);
     return 'error';
   }
   if (result.action === 'failed') {
     info('Speichern fehlgeschlagen (' + messageOf(result.error) + ')');
-    warnOnce(result.error);
+    tellFailure(result.kind, root);
     return result.action;
   }
   if (result.action !== 'saved') return result.action;
-  storageWarningShown = false;
-  if (result.dropped > 0) info('History: ' + result.dropped + ' ältere Einträge für den Platz des Projekts entfernt');
-  if (result.history && !result.history.ok) info('History: Speichern fehlgeschlagen (' + messageOf(result.history.error) + ')');
+  succeeded(['quota', 'error']);
+  tellMadeRoom(result.dropped, root);
+  if (result.history) {
+    tellMadeRoom(result.history.dropped, root);
+    historyFailed(result.history, root);
+  }
+  noteStored(root, result.print);
+  checkRoom(result.written, root);
   return result.action;
+}
+
+// The web view writes its storage on its own threads and drops a write that finds the disk full
+// without a word to the page: the shell tells how much room its disk has left, and too little for
+// the next writes (their characters count twice in the web view's database, and once more in its
+// journal) is told as a full disk.
+var ROOM_MARGIN_BYTES = 1024 * 1024;
+var roomAsked = false;
+
+function checkRoom(characters, project) {
+  if (!bridge || !bridge.core || roomAsked) return;
+  roomAsked = true;
+  Promise.resolve().then(function () {
+    return bridge.core.invoke('quvo_storage_room');
+  }).then(function (free) {
+    if (typeof free !== 'number') return;
+    if (free < 4 * characters + ROOM_MARGIN_BYTES) {
+      info('kaum Platz auf dem Datenträger (' + free + ' Bytes frei)');
+      tellFailure('disk', project);
+    } else {
+      succeeded(['disk']);
+    }
+  }, function (error) {
+    info('freier Platz unbekannt (' + messageOf(error) + ')');
+  }).then(function () {
+    roomAsked = false;
+  });
+}
+
+// ---- the note of the last stored state, outside the web view's storage ----
+
+function noteText(note) {
+  return new TextEncoder().encode(JSON.stringify(note));
+}
+
+// Writes the waiting note, one write at a time.
+function writeNote() {
+  if (!noteFolder || !pendingNote || noteWriting) return noteWriting || Promise.resolve();
+  var note = pendingNote;
+  pendingNote = null;
+  noteWriting = Promise.resolve().then(function () {
+    return bridge.fs.writeFile(noteFile, noteText(note), noteFolder);
+  }).catch(function (error) {
+    info('Notiz nicht geschrieben (' + messageOf(error) + ')');
+  }).then(function () {
+    noteWriting = null;
+    if (pendingNote) window.setTimeout(writeNote, NOTE_SPACING_MS);
+  });
+  return noteWriting;
+}
+
+function noteStored(project, print) {
+  if (!noteFolder) return;
+  var waiting = pendingNote !== null;
+  pendingNote = { vid: project.vid, name: project.name, print: print, lastmodify: project.lastmodify, saved: Date.now() };
+  if (!waiting && !noteWriting) window.setTimeout(writeNote, 0);
+}
+
+// What the project key holds when it is a project, for the check against the note.
+function readableStoredProject() {
+  try {
+    var read = QUVO3D.projectText.read(storage.getItem(keys.project), { requireObjectList: true });
+    return read.ok ? read.document : null;
+  } catch (error) {
+    return null;
+  }
+}
+
+// Once at start: history entries that cannot be read are named, and a state the note names that the
+// storage holds nowhere is told (unless the unreadable project was told already).
+function checkStartAgainstNote(stored) {
+  var read = historyText.read(storage, keys.history);
+  if (read.lost > 0) {
+    info('History: ' + read.lost + ' Einträge nicht lesbar');
+    call('QUVO3D.notice.show', text('storage.historyDamaged',
+      '{count} Einträge unter „Letzte Dateien“ waren beschädigt und ließen sich nicht lesen; die übrigen sind erhalten.', { count: read.lost }));
+  }
+  if (!noteFolder || startCheck.told) return;
+  Promise.resolve().then(function () {
+    return bridge.fs.readFile(noteFile, noteFolder);
+  }).then(function (bytes) {
+    var lost = store.lostState(JSON.parse(new TextDecoder().decode(bytes)), stored, read.list);
+    if (!lost) return;
+    info('gespeicherter Stand fehlt: "' + lost.name + '"');
+    call('QUVO3D.notice.show', text('storage.lost',
+      'Der zuletzt gesicherte Stand von „{name}“ ({time}) fehlt im Speicher des Programms: Er wurde nicht fertig geschrieben (etwa weil der Datenträger voll war), oder die Dateien des Speichers wurden beschädigt. Was sich lesen ließ, ist geöffnet oder steht unter „Letzte Dateien“.',
+      { name: lost.name, time: savedLabel(lost.saved) }));
+  }, function () {
+    // No note yet: nothing was stored under the shell before.
+  });
+}
+
+// Everything stored at once, the note included: the page is left or its window closes.
+function flush() {
+  autosave(true);
+  return writeNote();
 }
 
 // ---- the history ----
@@ -288,26 +450,25 @@ function loadHistory(vid, left) {
   }
   // An entry's state may be in no file: replaced again, it is kept again.
   autosaver.opened(opened.document, true);
-  if (left !== undefined && autosave() === 'saved') store.forgetLeftState(storage, keys.history, vid, left);
+  if (left !== undefined && autosave(true) === 'saved') store.forgetLeftState(storage, keys.history, vid, left);
   var mainMenu = document.getElementById('mainmenu');
   if (mainMenu) mainMenu.style.display = 'none';
   info('geladen: "' + copy.name + '" (' + copy.objects.length + ' Objekte)');
 }
 
 // The desktop shell asks its page before a window closes (the web view may end without "pagehide"),
-// and closes once the answer is given: the project is stored by then.
+// and closes once the answer is given: the project and its note are stored by then.
 function watchWindowClose() {
-  var bridge = window.__RAVIK__;
   var shellWindow = bridge && bridge.window ? bridge.window.getCurrentWindow() : null;
-  if (shellWindow && typeof shellWindow.onCloseRequested === 'function') shellWindow.onCloseRequested(function () { autosave(); });
+  if (shellWindow && typeof shellWindow.onCloseRequested === 'function') shellWindow.onCloseRequested(flush);
 }
 
 record.historyMenu = historyMenu;
 record.loadHistory = loadHistory;
 
 QUVO3D.addonHost.waitFor(installWrappers, WRAP_POLLS, function () {});
-window.setInterval(function () { autosave(); }, store.intervalMs(window));
-window.addEventListener('pagehide', function () { autosave(); });
+window.setInterval(function () { autosave(false); }, store.intervalMs(window));
+window.addEventListener('pagehide', flush);
 watchWindowClose();
 
 record.status = 'ready';

@@ -1,32 +1,42 @@
 // What the remembered project keeps in local storage, `QUVO3D.rememberStore`: the two storage keys
 // (with the build's suffix), the history length and autosave interval from the page settings, the
-// autosave fingerprint, the history list, and the autosaver, which writes the open root project
-// under the project key only when its fingerprint and then its text changed, and moves it to the
-// front of the history.
+// autosave fingerprint, and the autosaver, which writes the open root project under the project key
+// only when its fingerprint and then its text changed, and puts it at the front of the history
+// (whose text remember-history.js reads and writes).
+//
+// A history entry is replaced only by a later state of the same project: by the autosave of the
+// window that wrote it, or of a window that opened the very state it holds, or when it holds nothing
+// (no object, no attachment). Any other entry of the same vid stays: the state of another window, of
+// an earlier session, or one the template or a new file would otherwise overwrite. An ordinary entry
+// that stays so is marked as a left state (with the time it was saved), so that every entry can be
+// told apart and opened; a left state is never replaced by another project's autosave.
 //
 // A project that is replaced (a new one, a file opened or handed over, a history entry, a scan, an
-// address) while it holds changes made since it was opened is kept as a left state: a history entry
-// of its own, marked with the time it was left, which the autosave of the incoming project leaves in
-// place even when both share a vid. A project so keeps at most two entries: its newest left state
-// and its ordinary one. Whether the open project holds such changes is known from the fingerprint
-// of the state it was opened with, which is stored beside the project (its key plus ".opened"), so
-// that a restored project is judged like one just opened.
+// address) while it holds changes made since it was opened is kept as a left state too, marked with
+// the time it was left. Whether the open project holds such changes is known from the fingerprint of
+// the state it was opened with, which is stored beside the project (its key plus ".opened") with
+// every write, so that a restored project is judged like one just opened.
 //
 // The project text lies in storage twice (project key and newest history entry), so when the quota
-// is reached the history gives way: a history that does not fit loses its oldest entries, and a
-// project that does not fit makes the history lose its oldest entries until it does, since the open
-// project matters more than its predecessors. Every storage access may throw (storage disabled,
-// quota); each throw is caught here and reported in the result.
+// is reached the history gives way, its largest entries first, but never its last entry: a project
+// that does not fit even then is not stored, and the history is written back as it was. Every
+// storage access may throw (storage disabled, quota); each throw is caught here and reported in the
+// result with its kind: "quota" when the storage is full, "error" otherwise.
 //
 // DOM-free: storage is any object with getItem, setItem and removeItem; settings any object that
 // holds the page's window globals.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+var historyText = QUVO3D.rememberHistory;
 
 var DEFAULT_PROJECT_KEY = 'quvo3d.rememberfile';
 var DEFAULT_HISTORY_KEY = 'quvo3d.rememberfile.history';
 var DEFAULT_HISTORY_LENGTH = 10;
-var DEFAULT_INTERVAL_MS = 2000;
+// An edit is stored within a fraction of a second, so that even a program killed at once loses at
+// most the last moment's keys; the fingerprint that each tick computes is a few numbers.
+var DEFAULT_INTERVAL_MS = 250;
+// Writes of a large project take their time: the next one waits this many times as long.
+var WRITE_SPACING = 4;
 var UNNAMED = 'zarni3d';
 
 function isText(value) {
@@ -79,57 +89,52 @@ function hasVid(project) {
   return project.vid !== undefined && project.vid !== null && String(project.vid) !== '';
 }
 
+function nameOf(project) {
+  return project.name ? project.name : UNNAMED;
+}
+
+// Nothing of the user's in it: no object and no attachment.
+function holdsNothing(file) {
+  if (!isRecord(file)) return true;
+  var objects = Array.isArray(file.objects) ? file.objects.length : 0;
+  var attachments = Array.isArray(file.attachments) ? file.attachments.length : 0;
+  return objects === 0 && attachments === 0;
+}
+
+function printOf(entry) {
+  return isRecord(entry.file) ? fingerprint(entry.file) : null;
+}
+
 // The stored history, newest first; anything else reads as an empty one.
 function readHistory(storage, key) {
-  var list;
-  try {
-    list = JSON.parse(storage.getItem(key));
-  } catch (error) {
-    return [];
-  }
-  return Array.isArray(list) ? list : [];
+  return historyText.read(storage, key).list;
 }
 
-// Writes the list, dropping its oldest entries while it does not fit. {ok, kept} or {ok: false,
-// error} when not even one entry fits (the stored history then stays as it was).
-function writeHistory(storage, key, list) {
-  for (;;) {
-    try {
-      storage.setItem(key, JSON.stringify(list));
-      return { ok: true, kept: list.length };
-    } catch (error) {
-      if (list.length <= 1) return { ok: false, error: error };
-      list.pop();
-    }
-  }
-}
-
-// Makes room by dropping the oldest history entry (the whole value once no entry is left, also when
-// it is no list). False when there was nothing left to drop or the storage refused.
-function dropOldestHistoryEntry(storage, key) {
-  try {
-    if (storage.getItem(key) === null) return false;
-    var list = readHistory(storage, key);
-    list.pop();
-    if (list.length === 0) storage.removeItem(key);
-    else storage.setItem(key, JSON.stringify(list));
-    return true;
-  } catch (error) {
-    return false;
-  }
-}
-
-// Writes the project text, giving way with the history while the text does not fit. {ok, dropped}
-// or {ok: false, error, dropped}; `dropped` counts the history entries given up.
-function writeProject(storage, keys, text) {
-  var dropped = 0;
+// Writes the project text, the history giving way while the text does not fit (see above): first
+// the entries that `earlier` takes for earlier states of this very project, which the text stands
+// for, then the largest others, but never the last of those. {ok, dropped} with the other entries
+// given up, or {ok: false, error, kind} with the history as it was.
+function writeProject(storage, keys, text, earlier) {
+  var before = null;
+  var entries = null;
+  var dropped = [];
   for (;;) {
     try {
       storage.setItem(keys.project, text);
       return { ok: true, dropped: dropped };
     } catch (error) {
-      if (!dropOldestHistoryEntry(storage, keys.history)) return { ok: false, error: error, dropped: dropped };
-      dropped++;
+      if (!historyText.isQuotaError(error)) return { ok: false, error: error, kind: 'error', dropped: [] };
+      if (!entries) entries = (before = readHistory(storage, keys.history)).slice();
+      var own = earlier ? entries.findIndex(earlier) : -1;
+      var others = entries.length - entries.filter(earlier || function () { return false; }).length;
+      var gone = own !== -1 ? own : others > 1 ? historyText.indexOfLargest(entries) : -1;
+      if (gone !== -1) {
+        if (own === -1) dropped.push(entries[gone]);
+        entries.splice(gone, 1);
+        if (historyText.write(storage, keys.history, entries).ok) continue;
+      }
+      if (entries.length !== before.length) historyText.write(storage, keys.history, before);
+      return { ok: false, error: error, kind: 'quota', dropped: [] };
     }
   }
 }
@@ -140,41 +145,42 @@ function isLeftState(entry) {
 }
 
 // Puts a new entry of `entry.project` (whose JSON text is `entry.text`) at the front of the history,
-// saved at `entry.now` and, with `entry.left`, marked as left then; of the project's older entries
-// only those that `keeps` accepts stay. Null when the project gets no entry (no vid), else the
-// result of writeHistory.
-function putFirst(storage, key, entry, keeps, length) {
+// saved at `entry.now` and, with `entry.left`, marked as left then. Of the project's other entries
+// those that `replaces` accepts go; the ordinary ones that stay are marked as left at the time they
+// were saved. Null when the project gets no entry (no vid), else the result of the history write
+// with the new entry as `entry`.
+function putFirst(storage, key, entry, replaces, length) {
   var project = entry.project;
   if (!hasVid(project)) return null;
-  var file;
+  var made;
   try {
-    file = JSON.parse(entry.text);
+    made = historyText.makeEntry({ vid: project.vid, name: nameOf(project), saved: entry.now, left: entry.left ? entry.now : undefined }, entry.text);
   } catch (error) {
     return null;
   }
   var vid = String(project.vid);
-  var list = readHistory(storage, key).filter(function (older) {
-    return isRecord(older) && (String(older.vid) !== vid || keeps(older));
+  var list = [];
+  readHistory(storage, key).forEach(function (older) {
+    if (String(older.vid) !== vid) return list.push(older);
+    if (replaces(older)) return;
+    list.push(isLeftState(older) ? older : historyText.markedLeft(older, typeof older.saved === 'number' ? older.saved : 0));
   });
-  var made = { vid: project.vid, name: project.name ? project.name : UNNAMED, saved: entry.now, file: file };
-  if (entry.left) made.left = entry.now;
   list.unshift(made);
   if (list.length > length) list.length = length;
-  return writeHistory(storage, key, list);
+  var written = historyText.write(storage, key, list, made);
+  written.entry = made;
+  return written;
 }
 
-// The project's ordinary entry, in place of its older one; a left state of it stays.
-function addToHistory(storage, key, project, text, length, now) {
-  return putFirst(storage, key, { project: project, text: text, now: now }, isLeftState, length);
+// The project's entry, in place of its entries that `replaces` accepts (see putFirst).
+function addToHistory(storage, key, project, text, length, now, replaces) {
+  return putFirst(storage, key, { project: project, text: text, now: now }, replaces || function () { return false; }, length);
 }
 
 // Keeps the state of a project that is being replaced as an entry of its own, which the autosave of
-// the incoming project does not overwrite. A project keeps one such entry, its newest; its ordinary
-// entry goes only when it holds the very same state.
-function keepLeftState(storage, key, project, text, length, now) {
-  return putFirst(storage, key, { project: project, text: text, now: now, left: true }, function (older) {
-    return !isLeftState(older) && JSON.stringify(older.file) !== text;
-  }, length);
+// the incoming project does not overwrite; it takes the place of the entries `replaces` accepts.
+function keepLeftState(storage, key, project, text, length, now, replaces) {
+  return putFirst(storage, key, { project: project, text: text, now: now, left: true }, replaces || function () { return false; }, length);
 }
 
 // Removes the left state of that vid and time (it was opened again and is stored as the open
@@ -185,15 +191,32 @@ function forgetLeftState(storage, key, vid, left) {
     return !(isLeftState(entry) && String(entry.vid) === String(vid) && entry.left === left);
   });
   if (kept.length === list.length) return false;
-  return writeHistory(storage, key, kept).ok;
+  return historyText.write(storage, key, kept).ok;
+}
+
+// The state that the storage lost, as far as a note of the last write kept outside it tells: the
+// note `{vid, name, print, lastmodify, saved}` names a state that neither the stored project nor any
+// history entry holds, and the stored project is no later state of it (the note may lag behind a
+// write by a moment). Null when nothing was lost.
+function lostState(note, stored, entries) {
+  if (!isRecord(note) || typeof note.print !== 'string') return null;
+  var same = function (project) {
+    return isRecord(project) && String(project.vid) === String(note.vid) && fingerprint(project) === note.print;
+  };
+  if (same(stored)) return null;
+  if (isRecord(stored) && String(stored.vid) === String(note.vid) && Number(stored.lastmodify) >= Number(note.lastmodify)) return null;
+  if (entries.some(function (entry) { return same(entry.file); })) return null;
+  return { name: isText(note.name) ? note.name : UNNAMED, saved: note.saved };
 }
 
 // The autosaver of one page. Options: storage, keys, historyLength, now (a clock), startDocument (a
-// function that answers the document the page started with, when it was no restore). `tick(root)`
-// answers what it did: {action: "none" | "unchanged" | "unserialisable" | "same" | "failed" |
-// "saved", error, dropped, history}. `leave(root)` keeps the state of a root that is being replaced
-// when it changed since it was opened: {action: "none" | "clean" | "unserialisable" | "kept",
-// history}.
+// function that answers the document the page started with, when it was no restore).
+// `tick(root, force)` answers what it did: {action: "none" | "unchanged" | "waiting" |
+// "unserialisable" | "same" | "failed" | "saved", error, kind, dropped, history, print, written (the
+// characters written)}; a tick comes to a write only once the spacing after the last write has
+// passed, unless `force`. `leave(root)` keeps
+// the state of a root that is being replaced when it changed since it was opened: {action: "none" |
+// "clean" | "unserialisable" | "kept", history}.
 function createAutosaver(options) {
   var storage = options.storage;
   var keys = options.keys;
@@ -205,21 +228,16 @@ function createAutosaver(options) {
   // project, so that a restored project is known to hold changes or not.
   var openedFingerprint;
   var openedKey = keys.project + '.opened';
-  var storedOpened = null;
   var restored = false;
   var supersededChecked = false;
-
-  function storeOpenedFingerprint() {
-    var print = baseline();
-    if (print === storedOpened) return;
-    try {
-      if (print === null) storage.removeItem(openedKey);
-      else storage.setItem(openedKey, print);
-      storedOpened = print;
-    } catch (error) {
-      // Tried again at the next write; until then a replaced restored project is kept.
-    }
-  }
+  // The open root's lineage: the history entry written last for it (`own`: {saved, print}) and the
+  // fingerprint of the state it was opened from (`origin`). A root that replaced a state of the same
+  // project that held no changes (so is in its file) inherits that state's lineage as well.
+  var lineage = { own: null, origin: null };
+  var inherited = null;
+  var leftClean = null;
+  var openedProject = null;
+  var nextWriteAt = 0;
 
   function baseline() {
     if (openedFingerprint !== undefined) return openedFingerprint;
@@ -227,9 +245,48 @@ function createAutosaver(options) {
     return isRecord(start) ? fingerprint(start) : null;
   }
 
+  function storeOpenedFingerprint() {
+    var print = baseline();
+    try {
+      if (print === null) storage.removeItem(openedKey);
+      else storage.setItem(openedKey, print);
+    } catch (error) {
+      // Written again with the next project; until then a replaced restored project is kept.
+    }
+  }
+
+  // Whether `entry` is an earlier state of `root` (whose fingerprint is `print`): of its vid, and
+  // written by this autosaver, the state it was opened from, the state itself, or one that holds
+  // nothing.
+  function currentLineage() {
+    return { own: lineage.own, origin: lineage.origin !== null ? lineage.origin : baseline() };
+  }
+
+  function inLineage(line, entry, entryPrint) {
+    if (!line) return false;
+    if (line.own && entry.saved === line.own.saved && entryPrint === line.own.print) return true;
+    return !isLeftState(entry) && line.origin !== null && entryPrint === line.origin;
+  }
+
+  function ownState(root, print) {
+    var current = currentLineage();
+    var vid = hasVid(root) ? String(root.vid) : null;
+    return function (entry) {
+      if (vid === null || String(entry.vid) !== vid) return false;
+      var entryPrint = printOf(entry);
+      if (entryPrint === print || holdsNothing(entry.file)) return true;
+      return inLineage(current, entry, entryPrint) || inLineage(inherited, entry, entryPrint);
+    };
+  }
+
+  function noteOwn(result, print) {
+    if (result && result.ok) lineage.own = { saved: result.entry.saved, print: print };
+  }
+
   // A start without restore (a handed-over file, a project from an address) replaces the project
   // stored by the last session: before the first write takes its place, it is kept like any left
-  // project with changes, unless it is the very text about to be written.
+  // project with changes, unless it is the very text about to be written or the history holds it
+  // already (where the rule above keeps it).
   function keepSupersededProject(text) {
     if (supersededChecked || restored) return;
     supersededChecked = true;
@@ -249,7 +306,11 @@ function createAutosaver(options) {
       return;
     }
     if (!isRecord(stored) || !Array.isArray(stored.objects) || fingerprint(stored) === storedPrint) return;
-    keepLeftState(storage, keys.history, stored, storedText, options.historyLength, now());
+    var print = fingerprint(stored);
+    var kept = readHistory(storage, keys.history).some(function (entry) {
+      return String(entry.vid) === String(stored.vid) && printOf(entry) === print;
+    });
+    if (!kept) keepLeftState(storage, keys.history, stored, storedText, options.historyLength, now(), ownState(stored, print));
   }
 
   return {
@@ -259,6 +320,10 @@ function createAutosaver(options) {
       restored = true;
       lastSavedText = text;
       lastFingerprint = fingerprint(project);
+      lineage = { own: null, origin: lastFingerprint };
+      inherited = null;
+      openedProject = project;
+      var storedOpened = null;
       try {
         storedOpened = storage.getItem(openedKey);
       } catch (error) {
@@ -266,26 +331,41 @@ function createAutosaver(options) {
       }
       openedFingerprint = typeof storedOpened === 'string' ? storedOpened : null;
     },
-    // A project became the open root; `inNoFile` when its state is kept nowhere else.
+    // A project became the open root; `inNoFile` when its state is kept nowhere else. Told again of
+    // the same project, only that changes.
     opened: function (project, inNoFile) {
-      openedFingerprint = inNoFile || !isRecord(project) ? null : fingerprint(project);
+      var print = isRecord(project) ? fingerprint(project) : null;
+      openedFingerprint = inNoFile ? null : print;
+      if (project === openedProject) return;
+      openedProject = project;
+      var sameProject = leftClean && isRecord(project) && hasVid(project) && leftClean.vid === String(project.vid);
+      inherited = sameProject ? leftClean.lineage : null;
+      leftClean = null;
+      lineage = { own: null, origin: print };
     },
     leave: function (root) {
+      leftClean = null;
       if (!isRecord(root)) return { action: 'none' };
       var from = baseline();
-      if (from !== null && fingerprint(root) === from) return { action: 'clean' };
+      var print = fingerprint(root);
+      if (from !== null && print === from) {
+        if (hasVid(root)) leftClean = { vid: String(root.vid), lineage: currentLineage() };
+        return { action: 'clean' };
+      }
       var text;
       try {
         text = JSON.stringify(root);
       } catch (error) {
         return { action: 'unserialisable', error: error };
       }
-      return { action: 'kept', history: keepLeftState(storage, keys.history, root, text, options.historyLength, now()) };
+      return { action: 'kept', history: keepLeftState(storage, keys.history, root, text, options.historyLength, now(), ownState(root, print)) };
     },
-    tick: function (root) {
+    tick: function (root, force) {
       if (!isRecord(root)) return { action: 'none' };
       var print = fingerprint(root);
       if (lastSavedText !== null && print === lastFingerprint) return { action: 'unchanged' };
+      var started = now();
+      if (!force && started < nextWriteAt) return { action: 'waiting' };
       var text;
       try {
         text = JSON.stringify(root);
@@ -297,13 +377,16 @@ function createAutosaver(options) {
         return { action: 'same' };
       }
       keepSupersededProject(text);
-      var written = writeProject(storage, keys, text);
-      if (!written.ok) return { action: 'failed', error: written.error, dropped: written.dropped };
+      var written = writeProject(storage, keys, text, ownState(root, print));
+      if (!written.ok) return { action: 'failed', error: written.error, kind: written.kind, dropped: [] };
       lastSavedText = text;
       lastFingerprint = print;
       storeOpenedFingerprint();
-      var history = addToHistory(storage, keys.history, root, text, options.historyLength, now());
-      return { action: 'saved', dropped: written.dropped, history: history };
+      var added = addToHistory(storage, keys.history, root, text, options.historyLength, now(), ownState(root, print));
+      noteOwn(added, print);
+      nextWriteAt = now() + WRITE_SPACING * (now() - started);
+      var characters = text.length + (added && added.ok ? added.length : 0);
+      return { action: 'saved', dropped: written.dropped, history: added, print: print, written: characters };
     },
   };
 }
@@ -319,6 +402,7 @@ QUVO3D.rememberStore = {
   keepLeftState: keepLeftState,
   forgetLeftState: forgetLeftState,
   isLeftState: isLeftState,
+  lostState: lostState,
   writeProject: writeProject,
   createAutosaver: createAutosaver,
 };

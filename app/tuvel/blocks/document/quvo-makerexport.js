@@ -1,7 +1,7 @@
 // The maker export `QUVO3D.doc.makerExport`: the buttons of printer, mill, lathe and manufacturer
 // rows send the open project as a ".zarni" file to a web service with an HTTP POST, either to the
 // upload endpoint that the locale profile configures ("remote") or to the address that the user typed
-// into the object itself ("paramUrl"). Every outcome reaches the user as one German alert.
+// into the object itself ("paramUrl"). Every outcome reaches the user as one alert.
 //
 // What leaves the program goes only to an absolute http or https address, and only after the user
 // has confirmed the destination's host. The fixed endpoint gets no cookies. An answer that is a web
@@ -9,19 +9,30 @@
 // no scripts, no access to the program's page, its stored data or the native commands, which the
 // shell offers to every frame of a local page.
 //
-// A request that fails tells nothing of why: a refused connection and a service of another origin
-// that does not let the page read its reply look alike. So a failed request is followed by a bare
-// request to the same address that sends nothing and needs no readable reply: when that one gets no
-// answer either, the file did not leave, and the failure is told as "Upload-Fehler: " or
-// "Sende-Fehler: " with the reason; when it gets an answer, the service was there and may have
-// taken the file, which is what the user is told. The same holds for a reply whose body cannot be
-// read.
+// A sending shows at once, as a busy line among the notices and on its button (`aria-busy`), and
+// the project is never sent twice to one address while a sending to it runs: a click meanwhile is
+// told so and sends nothing. Every wait is bounded (`limits`): the address is first asked whether it
+// answers at all, with a bare request that sends nothing; and the upload then has a time of its own
+// that grows with the file. A failed request tells nothing of why (a refused connection, one closed
+// after the upload was read, and a service of another origin that does not let the page read its
+// reply look alike), so the first request decides: when it gets no answer, nothing was sent, and the
+// failure is told as "Upload-Fehler: " or "Sende-Fehler: " with "no connection" or "no answer";
+// once it got one, a failure or time-out of the upload may have come after the file arrived, which
+// is what the user is told, so that nothing invites a second sending of what arrived.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
 var DEFAULT_URL_FIELD = 'sendfile.url';
 var ANSWER_PREVIEW_LENGTH = 200;
 var HTML_ANSWER = /<(html|!doctype)/i;
+
+// How long the first request may wait for any answer, and the upload for its answer: a base time,
+// and more for a larger file (a slow school line sends some 100 kB a second).
+var limits = { reachMs: 15000, answerMs: 60000, msPerKilobyte: 10 };
+
+// The addresses being sent to, and the buttons (vid and key) whose sending runs.
+var sendingTo = new Set();
+var sendingButtons = new Set();
 
 function hasOwn(record, key) {
   return Object.prototype.hasOwnProperty.call(record, key);
@@ -102,38 +113,144 @@ function noAnswer(address, error) {
   return QUVO3D.locale.text('maker.noAnswer', 'Keine Verbindung zu {host} ({reason}).', { host: address.host, reason: messageOf(error) });
 }
 
-// Resolves with whether anything at the address answers at all.
-function answers(address) {
-  return Promise.resolve()
-    .then(function () { return window.fetch(address.href, { method: 'HEAD', mode: 'no-cors', credentials: 'omit', cache: 'no-store' }); })
-    .then(function () { return true; }, function () { return false; });
+function seconds(ms) {
+  return Math.round(ms / 1000);
 }
 
-// Posts the form made by `makeForm` and hands the response to `onResponse`. A form that cannot be
-// made is told with `failurePrefix`; so is a request that got no answer, while a request or reply
-// that failed after the service answered may have delivered the file (see the opening notes).
-function post(address, makeForm, init, failurePrefix, onResponse) {
+// A request that ends at its time limit rejects with this marker.
+function TimeUp(ms) {
+  this.ms = ms;
+}
+
+// Runs `work(signal)` (a promise) for at most `ms`: then its request is aborted through the signal
+// and the promise rejects with a TimeUp.
+function within(ms, work) {
+  var controller = typeof AbortController === 'function' ? new AbortController() : null;
+  var timer = null;
+  var late = new Promise(function (resolve, reject) {
+    timer = window.setTimeout(function () {
+      if (controller) controller.abort();
+      reject(new TimeUp(ms));
+    }, ms);
+  });
+  var working = Promise.resolve().then(function () { return work(controller ? controller.signal : undefined); });
+  return Promise.race([working, late]).then(function (value) {
+    window.clearTimeout(timer);
+    return value;
+  }, function (error) {
+    window.clearTimeout(timer);
+    throw error;
+  });
+}
+
+// Resolves once anything at the address has answered a bare request; rejects with why not.
+function reach(address) {
+  return within(limits.reachMs, function (signal) {
+    return window.fetch(address.href, { method: 'HEAD', mode: 'no-cors', credentials: 'omit', cache: 'no-store', signal: signal });
+  });
+}
+
+function notReached(address, failurePrefix, error) {
+  if (error instanceof TimeUp) {
+    return failurePrefix + QUVO3D.locale.text('maker.notReached', '{host} hat nach {seconds} s nicht geantwortet. Das Projekt wurde nicht gesendet.',
+      { host: address.host, seconds: seconds(error.ms) });
+  }
+  return failurePrefix + noAnswer(address, error);
+}
+
+// The upload failed or timed out after the address had answered: the file may be there.
+function mayHaveArrived(address, error) {
+  if (error instanceof TimeUp) {
+    return QUVO3D.locale.text('maker.noReply', '{host} hat nach {seconds} s nicht geantwortet. Das Projekt kann trotzdem angekommen sein.',
+      { host: address.host, seconds: seconds(error.ms) });
+  }
+  return unreadableReply(address, error);
+}
+
+function buttonMark(mark) {
+  return mark ? mark.vid + '\n' + mark.key : null;
+}
+
+// The buttons of the mark's row and key, as the panel shows them now.
+function markedButtons(mark) {
+  if (!mark) return [];
+  return Array.prototype.filter.call(document.querySelectorAll('.item .maker-btn'), function (button) {
+    var row = button.closest('.item');
+    return button.getAttribute('data-maker-key') === mark.key && row && row.getAttribute('data-vid') === mark.vid;
+  });
+}
+
+function showSending(mark, sending) {
+  var id = buttonMark(mark);
+  if (id !== null) {
+    if (sending) sendingButtons.add(id);
+    else sendingButtons.delete(id);
+  }
+  markedButtons(mark).forEach(function (button) {
+    if (sending) {
+      button.setAttribute('aria-busy', 'true');
+      button.setAttribute('aria-disabled', 'true');
+    } else {
+      button.removeAttribute('aria-busy');
+      button.removeAttribute('aria-disabled');
+    }
+  });
+}
+
+// Whether the sending of that row's button runs (the panel draws the button busy then).
+function isSending(vid, key) {
+  return sendingButtons.has(buttonMark({ vid: String(vid), key: String(key) }));
+}
+
+// Sends the form made by `makeForm` to the address after the user has confirmed it; the steps and
+// their messages are described at the top. `readAnswer(response)` reads what is to be told of the
+// response (within the upload's time) and gives the function that tells it, which runs once the
+// sending has ended. `mark` names the button ({vid, key}) that shows the sending.
+function send(address, makeForm, init, failurePrefix, readAnswer, mark) {
+  if (sendingTo.has(address.href)) {
+    window.alert(QUVO3D.locale.text('maker.alreadySending', 'Das Projekt wird schon an {host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.',
+      { host: address.host }));
+    return Promise.resolve();
+  }
+  if (!confirmDestination(address)) return Promise.resolve();
   var form;
+  var fileBytes;
   try {
     form = makeForm();
+    fileBytes = form.get('file').size;
   } catch (error) {
     window.alert(failurePrefix + messageOf(error));
     return Promise.resolve();
   }
-  init.method = 'POST';
-  init.body = form;
-  function unreadable(error) {
-    return answers(address).then(function (answered) {
-      window.alert(answered ? unreadableReply(address, error) : failurePrefix + noAnswer(address, error));
+  sendingTo.add(address.href);
+  showSending(mark, true);
+  var line = QUVO3D.notice.busy(QUVO3D.locale.text('maker.sending', 'Das Projekt wird an {host} gesendet …', { host: address.host }));
+  var answerMs = limits.answerMs + Math.ceil(fileBytes / 1024) * limits.msPerKilobyte;
+  var reached = false;
+  function upload(signal) {
+    init.method = 'POST';
+    init.body = form;
+    init.signal = signal;
+    return window.fetch(address.href, init).then(function (response) {
+      return Promise.resolve().then(function () { return readAnswer(response); }).then(null, function (error) {
+        return function () { window.alert(unreadableReply(address, error)); };
+      });
     });
   }
-  return Promise.resolve()
-    .then(function () { return window.fetch(address.href, init); })
-    .then(function (response) {
-      return Promise.resolve().then(function () { return onResponse(response); }).then(null, function (error) {
-        window.alert(unreadableReply(address, error));
-      });
-    }, unreadable);
+  return reach(address)
+    .then(function () {
+      reached = true;
+      return within(answerMs, upload);
+    })
+    .then(null, function (error) {
+      return function () { window.alert(reached ? mayHaveArrived(address, error) : notReached(address, failurePrefix, error)); };
+    })
+    .then(function (tell) {
+      line.end();
+      showSending(mark, false);
+      sendingTo.delete(address.href);
+      tell();
+    });
 }
 
 function closeAnswer() {
@@ -176,7 +293,8 @@ function showAnswer(host, content) {
   close.focus();
 }
 
-function uploadToRemote(documentValue, button) {
+// `object` (optional) is the row whose button sends.
+function uploadToRemote(documentValue, button, object) {
   var key = button.key;
   if (!button.remoteUrl) {
     window.alert('Kein remoteUrl für ' + key + ' konfiguriert.');
@@ -187,20 +305,19 @@ function uploadToRemote(documentValue, button) {
     window.alert('Upload-Fehler: ' + notHttp());
     return Promise.resolve();
   }
-  if (!confirmDestination(address)) return Promise.resolve();
   function makeForm() {
     return projectForm(documentValue, [['target', button.remoteTarget || key], ['buttonKey', key]]);
   }
-  return post(address, makeForm, { credentials: 'omit' }, 'Upload-Fehler: ', function (response) {
-    if (!response.ok) {
-      window.alert('Upload-Fehler: HTTP ' + response.status);
-      return undefined;
-    }
+  var mark = object ? { vid: String(object.vid), key: String(key) } : null;
+  return send(address, makeForm, { credentials: 'omit' }, 'Upload-Fehler: ', function (response) {
+    if (!response.ok) return function () { window.alert('Upload-Fehler: HTTP ' + response.status); };
     return response.text().then(function (text) {
-      if (text !== '' && HTML_ANSWER.test(text)) showAnswer(address.host, { html: text });
-      else window.alert('Server-Antwort: ' + (text === '' ? '(leer)' : text.substring(0, ANSWER_PREVIEW_LENGTH)));
+      return function () {
+        if (text !== '' && HTML_ANSWER.test(text)) showAnswer(address.host, { html: text });
+        else window.alert('Server-Antwort: ' + (text === '' ? '(leer)' : text.substring(0, ANSWER_PREVIEW_LENGTH)));
+      };
     });
-  });
+  }, mark);
 }
 
 function present(value) {
@@ -226,20 +343,21 @@ function uploadToParamUrl(object, documentValue, button) {
     window.alert('Sende-Fehler: ' + notHttp());
     return Promise.resolve();
   }
-  if (!confirmDestination(address)) return Promise.resolve();
   function makeForm() {
     return projectForm(documentValue, [['vid', object.vid], ['buttonKey', button.key]]);
   }
-  return post(address, makeForm, { credentials: 'same-origin' }, 'Sende-Fehler: ', function (response) {
+  return send(address, makeForm, { credentials: 'same-origin' }, 'Sende-Fehler: ', function (response) {
     var landing = response.redirected ? httpAddress(response.url) : null;
-    if (landing) showAnswer(landing.host, { url: landing.href });
-    else if (!response.ok) window.alert('Sende-Fehler: HTTP ' + response.status);
-    else window.alert('Erfolgreich gesendet.');
-  });
+    return function () {
+      if (landing) showAnswer(landing.host, { url: landing.href });
+      else if (!response.ok) window.alert('Sende-Fehler: HTTP ' + response.status);
+      else window.alert('Erfolgreich gesendet.');
+    };
+  }, { vid: String(object.vid), key: String(button.key) });
 }
 
 function toRemote(object, button, documentValue) {
-  return uploadToRemote(documentValue, button);
+  return uploadToRemote(documentValue, button, object);
 }
 
 function toParamUrl(object, button, documentValue) {
@@ -313,4 +431,6 @@ QUVO3D.doc.makerExport = {
   dispatchMenu: dispatchMenu,
   uploadToRemote: uploadToRemote,
   uploadToParamUrl: uploadToParamUrl,
+  isSending: isSending,
+  limits: limits,
 };

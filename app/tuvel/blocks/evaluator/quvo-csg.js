@@ -401,6 +401,9 @@ registerIn(branches, 'polygons', function (object, ev) {
     }
   });
   if (solids.length === 0) return ev.finished(new CSG());
+  // One file is taken as it is read: the union would join its nearly flat neighbours into new
+  // polygons, and with them the corners its reader moved a hair apart where parts touch.
+  if (solids.length === 1) return solids[0];
   return solids.reduce(function (result, solid) { return result.union(solid); }, new CSG());
 });
 

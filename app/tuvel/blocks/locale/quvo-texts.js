@@ -16,8 +16,13 @@
 // 3. A text shown in markup built once at start (a tooltip of the top bar) also names its key in
 //    `data-text-title` or `data-text-label`; `relabel` gives such elements the new language's text
 //    after a language change.
+// 4. A reason the geometry engine writes (in German, for the geometry tool and the console too)
+//    goes word for word under `messages.engine` in every table; the page shows it through
+//    `fromGerman (text, 'engine')`, which puts each piece made from one of those texts into the
+//    user's language.
 //
-// Texts that the specification of the program fixes stay as they stand and do not come here.
+// Texts that have their own place in the profiles (labels, type names, menus) and the program's
+// fixed messages stay where they are and do not come here.
 //
 // Pure logic apart from `relabel`; loads in Node and in workers (where no profile is loaded and the
 // German texts are answered).
@@ -56,6 +61,51 @@ locale.text = function (key, german, values) {
   var found = profileMessage(locale.data, key);
   return fillIn(found === undefined ? String(german) : found, values);
 };
+
+// A text that another part of the program put together in German from the German texts of one
+// section (the geometry engine's reasons, which the geometry tool and the console read as well), in
+// the user's language: each piece of it that one of the section's German texts makes, with its
+// values, becomes that text of the active profile with the same values. Longer texts are matched
+// first, so that a text holding another is taken whole. Without a profile the text stays as it is.
+locale.fromGerman = function (text, section) {
+  var result = String(text);
+  var german = profileSection(globalScope.QUVO3DlocaleJson, section);
+  var shown = profileSection(locale.data, section);
+  if (!german || !shown || german === shown) return result;
+  Object.keys(german).filter(function (key) {
+    return typeof german[key] === 'string' && german[key] !== '' && typeof shown[key] === 'string' && shown[key] !== '';
+  }).sort(function (a, b) { return german[b].length - german[a].length; }).forEach(function (key) {
+    var found = templatePattern(german[key]);
+    result = result.replace(found.pattern, function () {
+      var values = {};
+      for (var i = 0; i < found.names.length; i++) values[found.names[i]] = arguments[i + 1];
+      return fillIn(shown[key], values);
+    });
+  });
+  return result;
+};
+
+// The section of a profile's `messages`, or undefined.
+function profileSection(data, section) {
+  var messages = hasOwn(data, 'messages') ? data.messages : undefined;
+  return hasOwn(messages, section) && messages[section] !== null && typeof messages[section] === 'object' ? messages[section] : undefined;
+}
+
+// {pattern, names} that finds a text made from the template, each value a group (the last one
+// reaching as far as it can when nothing follows it).
+function templatePattern(template) {
+  var pieces = template.split(PLACEHOLDER);
+  var names = [];
+  var source = '';
+  for (var i = 0; i < pieces.length; i++) {
+    if (i % 2 === 0) source += pieces[i].replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    else {
+      names.push(pieces[i]);
+      source += i === pieces.length - 2 && pieces[i + 1] === '' ? '([\\s\\S]+)' : '([\\s\\S]+?)';
+    }
+  }
+  return { pattern: new RegExp(source, 'g'), names: names };
+}
 
 // Gives every element below `root` (the document by default) that names a text key the active
 // profile's text, or the embedded German profile's where the active one has none.

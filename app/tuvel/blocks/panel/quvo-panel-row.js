@@ -246,7 +246,9 @@ function makerButtons(item) {
     var icon = QUVO3D.icon(entry.icon);
     var items = Array.isArray(entry.items) ? entry.items : [];
     var withMenu = isActive && items.length > 0;
-    var html = '<button type="button" class="maker-btn" data-maker-key="' + esc(key) + '" title="' + esc(label) + '" onclick="' +
+    // A sending of this button that runs shows as long as it runs, also on a row drawn anew.
+    var sending = typeof maker.isSending === 'function' && maker.isSending(item.vid, key) ? ' aria-busy="true" aria-disabled="true"' : '';
+    var html = '<button type="button" class="maker-btn" data-maker-key="' + esc(key) + '" title="' + esc(label) + '"' + sending + ' onclick="' +
       (withMenu ? 'QUVO3D.doc.makerExport.showMenu(this.getAttribute(\'data-maker-key\'), this)' :
         'QUVO3D.doc.makerExport.dispatch(this.getAttribute(\'data-maker-key\'), this)') + '">' +
       '<span class="maker-btn-icon">' + (icon !== '' ? icon : esc(entry.icon || key)) + '</span>' +

@@ -7,9 +7,9 @@
 // were requested under an older generation belong to a document that is no longer open.
 //
 // `requestViews (file, vids, resolution)` asks for the views of many objects at once, as opening a
-// project does: the first VIEWS_AT_ONCE go out at once, the rest in the following tasks,
-// VIEWS_PER_TASK at a time, so that tens of thousands of requests do not hold the page in one
-// task. Until it goes out a request waits in `pending` like one behind a request in flight: the
+// project does: the first VIEWS_AT_ONCE go out at once, the rest in the following tasks, each
+// task sending for at most SLICE_MS (a road whose requests cost more sends fewer per task), so that
+// tens of thousands of requests do not hold the page in one task. Until it goes out a request waits in `pending` like one behind a request in flight: the
 // queue owes its view (the camera's fit waits for it), a newer request for the object replaces it,
 // and a clearing forgets it. The requests that go out later share what the first ones prepared for
 // the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
@@ -19,7 +19,7 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 
 var DEFAULT_RESOLUTION = 32;
 var VIEWS_AT_ONCE = 500;
-var VIEWS_PER_TASK = 1000;
+var SLICE_MS = 40;
 
 var viewQueue = {
   inFlight: new Set(),
@@ -96,13 +96,16 @@ asyncNs.requestView = function (file, vid, resolution) {
 
 function sendLater() {
   laterTimer = null;
-  var slice = later.splice(0, VIEWS_PER_TASK);
-  slice.forEach(function (vid) {
+  var until = performance.now() + SLICE_MS;
+  var sent = 0;
+  while (sent < later.length && (sent === 0 || performance.now() < until)) {
+    var vid = later[sent++];
     var request = viewQueue.pending.get(vid);
-    if (!request || viewQueue.inFlight.has(vid)) return;
+    if (!request || viewQueue.inFlight.has(vid)) continue;
     viewQueue.pending.delete(vid);
     dispatch(vid, request.file, request.resolution);
-  });
+  }
+  later.splice(0, sent);
   if (later.length > 0) laterTimer = setTimeout(sendLater, 0);
   else endLater();
 }

@@ -3,7 +3,9 @@
 // face (numbers that are not finite, corners on one line) are left out, and for binary files counted
 // on the console; `hasStlTriangles` tells whether a file yields any triangle, so that an import can
 // refuse a file that yields none before it adds anything. It also holds the two import hooks through which every newly imported STL
-// attachment passes, so that an addon can reduce or split large meshes in their place.
+// attachment passes, so that an addon can reduce or split large meshes in their place. Parts of a
+// mesh that touch along an edge are moved a hair apart there, as the engine's STL reader moves them
+// (its rule joins this block as the part stl-sheets, made from engine/stl/sheets.js).
 //
 // Runs in the page and in the geometry worker: it needs the CSG library at call time only and
 // touches no page state.
@@ -55,7 +57,117 @@ function triangle(ax, ay, az, bx, by, bz, cx, cy, cz) {
   ]);
 }
 
-function solidOf(polygons) {
+// The triangles of a file as they are read (room for `capacity` at first, more as they come): their
+// nine coordinates each, and their indices in the file, for the console's count of triangles that
+// fail. Typed arrays keep a large mesh from being held as millions of separate numbers.
+function Triangles(capacity) {
+  this.count = 0;
+  this.all = new Float64Array(9 * Math.max(1, capacity));
+  this.indices = new Int32Array(Math.max(1, capacity));
+}
+
+Triangles.prototype.add = function (index, ax, ay, az, bx, by, bz, cx, cy, cz) {
+  if (this.count === this.indices.length) {
+    var grown = new Float64Array(2 * this.all.length);
+    grown.set(this.all);
+    this.all = grown;
+    var indices = new Int32Array(2 * this.indices.length);
+    indices.set(this.indices);
+    this.indices = indices;
+  }
+  var at = 9 * this.count;
+  var all = this.all;
+  all[at] = ax;
+  all[at + 1] = ay;
+  all[at + 2] = az;
+  all[at + 3] = bx;
+  all[at + 4] = by;
+  all[at + 5] = bz;
+  all[at + 6] = cx;
+  all[at + 7] = cy;
+  all[at + 8] = cz;
+  this.indices[this.count++] = index;
+};
+
+Triangles.prototype.coordinates = function () {
+  return this.all.subarray(0, 9 * this.count);
+};
+
+// {vertProperties, triVerts} of the triangles, corners at one position joined (0 and -0 alike). The
+// positions are found through a hash table of their numbers' bits: large meshes have hundreds of
+// thousands of corners, which texts as keys would make slow.
+function indexedMesh(coordinates) {
+  var corners = coordinates.length / 3;
+  var size = 2;
+  while (size < 2 * corners) size *= 2;
+  var table = new Int32Array(size).fill(-1);
+  var positions = new Float64Array(coordinates.length);
+  var triVerts = new Uint32Array(corners);
+  var point = new Float64Array(3);
+  var bits = new Uint32Array(point.buffer);
+  var count = 0;
+  var mask = size - 1;
+  for (var c = 0; c < corners; c++) {
+    var x = coordinates[3 * c] + 0;
+    var y = coordinates[3 * c + 1] + 0;
+    var z = coordinates[3 * c + 2] + 0;
+    point[0] = x;
+    point[1] = y;
+    point[2] = z;
+    var slot = 0;
+    for (var word = 0; word < 6; word++) slot = Math.imul(slot ^ bits[word], 0x9e3779b1);
+    // The high bits of a product fold into the low ones that pick the slot.
+    slot = Math.imul(slot ^ (slot >>> 16), 0x85ebca6b);
+    slot = (slot ^ (slot >>> 13)) & mask;
+    var vertex = table[slot];
+    while (vertex !== -1 && !(positions[3 * vertex] === x && positions[3 * vertex + 1] === y && positions[3 * vertex + 2] === z)) {
+      slot = (slot + 1) & mask;
+      vertex = table[slot];
+    }
+    if (vertex === -1) {
+      vertex = count++;
+      table[slot] = vertex;
+      positions[3 * vertex] = x;
+      positions[3 * vertex + 1] = y;
+      positions[3 * vertex + 2] = z;
+    }
+    triVerts[c] = vertex;
+  }
+  return { vertProperties: positions.subarray(0, 3 * count), triVerts: triVerts };
+}
+
+// The coordinates of the triangles with the parts of the mesh that touch along an edge (an edge of
+// more than two triangles) moved a hair apart there, by the engine's own rule (QUVO3D.stlSheets,
+// made from engine/stl/sheets.js); the coordinates as read when no part touches another so. Without
+// it a file written from the solid would have the edge at one place again, where slicers pair its
+// triangles by their order in the file and, after the booleans have reordered them, flip facets and
+// measure another object than the input.
+function partedCoordinates(coordinates) {
+  var mesh = indexedMesh(coordinates);
+  var parted = QUVO3D.stlSheets.separatedSheets(mesh.vertProperties, mesh.triVerts);
+  if (!parted) return coordinates;
+  var moved = new Float64Array(coordinates.length);
+  for (var c = 0; c < parted.triVerts.length; c++) {
+    for (var axis = 0; axis < 3; axis++) moved[3 * c + axis] = parted.vertProperties[3 * parted.triVerts[c] + axis];
+  }
+  return moved;
+}
+
+// The solid of the triangles read; a triangle the library cannot take is left out and counted in
+// `failed` (when given).
+function solidOf(triangles, failed) {
+  var coordinates = partedCoordinates(triangles.coordinates());
+  var polygons = [];
+  for (var t = 0; t < triangles.count; t++) {
+    var f = 9 * t;
+    try {
+      polygons.push(triangle(coordinates[f], coordinates[f + 1], coordinates[f + 2], coordinates[f + 3], coordinates[f + 4],
+        coordinates[f + 5], coordinates[f + 6], coordinates[f + 7], coordinates[f + 8]));
+    } catch (error) {
+      if (failed) failed.add(triangles.indices[t]);
+      else throw error;
+    }
+  }
   return polygons.length === 0 ? new CSG() : CSG.fromPolygons(polygons);
 }
 
@@ -107,16 +219,14 @@ function walkStlBinary(bytes, visit) {
 
 function parseStlBinary(data) {
   var failed = new SkipCount('Dreiecke mit Polygon-Fehler uebersprungen');
-  var polygons = [];
-  walkStlBinary(asBytes(data), function (i, ax, ay, az, bx, by, bz, cx, cy, cz) {
-    try {
-      polygons.push(triangle(ax, ay, az, bx, by, bz, cx, cy, cz));
-    } catch (error) {
-      failed.add(i);
-    }
+  var bytes = asBytes(data);
+  var triangles = new Triangles(bytes.length >= FIRST_TRIANGLE ? Math.floor((bytes.length - FIRST_TRIANGLE) / TRIANGLE_BYTES) : 0);
+  walkStlBinary(bytes, function (i, ax, ay, az, bx, by, bz, cx, cy, cz) {
+    triangles.add(i, ax, ay, az, bx, by, bz, cx, cy, cz);
   });
+  var solid = solidOf(triangles, failed);
   failed.report();
-  return solidOf(polygons);
+  return solid;
 }
 
 // Keywords may be separated by any white space, and written in any letter case.
@@ -172,11 +282,11 @@ function walkStlAscii(text, visit) {
 }
 
 function parseStlAscii(text) {
-  var polygons = [];
+  var triangles = new Triangles(1024);
   walkStlAscii(text, function (k, ax, ay, az, bx, by, bz, cx, cy, cz) {
-    polygons.push(triangle(ax, ay, az, bx, by, bz, cx, cy, cz));
+    triangles.add(k, ax, ay, az, bx, by, bz, cx, cy, cz);
   });
-  return solidOf(polygons);
+  return solidOf(triangles, null);
 }
 
 function base64Bytes(base64) {

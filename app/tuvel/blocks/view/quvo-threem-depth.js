@@ -8,7 +8,11 @@
 // a face stay apart and keep offset 0. The grouping is rebuilt only when the set of meshes or the
 // order changed, and offsets are applied once per frame (`applyIfPending`, called by the loop just
 // before drawing): a batch of arriving meshes costs one regrouping, not one per mesh. The pairs
-// that overlap are found by a sweep along X, which gives the same groups as comparing every pair.
+// that overlap are found through a grid of cells as large as a typical box, each box listed in
+// the cells it covers, so that a box is compared only with its neighbours: the same groups as
+// comparing every pair, in time that grows with the number of meshes. The few boxes that cover
+// very many cells (a base plate under everything) are compared with every box instead. A mesh's
+// world box is kept while the mesh stays where it is.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var threem = (QUVO3D.threem = QUVO3D.threem || {});
@@ -52,43 +56,104 @@ function shrunkBox(box) {
   return { min: min, max: max };
 }
 
-function overlapOn(a, b, axis) {
-  return a.min[axis] <= b.max[axis] && b.min[axis] <= a.max[axis];
+function overlap(a, b) {
+  return a.min[0] <= b.max[0] && b.min[0] <= a.max[0] && a.min[1] <= b.max[1] && b.min[1] <= a.max[1] &&
+    a.min[2] <= b.max[2] && b.min[2] <= a.max[2];
 }
 
-// vid → the list of its group's vids in list order, for every vid of the list. `boxOf(vid)` gives
-// the vid's world box or null.
+// A box covering more cells than this is compared with every box.
+var MOST_CELLS = 64;
+
+// The cell size: twice the median of the boxes' largest extents (a typical box then covers one to
+// eight cells, most often fewer than four).
+function cellSize(boxes) {
+  var extents = [];
+  boxes.forEach(function (box) {
+    if (box) extents.push(Math.max(box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]));
+  });
+  extents.sort(function (a, b) { return a - b; });
+  var median = extents.length > 0 ? extents[extents.length >> 1] : 1;
+  return median > 1e-6 ? 2 * median : 1e-6;
+}
+
+// Calls `pair(i, j)` for the overlapping boxes (a pair may come more than once). Every box notes
+// the numbers of the cells it covers; sorted, the notes of one cell stand together.
+function overlappingPairs(boxes, pair) {
+  var size = cellSize(boxes);
+  var count = boxes.length;
+  var notes = [];
+  var wide = [];
+  boxes.forEach(function (box, i) {
+    if (!box) return;
+    var x0 = Math.floor(box.min[0] / size), x1 = Math.floor(box.max[0] / size);
+    var y0 = Math.floor(box.min[1] / size), y1 = Math.floor(box.max[1] / size);
+    var z0 = Math.floor(box.min[2] / size), z1 = Math.floor(box.max[2] / size);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1) > MOST_CELLS) {
+      wide.push(i);
+      return;
+    }
+    for (var x = x0; x <= x1; x++) {
+      for (var y = y0; y <= y1; y++) {
+        for (var z = z0; z <= z1; z++) {
+          // Cells whose numbers collide share their notes, which costs comparisons only.
+          var cell = ((x * 73856093) ^ (y * 19349663) ^ (z * 83492791)) & 0x3fffffff;
+          notes.push(cell * count + i);
+        }
+      }
+    }
+  });
+  var sorted = Float64Array.from(notes).sort();
+  for (var first = 0; first < sorted.length;) {
+    var cell = Math.floor(sorted[first] / count);
+    var end = first + 1;
+    while (end < sorted.length && Math.floor(sorted[end] / count) === cell) end++;
+    for (var a = first; a < end; a++) {
+      var i = sorted[a] % count;
+      for (var b = a + 1; b < end; b++) {
+        var j = sorted[b] % count;
+        if (overlap(boxes[i], boxes[j])) pair(i, j);
+      }
+    }
+    first = end;
+  }
+  wide.forEach(function (i) {
+    boxes.forEach(function (box, j) {
+      if (box && j !== i && overlap(boxes[i], box)) pair(i, j);
+    });
+  });
+}
+
+// vid → the list of its group's vids in list order, for every vid of the list that shares its
+// group with others (a vid alone in its group has no entry). `boxOf(vid)` gives the vid's world box
+// or null.
 function overlapGroups(list, boxOf) {
   var parent = list.map(function (vid, i) { return i; });
   function root(i) {
     while (parent[i] !== i) i = parent[i] = parent[parent[i]];
     return i;
   }
+  // Whether a root has had others joined to it.
+  var joined = [];
   var boxes = list.map(function (vid) { return shrunkBox(boxOf(vid)); });
-  var byLeft = [];
-  boxes.forEach(function (box, i) { if (box) byLeft.push(i); });
-  byLeft.sort(function (i, j) { return boxes[i].min[0] - boxes[j].min[0] || i - j; });
-  var open = [];
-  byLeft.forEach(function (i) {
-    var box = boxes[i];
-    open = open.filter(function (j) { return boxes[j].max[0] >= box.min[0]; });
-    open.forEach(function (j) {
-      if (!overlapOn(box, boxes[j], 1) || !overlapOn(box, boxes[j], 2)) return;
-      // The earlier one's group joins the later one's.
-      var earlier = root(Math.min(i, j));
-      var later = root(Math.max(i, j));
-      if (earlier !== later) parent[earlier] = later;
-    });
-    open.push(i);
+  overlappingPairs(boxes, function (i, j) {
+    // The earlier one's group joins the later one's.
+    var earlier = root(Math.min(i, j));
+    var later = root(Math.max(i, j));
+    if (earlier === later) return;
+    parent[earlier] = later;
+    joined[later] = true;
   });
   var members = new Map();
   list.forEach(function (vid, i) {
+    if (parent[i] === i && !joined[i]) return;
     var r = root(i);
     if (!members.has(r)) members.set(r, []);
     members.get(r).push(vid);
   });
   var groups = new Map();
-  list.forEach(function (vid, i) { groups.set(vid, members.get(root(i))); });
+  members.forEach(function (vids) {
+    vids.forEach(function (vid) { groups.set(vid, vids); });
+  });
   return groups;
 }
 
@@ -104,8 +169,16 @@ var groups = new Map();
 var groupsDirty = true;
 var pending = false;
 
+// mesh → {box, x, y, z}: its world box while it stands at that position.
+var worldBoxes = new WeakMap();
+
 function worldBox(mesh) {
-  return new THREE.Box3().setFromObject(mesh);
+  var known = worldBoxes.get(mesh);
+  var at = mesh.position;
+  if (known && known.x === at.x && known.y === at.y && known.z === at.z) return known.box;
+  var box = new THREE.Box3().setFromObject(mesh);
+  worldBoxes.set(mesh, { box: box, x: at.x, y: at.y, z: at.z });
+  return box;
 }
 
 function regroup() {
@@ -117,18 +190,23 @@ function regroup() {
 function applyTo(vid, mesh) {
   var depth = depthOffset(vid, groups, view.priorityVid);
   var on = depth.offset !== 0;
+  var changed = mesh.renderOrder !== depth.renderOrder;
   threem._materials.materialList(mesh).forEach(function (material) {
     if (material.polygonOffset !== on) material.needsUpdate = true;
+    changed = changed || material.polygonOffset !== on || material.polygonOffsetFactor !== 0 || material.polygonOffsetUnits !== depth.offset;
     material.polygonOffset = on;
     material.polygonOffsetFactor = 0;
     material.polygonOffsetUnits = depth.offset;
   });
   mesh.renderOrder = depth.renderOrder;
+  if (changed) threem._batches.touch(vid);
 }
 
-function offsetsDue() {
+// `arrival`: meshes arrived, whose frame comes at the pace of arrivals.
+function offsetsDue(arrival) {
   pending = true;
-  threem.requestRender();
+  if (arrival) threem._requestArrivalFrame();
+  else threem.requestRender();
 }
 
 threem._depth = {
@@ -137,10 +215,10 @@ threem._depth = {
   depthOffset: depthOffset,
   // Offsets are due (priority or materials changed); the next frame applies them and draws.
   request: offsetsDue,
-  // The set of meshes changed: regroup, then offsets.
-  meshesChanged: function () {
+  // The set of meshes changed: regroup, then offsets. `arrival`: by meshes that arrived.
+  meshesChanged: function (arrival) {
     groupsDirty = true;
-    offsetsDue();
+    offsetsDue(arrival);
   },
   reset: function () {
     order = [];
@@ -148,6 +226,7 @@ threem._depth = {
     groupsDirty = true;
     offsetsDue();
   },
+  isPending: function () { return pending; },
   applyIfPending: function () {
     if (!pending) return;
     pending = false;

@@ -332,6 +332,8 @@ function onPointerDown(event) {
     exprX: formula.x, exprY: formula.y, exprZ: formula.z, baseX: base.x, baseY: base.y, baseZ: base.z,
     item: row, contextBlocker: blockContextMenu,
   };
+  // The dragged mesh is drawn by itself while it follows the pointer.
+  threem._batches.touch(grab.uid);
   if (drag.wasAutoRotate) threem.stopCameraAutoRotate();
   view.controls.enabled = false;
   try {
@@ -410,6 +412,8 @@ function onPointerUp(event) {
   var state = drag;
   drag = null;
   endDrag(state);
+  // Back in its batch when put back; drawn where it was dropped until its new mesh comes.
+  threem._batches.touch(state.uid);
   var d = state.mesh.position.clone().sub(state.startPos);
   var dx = d.dot(state.kxW);
   var dy = d.dot(state.kyW);

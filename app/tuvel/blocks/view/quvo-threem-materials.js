@@ -141,6 +141,7 @@ function rebuildAll() {
     mesh.material = materialsFor(mesh);
     old.forEach(function (material) { material.dispose(); });
   });
+  threem._batches.touchAll();
   threem._depth.request();
 }
 
@@ -157,6 +158,7 @@ function retint(mesh) {
   if (!data.originalVertexColors) data.originalVertexColors = colors.array.slice();
   palette.tintVertexColors(view.theme, data.originalVertexColors, colors.array);
   colors.needsUpdate = true;
+  threem._batches.touch(data.uid);
 }
 
 function loadImage(name) {

@@ -14,6 +14,10 @@
 // memory does not grow with regenerations. The incoming materials are replaced by view materials;
 // what they are made from (colour, opacity, opacity groups) stays in the mesh's userData, so that a
 // change of theme or render mode can build them again.
+//
+// The registry's meshes are what picking, selection, drag-move and the auto-fit work with; what the
+// frame draws are batches of their triangles (quvo-threem-batches.js), so every change of what a
+// mesh shows touches its vid there. Arrivals ask for a frame at the pace of a stream of them.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var threem = (QUVO3D.threem = QUVO3D.threem || {});
@@ -37,6 +41,7 @@ function accepts(vid) {
 }
 
 function discard(mesh) {
+  threem._batches.touch(mesh.userData.uid);
   view.scene.remove(mesh);
   if (mesh.geometry) mesh.geometry.dispose();
   threem._materials.materialList(mesh).forEach(function (material) { material.dispose(); });
@@ -72,6 +77,7 @@ function paintPreview(mesh) {
     material.vertexColors = false;
     material.needsUpdate = true;
   });
+  threem._batches.touch(mesh.userData.uid);
 }
 
 function marks() {
@@ -102,6 +108,21 @@ function triangleCount(mesh) {
   return position ? position.count / 3 : 0;
 }
 
+// The camera's view volume, made again only when the camera moved or changed its lens: thousands
+// of meshes arriving in a row share one.
+var sight = { frustum: new THREE.Frustum(), matrix: new THREE.Matrix4(), made: false };
+
+function cameraFrustum(camera) {
+  camera.updateMatrixWorld();
+  var matrix = new THREE.Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+  if (!sight.made || !matrix.equals(sight.matrix)) {
+    sight.matrix.copy(matrix);
+    sight.frustum.setFromProjectionMatrix(matrix);
+    sight.made = true;
+  }
+  return sight.frustum;
+}
+
 // What keeps the camera from showing a mesh that has just arrived: null when it is in sight.
 function outOfSight(mesh) {
   var camera = view.camera;
@@ -111,10 +132,7 @@ function outOfSight(mesh) {
   var size = box.getSize(new THREE.Vector3());
   var extent = Math.max(size.x, size.y, size.z);
   if (extent > camera.far) return QUVO3D.locale.text('marks.tooLarge', 'größer als alles, was die Ansicht zeigen kann ({size} mm)', { size: Math.round(extent) });
-  camera.updateMatrixWorld();
-  var frustum = new THREE.Frustum().setFromProjectionMatrix(
-    new THREE.Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse));
-  return frustum.intersectsBox(box) ? null : QUVO3D.locale.text('marks.outOfView', 'liegt außerhalb der Ansicht');
+  return cameraFrustum(camera).intersectsBox(box) ? null : QUVO3D.locale.text('marks.outOfView', 'liegt außerhalb der Ansicht');
 }
 
 threem.addCSGObject = function (vid, meshes, opacity) {
@@ -123,7 +141,7 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   if (previous) {
     discard(previous);
     view.meshes.delete(vid);
-    threem._depth.meshesChanged();
+    threem._depth.meshesChanged(true);
   }
   var mesh = meshes && meshes.colorMesh;
   if (!mesh) return;
@@ -142,7 +160,8 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   mesh.rotation.set(-QUARTER_TURN, 0, -QUARTER_TURN);
   view.meshes.set(vid, mesh);
   threem._materials.retint(mesh);
-  threem._depth.meshesChanged();
+  threem._batches.touch(vid);
+  threem._depth.meshesChanged(true);
   threem._optional('_autoFit', 'meshArrived', vid);
   if (mesh.userData.previewColor) paintPreview(mesh);
   var unseen = outOfSight(mesh);
@@ -171,6 +190,7 @@ threem.setObjectVisibility = function (vid, visible) {
   var mesh = view.meshes.get(vid);
   if (!mesh) return;
   mesh.visible = !!visible;
+  threem._batches.touch(vid);
   threem.requestRender();
 };
 
@@ -178,6 +198,7 @@ threem.clear = function () {
   QUVO3D.utils.callIfFunction('QUVO3D.panel.buildMarks.clearAll');
   view.meshes.forEach(discard);
   view.meshes.clear();
+  threem._batches.reset();
   view.selectedVid = null;
   view.priorityVid = null;
   threem._depth.reset();

@@ -62,6 +62,9 @@ function releaseKind(button, distance) {
 }
 
 var raycaster = new THREE.Raycaster();
+// The objects' own meshes are on the pick layer (the drawn batches are not hit by rays); the
+// ground is on the default layer.
+raycaster.layers.enable(threem._batches.PICK_LAYER);
 var pointer = new THREE.Vector2();
 // Positions of the presses that began on the view, by pointer.
 var presses = new Map();

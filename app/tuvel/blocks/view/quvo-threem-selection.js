@@ -20,6 +20,7 @@ function tint(vid, color) {
   threem._materials.materialList(mesh).forEach(function (material) {
     if (material.emissive) material.emissive.setHex(color);
   });
+  threem._batches.touch(vid);
 }
 
 // The tab whose document the view shows: the `data-quvo3d-tab` of the container or of its nearest

@@ -15,9 +15,19 @@
 // frame. A frame steps what moves by itself (damping, focus and fly, auto-rotation, and the light
 // rotation while lit materials show it), draws once when dirty, and asks for the next frame only
 // while something still moves; an idle view asks for no frames at all. While the 2D editor covers
-// the view it is paused: requests only mark it dirty, and `resume` draws. Depth offsets are
-// applied once per frame, just before drawing, however many meshes arrived or other changes asked
-// for them since.
+// the view it is paused: requests only mark it dirty, and `resume` draws. Depth offsets and the
+// batches that are drawn (quvo-threem-batches.js) are brought up to date once per frame, just
+// before drawing, however many meshes arrived or other changes asked for them since.
+//
+// While meshes stream in (a project of thousands of objects opening), frames come at the pace of
+// their own cost: once a frame has drawn a stream of arrivals, the next one waits until twice that
+// frame's time has passed, so that drawing takes at most a third of the page's thread and the rest
+// goes to taking in the meshes. A frame's time runs from its start until the page's next task: it
+// includes the browser's handing of the picture to its compositor, which on a software renderer
+// can take longer than the drawing itself (and it may include tasks queued before, so the pause
+// is at most a second). A single result, an edit's, is drawn with the next frame. The depth
+// offsets of a stream's meshes are applied once it has ended (they only decide coinciding faces,
+// and grouping thousands of meshes again for every frame of a stream would cost more than drawing).
 //
 // The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
 // parts are called through `_optional`, and the view works without them:
@@ -33,7 +43,6 @@
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var threem = (QUVO3D.threem = QUVO3D.threem || {});
 var THREE = window.THREE;
-var call = QUVO3D.utils.callIfFunction;
 
 var FIELD_OF_VIEW = 75;
 var NEAR_PLANE = 2;
@@ -77,10 +86,12 @@ var view = (threem._view = {
 // The uid of the preview mesh, which needs no object of the document.
 threem._PREVIEW_VID = '_preview_';
 
-threem._optional = function (partName, member) {
+// Calls a member of an optional part with at most one argument; null when the part or the member
+// is not there. Called for every arriving mesh, so it makes no lists of arguments.
+threem._optional = function (partName, member, argument) {
   var part = threem[partName];
-  if (!part) return null;
-  return call.apply(null, [part[member]].concat(Array.prototype.slice.call(arguments, 2)));
+  var fn = part ? part[member] : null;
+  return typeof fn === 'function' ? fn(argument) : null;
 };
 
 // Shows a value in one of the options menu's selects, when the menu is there.
@@ -165,7 +176,29 @@ function turnCamera() {
   return true;
 }
 
-var loop = { started: false, frameRequested: false };
+// A frame that drew at least this many arrivals was part of a stream.
+var STREAM_ARRIVALS = 8;
+// While a stream goes on, the pause after a frame is this many times the frame's own time, and at
+// most the longest pause.
+var STREAM_PAUSE_FACTOR = 2;
+var LONGEST_STREAM_PAUSE_MS = 1000;
+
+// `arrivals`: meshes arrived since the last drawing; `drawnArrivals`: how many that drawing took
+// in; `notBefore`: the page time before which a frame during a stream does not draw;
+// `depthWaits`: the depth offsets wait for the stream's end.
+var loop = { started: false, frameRequested: false, arrivals: 0, drawnArrivals: 0, notBefore: 0, drawnAt: 0, depthWaits: false };
+
+// A message posted while a frame draws is taken once the browser has finished that frame's
+// picture; made with the loop.
+var afterDrawing = null;
+
+function measureFramesAfterDrawing() {
+  afterDrawing = new MessageChannel();
+  afterDrawing.port1.onmessage = function () {
+    var now = window.performance.now();
+    loop.notBefore = now + Math.min(STREAM_PAUSE_FACTOR * (now - loop.drawnAt), LONGEST_STREAM_PAUSE_MS);
+  };
+}
 
 function askForFrame() {
   if (!loop.started || loop.frameRequested || view.paused) return;
@@ -173,19 +206,39 @@ function askForFrame() {
   window.requestAnimationFrame(frame);
 }
 
+function waitingForStream(time) {
+  return (loop.arrivals > 0 || loop.depthWaits) && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore;
+}
+
 // The controls' "change" (damping included) comes back here through `requestRender`.
 function frame() {
   loop.frameRequested = false;
   if (view.paused) return;
+  var begun = window.performance.now();
+  if (waitingForStream(begun)) {
+    askForFrame();
+    return;
+  }
   view.controls.update();
   var moving = animate(view.now());
   moving = threem._scenery.rotateLights() || moving;
   moving = turnCamera() || moving;
   if (moving) threem.requestRender();
-  threem._depth.applyIfPending();
+  var streaming = loop.arrivals >= STREAM_ARRIVALS;
+  if (!streaming) threem._depth.applyIfPending();
+  loop.depthWaits = streaming && threem._depth.isPending();
+  threem._batches.sync();
   if (!view.dirty) return;
   view.dirty = false;
   view.renderer.render(view.scene, view.camera);
+  loop.drawnArrivals = loop.arrivals;
+  loop.arrivals = 0;
+  loop.drawnAt = begun;
+  // Until the frame's time is known, no frame of a stream draws.
+  loop.notBefore = Infinity;
+  afterDrawing.port2.postMessage(null);
+  // The frame after the stream's last applies the offsets and draws them.
+  if (loop.depthWaits) threem.requestRender();
 }
 
 // Marks the picture out of date; the next animation frame draws it. Cheap: many calls before a
@@ -193,6 +246,12 @@ function frame() {
 threem.requestRender = function () {
   view.dirty = true;
   askForFrame();
+};
+
+// A mesh arrived: drawn with the next frame, at the pace of a stream of arrivals.
+threem._requestArrivalFrame = function () {
+  loop.arrivals++;
+  threem.requestRender();
 };
 
 // The loop's first frame compiles the scene's shaders and, with software rendering, holds the page
@@ -204,6 +263,7 @@ function startLoopAfterWaitingMessages() {
   var turn = new MessageChannel();
   turn.port1.onmessage = function () {
     turn.port1.close();
+    measureFramesAfterDrawing();
     loop.started = true;
     threem.requestRender();
   };
