@@ -1,26 +1,38 @@
-// Access to the assembled page for tests: its folder, its text, the text of one inline element by
-// id, and loaders that run page blocks in Node, either in this process's own global (so that values
-// compare with the test's own) or in a fresh window of jsdom.
+// Access to the page for tests: its built folder (what the browser tests serve), its text, the
+// text of one inline element by id, and loaders that run page blocks in Node, either in this
+// process's own global (so that values compare with the test's own) or in a fresh window of jsdom.
+//
+// The page's text is assembled here from the sources, with the assembler's own function, so that a
+// Node test checks the blocks as they stand now and not as the last build left them. Only the blocks
+// that other build steps generate (the locale data, the engine's parts) come from the build folder.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
+import { assemblePage } from '../../tools/assemble-page.mjs';
 
 export const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const PAGE_DIR = process.env.QUVO_PAGE_DIR || path.join(REPO_DIR, 'build/app/tuvel');
-export const TEST_OUTPUT_DIR = process.env.QUVO_TEST_OUTPUT || path.join(REPO_DIR, 'build/test-output');
+export const BUILD_DIR = process.env.QUVO_BUILD_DIR || path.join(REPO_DIR, 'build');
+export const PAGE_DIR = process.env.QUVO_PAGE_DIR || path.join(BUILD_DIR, 'app/tuvel');
+export const TEST_OUTPUT_DIR = process.env.QUVO_TEST_OUTPUT || path.join(BUILD_DIR, 'test-output');
 
 let cachedPage = null;
 export function pageHtml() {
-  if (cachedPage === null) cachedPage = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+  if (cachedPage === null) {
+    cachedPage = assemblePage({
+      srcDir: path.join(REPO_DIR, 'app/tuvel'),
+      modulesDir: path.join(REPO_DIR, 'node_modules'),
+      generatedDir: path.join(BUILD_DIR, 'generated/blocks'),
+    }).page;
+  }
   return cachedPage;
 }
 
-// The text of the inline <script> or <style> element with this id in the assembled page.
+// The text of the inline <script> or <style> element with this id in the page.
 export function elementText(id, html = pageHtml()) {
   const escaped = id.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
   const match = new RegExp(`<(script|style)\\b[^>]*\\bid="${escaped}"[^>]*>([\\s\\S]*?)</\\1>`).exec(html);
-  if (!match) throw new Error(`no inline element with id "${id}" in ${PAGE_DIR}/index.html`);
+  if (!match) throw new Error(`no inline element with id "${id}" in the page`);
   return match[2];
 }
 

@@ -7,13 +7,31 @@
 // engine. A screenshot of the started page is kept with the test output.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { openBrowser, waitForStart, withoutEngineAddon } from '../../support/browser.mjs';
-import { testOutputPath } from '../../support/page.mjs';
+import { REPO_DIR, testOutputPath } from '../../support/page.mjs';
 
 const CONTRACT_IDS = ['app', 'elementList', 'three-container', 'mainmenu', 'appBrand', 'menubar', 'addmenu', 'addmenu-items',
   'docnav-bar', 'attachments-panel', 'attachments-list', 'preview-list', 'pagecolorsetter', 'pagecolorsetter-list',
   'wydropdown', 'opt-dropdown'];
 const VISIBLE_TEMPLATE_OBJECTS = 19;
+
+// The members of QUVO3D that the page's scripts call by name ("call('QUVO3D.async.requestView')"):
+// the helper does nothing when its target is missing, so a renamed member would fall silent.
+function membersCalledByName() {
+  const targets = new Set();
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) { if (entry.name !== 'vendor') walk(file); } else if (entry.name.endsWith('.js')) {
+        for (const match of fs.readFileSync(file, 'utf8').matchAll(/\b(?:call|callIfFunction)\('(QUVO3D\.[\w.]*\w)'/g)) targets.add(match[1]);
+      }
+    }
+  };
+  walk(path.join(REPO_DIR, 'app/tuvel'));
+  return [...targets].sort();
+}
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -123,6 +141,11 @@ test('the page boots into the full layout without console errors and the engine 
   assert.deepEqual([state.views, state.autoFits], [[], 0], 'start-up leaves the first views to the engine addon');
   await said(page, regenerated(VISIBLE_TEMPLATE_OBJECTS));
   assert.deepEqual(await page.evaluate(() => [QUVO3Daddons.CSG_maniquvoinapp.status, QUVO3Daddons.CSG_maniquvoinapp.native]), ['ready', false]);
+  const targets = membersCalledByName();
+  assert.ok(targets.length > 50, 'the scripts call members by name');
+  const notFunctions = await page.evaluate((names) => names.filter((name) => typeof name.split('.').reduce(
+    (node, part) => (node === null || node === undefined ? undefined : node[part]), window) !== 'function'), targets);
+  assert.deepEqual(notFunctions, [], 'every member called by name is a function once the page has started');
   assert.deepEqual(page.alerts, []);
   assert.deepEqual(page.errors, []);
   await page.screenshot({ path: testOutputPath('startup-page.png') });
