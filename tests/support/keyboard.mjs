@@ -30,3 +30,23 @@ export async function pressUntil(page, selector, { key = 'Tab', limit = 80 } = {
 export async function expectFocus(page, selector, what = selector) {
   if (!(await focusMatches(page, selector))) throw new Error(`the focus should be on ${what}, but is on ${await focusDescription(page)}`);
 }
+
+// The keys of a round counted as a user counts them: every press, every typed character, every
+// press of `until` (pressUntil).
+export function countingKeys(page) {
+  const keys = {
+    count: 0,
+    async press(key) {
+      keys.count++;
+      await page.keyboard.press(key);
+    },
+    async type(text) {
+      keys.count += [...text].length;
+      await page.keyboard.type(text);
+    },
+    async until(selector, options) {
+      keys.count += await pressUntil(page, selector, options);
+    },
+  };
+  return keys;
+}

@@ -289,6 +289,7 @@ export const DROPDOWN_OPTIONS_DETAILED = DROPDOWN_OPTIONS
 export const ENGINE_MESSAGES = 'engine';
 export const MESSAGE_KEYS = {
   attachments: ['delete', 'download', 'upload'],
+  editor: ['keys', 'label'],
   engine: ['stlCut', 'stlFile', 'stlFileUnnamed', 'stlInvalid', 'stlOpen', 'stlShort', 'stlUnusable'],
   exports: ['engineSilent', 'failed', 'hidden', 'noBody', 'noOutline', 'of', 'running', 'stillRunning', 'tooThin'],
   import: ['noClosedShapes', 'noShapes', 'noTriangles', 'notSvg', 'refused', 'unsupported'],
@@ -298,7 +299,7 @@ export const MESSAGE_KEYS = {
   numbers: ['unreadable'],
   pickers: ['onlyBodies', 'onlyKinds'],
   projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
-  rows: ['colour', 'properties', 'rename', 'visible'],
+  rows: ['colour', 'list', 'properties', 'rename', 'visible'],
   save: ['notWritable'],
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',
     'simplify', 'splitVertices', 'tooSlow', 'weld'],

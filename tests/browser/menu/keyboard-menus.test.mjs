@@ -1,8 +1,10 @@
 // The menus used with the keyboard alone in Chromium (no mouse after the page has loaded): a menu
 // button opens its menu on Enter or Space with the focus on the first (or chosen) entry, the arrows
 // walk the entries, Enter acts and Escape closes and gives the focus back to the button; the main
-// menu with its import and export sub-menus and its renaming, the add menu's two columns, and the
-// options menu of the bottom bar with its buttons and drop-down lists.
+// menu with its renaming and its submenus ("Import ▶", "Export ▶", the language list, the recent
+// files), which → or Enter opens and ← or Escape close back to their entry; the add menu's
+// categories, whose items → or Enter reach and ← or Escape leave; and the options menu of the
+// bottom bar with its buttons and drop-down lists.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -89,17 +91,64 @@ test('the export and import sub-menus open from their entries; an entry acts on 
   await page.close();
 });
 
-test('the add menu: the arrows walk its categories and, to their left, the shown category\'s items', async () => {
+test('the main menu\'s submenus open on → and Enter and close on ← and Escape back to their entry', async () => {
+  const page = await openProject(session, PROJECT);
+  await pressUntil(page, MENU_BUTTON);
+  await page.keyboard.press('Enter');
+  // Import, export, the recent files (an addon's) and the language list (another addon's).
+  const entries = ['importMenu', 'exportMenu', 'UI_rememberfile', 'LANG_switch'].map((call) => `#mainmenu li[onclick*="${call}"]`);
+  assert.equal(await page.locator('#mainmenu li[aria-haspopup="menu"]').count(), entries.length, 'the entries that open a submenu say so');
+  for (const entry of entries) {
+    await pressUntil(page, entry, { key: 'ArrowDown', limit: 12 });
+    await page.keyboard.press('ArrowRight');
+    await expectFocus(page, '#wydropdown li:first-child', `the first entry of the submenu of ${entry}`);
+    assert.equal(await page.getAttribute(entry, 'aria-expanded'), 'true');
+    await page.keyboard.press('ArrowLeft');
+    await page.locator('#wydropdown').waitFor({ state: 'hidden' });
+    await page.waitForFunction((selector) => document.activeElement.matches(selector), entry);
+  }
+  // Enter opens "Export ▶" too; Escape closes it alone, and the next Escape the main menu.
+  await pressUntil(page, '#mainmenu li[onclick*="exportMenu"]', { key: 'ArrowDown', limit: 12 });
+  await page.keyboard.press('Enter');
+  await expectFocus(page, '#wydropdown li:first-child');
+  assert.equal(await entryText(page), 'STL');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Escape');
+  await page.locator('#wydropdown').waitFor({ state: 'hidden' });
+  await page.waitForFunction(() => document.activeElement.matches('#mainmenu li[onclick*="exportMenu"]'));
+  assert.equal(await page.locator('#mainmenu').isVisible(), true, 'the main menu stays open');
+  await page.keyboard.press('Escape');
+  await page.locator('#mainmenu').waitFor({ state: 'hidden' });
+  await page.waitForFunction((selector) => document.activeElement.matches(selector), MENU_BUTTON);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the add menu: ↓ and ↑ walk its categories, → and Enter move into one, ← and Escape come back', async () => {
   const page = await openProject(session, PROJECT);
   await pressUntil(page, ADD_BUTTON);
   await page.keyboard.press('Enter');
   await expectFocus(page, '.addmenu-cat.active[data-category="3d-basis"]', 'the category shown at opening');
+  assert.equal(await page.getAttribute('.addmenu-cat[data-category="3d-basis"]', 'aria-haspopup'), 'menu');
   await page.keyboard.press('ArrowDown');
   const second = await page.evaluate(() => document.activeElement.getAttribute('data-category'));
   assert.equal(await page.evaluate(() => QUVO3D.menu.activeCategory), second, 'reaching a category shows it');
-  await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowLeft');
-  await expectFocus(page, '.addmenu-submenu[data-category="3d-basis"] li', 'an item of the category');
+  await expectFocus(page, `.addmenu-cat[data-category="${second}"]`, '← on a category stays on it');
+  await page.keyboard.press('ArrowRight');
+  await expectFocus(page, `.addmenu-submenu[data-category="${second}"] li:first-child`, 'the first item of the category');
+  await page.keyboard.press('ArrowUp');
+  await expectFocus(page, `.addmenu-submenu[data-category="${second}"] li:last-child`, 'the list goes round');
+  await page.keyboard.press('ArrowLeft');
+  await expectFocus(page, `.addmenu-cat[data-category="${second}"]`, '← goes back to the category');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowDown');
+  await expectFocus(page, '.addmenu-submenu[data-category="3d-basis"] li:nth-child(2)', 'the second item of the first category');
+  await page.keyboard.press('Escape');
+  await expectFocus(page, '.addmenu-cat[data-category="3d-basis"]', 'Escape in the items goes back to the category');
+  assert.equal(await page.locator('#addmenu').isVisible(), true, 'and the menu stays open');
+  await page.keyboard.press('ArrowRight');
   const type = await page.evaluate(() => document.activeElement.getAttribute('data-type'));
   await page.keyboard.press('Enter');
   const objects = (await openDocument(page)).objects;

@@ -1,18 +1,25 @@
 // axe-core over the main screens of the page in each of the three themes: the template with a row
 // open, each menu open (main, import, export, add, options), a formula's keypad, the 2D editor, a
 // notice and the preview. No finding of serious or critical impact may stand (contrast below WCAG 2.1 AA, a
-// control without a name, a control inside a control, ...). The screens are reached as a user
-// reaches them, with clicks and keys. The first screen is checked whole; each further one where it
-// differs from the first (the menu, the row, the pane it opened), which keeps the runs short.
+// control without a name, a control inside a control, ...), and every control that takes the
+// keyboard's focus shows a ring of at least 2 px with a contrast of at least 3:1 against the colours
+// next to it, read from the computed styles (see tests/support/focus-ring.mjs). The screens are
+// reached as a user reaches them, with clicks and keys. The first screen is checked whole; each
+// further one where it differs from the first (the menu, the row, the pane it opened), which keeps
+// the runs short.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { openBrowser, leaveOutStartupViews, waitForStart } from '../../support/browser.mjs';
+import { ringFaults } from '../../support/focus-ring.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE_SOURCE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const BLOCKING = ['serious', 'critical'];
+// The bottom bar's links and the top bar's buttons stand on the curves that pictures draw in the
+// icon colour.
+const GROUNDS = [{ within: '#bottombar a[role="button"]', color: '--icon-bg' }, { within: '#menubar .icon-btn', color: '--icon-bg' }];
 
 let session;
 before(async () => { session = await openBrowser(); });
@@ -47,7 +54,11 @@ function subMenu(kind) {
       await page.click('#menubar button[title="Menü"]');
       await page.click(`#mainmenu li[onclick*="${kind}Menu"]`);
     },
-    leave: (page) => page.keyboard.press('Escape'),
+    // The first Escape closes the submenu, the second the main menu.
+    leave: async (page) => {
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+    },
   };
 }
 
@@ -100,7 +111,7 @@ const SCREENS = [
 ];
 
 for (const theme of ['light', 'gray', 'dark']) {
-  test(`the ${theme} theme has no serious or critical finding on any main screen`, async () => {
+  test(`the ${theme} theme has no serious or critical finding and a focus ring that shows on any main screen`, async () => {
     const page = await session.newPage();
     await leaveOutStartupViews(page);
     await page.goto(`${session.url}index.html#theme=${theme}`);
@@ -110,6 +121,7 @@ for (const theme of ['light', 'gray', 'dark']) {
     for (const screen of SCREENS) {
       await screen.reach(page);
       for (const line of await findings(page, screen.scope)) found.push(`${screen.name}: ${line}`);
+      for (const line of await ringFaults(page, screen.scope, { grounds: GROUNDS })) found.push(`${screen.name}: ${line}`);
       if (screen.leave) await screen.leave(page);
     }
     assert.equal(await page.evaluate(() => QUVO3D.ui.getTheme()), theme);

@@ -1,15 +1,17 @@
 // The object panel used with the keyboard alone in Chromium (no mouse after the page has loaded):
-// Tab reaches a row's name, Enter opens the row; every kind of field takes its keys (a number by
-// its steppers and by typing, a formula by the keypad, "=" making a number a formula, a formula's
-// result and its copy, a Choice list, a toggle, a colour); the row
-// actions act on Enter, delete only on its second one; the reference pickers and the attachment
-// marks and pickers move by the arrows and choose on Space; the focus stays visible and finds its
-// way back when a list is rebuilt under it.
+// the list is one stop of the Tab order, walked by the arrows and by typed names, a row opens and
+// closes by Enter and the arrows, and from page load a handful of keys open a row in the middle of
+// the template, type a size, delete the row and add a cube; inside an open row Tab walks its fields
+// and Escape goes back to its head. Every kind of field takes its keys (a number by its steppers and
+// by typing, a formula by the keypad, "=" making a number a formula, a formula's result and its
+// copy, a Choice list, a toggle, a colour); the row actions act on Enter, delete only on its second
+// one; the reference pickers and the attachment marks and pickers move by the arrows and choose on
+// Space; the focus stays visible and finds its way back when a list is rebuilt under it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openBrowser } from '../../support/browser.mjs';
-import { pressUntil, expectFocus, focusDescription } from '../../support/keyboard.mjs';
+import { openBrowser, leaveOutStartupViews, waitForStart } from '../../support/browser.mjs';
+import { pressUntil, expectFocus, focusDescription, countingKeys } from '../../support/keyboard.mjs';
 import { objectOf, projectOf, openProject, storedObject } from './panel-page.mjs';
 import { tetrahedronStl } from './attachment-files.mjs';
 
@@ -37,9 +39,20 @@ const PROJECT = projectOf([
   ],
 });
 
-// Tab from the top of the page to the row's name; Enter opens the row.
-async function openRow(page, vid) {
-  await pressUntil(page, `${rowOf(vid)} .head .title`);
+const isOpen = (page, vid) => page.evaluate((selector) => {
+  const row = document.querySelector(selector);
+  return row.classList.contains('active') || row.classList.contains('lastactive');
+}, rowOf(vid));
+
+// From wherever the focus is: to the list (Tab, or Shift+Tab from below it), down or up the rows to
+// the row's head; Enter opens the row.
+async function openRow(page, vid, { key = 'Tab', arrow = 'ArrowDown' } = {}) {
+  if (!(await page.evaluate(() => document.activeElement.matches('#elementList [role="treeitem"]')))) {
+    await pressUntil(page, '#elementList [role="treeitem"]', { key });
+  }
+  if (!(await page.evaluate((selector) => document.activeElement.matches(selector), rowOf(vid)))) {
+    await pressUntil(page, rowOf(vid), { key: arrow, limit: 12 });
+  }
   await page.keyboard.press('Enter');
   await page.waitForFunction((selector) => document.querySelector(selector).classList.contains('active'), rowOf(vid));
 }
@@ -53,16 +66,102 @@ async function openSubpanel(page, vid, key) {
   assert.equal(await page.locator(`${rowOf(vid)} .subpanel[data-sub="${key}"]`).isVisible(), true, `${key} is open`);
 }
 
+// "Kreis 14 Copy", in the middle of the template's 28 rows.
+const TEMPLATE_CIRCLE = 'vid1786984412894_u8rpf8o23';
+const ADD_BUTTON = '#menubar button[data-text-title="ui.add"]';
+const followsList = (page) => page.evaluate(() => Boolean(document.getElementById('elementList').compareDocumentPosition(document.activeElement) &
+  Node.DOCUMENT_POSITION_FOLLOWING) && !document.activeElement.closest('#elementList'));
+
+test('from page load a handful of keys open a row in the middle of the template, type its size, delete it and add a cube', async () => {
+  const page = await session.newPage();
+  await leaveOutStartupViews(page);
+  await page.goto(`${session.url}index.html`);
+  await waitForStart(page);
+  const keys = countingKeys(page);
+  await keys.until('#elementList [role="treeitem"]');
+  await keys.type('k');
+  await expectFocus(page, rowOf(TEMPLATE_CIRCLE), 'the first row whose name starts with "k"');
+  await keys.press('Enter');
+  await page.waitForFunction((selector) => document.querySelector(selector).classList.contains('active'), rowOf(TEMPLATE_CIRCLE));
+  await keys.until(`${rowOf(TEMPLATE_CIRCLE)} input[data-key="size.diameter"]`);
+  await keys.press('Control+A');
+  await keys.type('25');
+  assert.equal((await storedObject(page, TEMPLATE_CIRCLE)).size.diameter, 25);
+  await keys.press('Escape');
+  await expectFocus(page, rowOf(TEMPLATE_CIRCLE), 'the row\'s head');
+  await keys.press('Delete');
+  await expectFocus(page, `${rowOf(TEMPLATE_CIRCLE)} .delete-btn[data-aktiv="true"]`, 'the armed delete action');
+  await keys.press('Delete');
+  assert.equal(await page.locator(rowOf(TEMPLATE_CIRCLE)).count(), 0);
+  assert.ok(!(await storedDocument(page)).objects.some((item) => item.vid === TEMPLATE_CIRCLE));
+  await expectFocus(page, '#elementList [role="treeitem"]', 'the row that took its place');
+  await keys.press('Shift+Tab');
+  await expectFocus(page, ADD_BUTTON, 'the add button, before the list');
+  await keys.press('Enter');
+  await keys.press('ArrowRight');
+  await expectFocus(page, '.addmenu-submenu[data-category="3d-basis"] li[data-type="cube"]', 'the cube, first of its category');
+  await keys.press('Enter');
+  const objects = (await storedDocument(page)).objects;
+  assert.equal(objects.length, 28);
+  assert.equal(objects[objects.length - 1].type, 'cube');
+  assert.ok(keys.count <= 20, `${keys.count} keys`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the list is one Tab stop: the arrows, Home, End and typed names walk it, Enter and the arrows open and close rows', async () => {
+  const page = await openProject(session, PROJECT);
+  await pressUntil(page, '#elementList [role="treeitem"]');
+  await expectFocus(page, rowOf('vidS'), 'the top row');
+  assert.equal(await page.getAttribute(rowOf('vidS'), 'aria-label'), 'Zeichnung, SVG', 'its name and type are told');
+  for (const [key, vid] of [['ArrowDown', 'vidT'], ['End', 'vidP'], ['ArrowUp', 'vidF'], ['Home', 'vidS'], ['s', 'vidT'], ['s', 'vidB']]) {
+    await page.keyboard.press(key);
+    await expectFocus(page, rowOf(vid), `${vid} after ${key}`);
+  }
+  // Enter opens and closes; → opens and ← closes.
+  for (const [key, open] of [['Enter', true], ['Enter', false], ['ArrowRight', true], ['ArrowLeft', false]]) {
+    await page.keyboard.press(key);
+    assert.equal(await isOpen(page, 'vidB'), open, `${key} leaves the row ${open ? 'open' : 'closed'}`);
+    assert.equal(await page.getAttribute(rowOf('vidB'), 'aria-expanded'), String(open));
+  }
+  // Tab leaves the list for what follows it; Shift+Tab comes back to the same row.
+  await page.keyboard.press('Tab');
+  assert.ok(await followsList(page), `Tab goes past the list to ${await focusDescription(page)}`);
+  await page.keyboard.press('Shift+Tab');
+  await expectFocus(page, rowOf('vidB'), 'the row the list was left from');
+
+  // Two rows open: Tab walks the fields of the row it is in and then leaves the list, past the other
+  // open row; Escape in a field goes back to the row's head; → reaches the head's buttons.
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Enter');
+  assert.deepEqual([await isOpen(page, 'vidU'), await isOpen(page, 'vidB')], [true, true]);
+  await page.keyboard.press('Tab');
+  await expectFocus(page, `${rowOf('vidU')} .icon-row .i-btn`, 'the icon bar, first stop in the row');
+  await page.keyboard.press('Escape');
+  await expectFocus(page, rowOf('vidU'));
+  await pressUntil(page, ':not(#elementList *)', { limit: 12 });
+  assert.ok(await followsList(page), `the open row below is passed: ${await focusDescription(page)}`);
+  await page.keyboard.press('Shift+Tab');
+  await expectFocus(page, rowOf('vidU'), 'back on the row\'s head, not in the fields of the rows');
+  await page.keyboard.press('ArrowRight');
+  await expectFocus(page, `${rowOf('vidU')} .head .visibility-icon`);
+  await page.keyboard.press('ArrowLeft');
+  await expectFocus(page, rowOf('vidU'));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('a row opens from its name, the pencil renames it; number fields step and take typed digits; the focus ring shows', async () => {
   const page = await openProject(session, PROJECT);
   await openRow(page, 'vidA');
   assert.equal(await page.locator(`${rowOf('vidA')} .subpanel[data-sub="size"]`).isVisible(), true, 'the size opens first');
-  const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
-  assert.equal(ring, 'solid', 'the focused name shows its ring');
+  const ring = await page.evaluate(() => getComputedStyle(document.activeElement.querySelector('.head')).outlineStyle);
+  assert.equal(ring, 'solid', 'the focused row shows its ring on its head');
 
-  // The pencil opens the name field; Escape closes it again, with the typed name kept.
-  await page.keyboard.press('Tab');
-  await expectFocus(page, `${rowOf('vidA')} .head .edit-icon`, 'the pencil of the open row');
+  // The pencil is a button of the open row's head, reached by →; it opens the name field, and
+  // Escape closes it again, with the typed name kept.
+  await pressUntil(page, `${rowOf('vidA')} .head .edit-icon`, { key: 'ArrowRight', limit: 3 });
   await page.keyboard.press('Enter');
   await expectFocus(page, `${rowOf('vidA')} input[data-key="name"]`);
   await page.keyboard.type(' 2');
@@ -143,8 +242,8 @@ test('a Choice list, a toggle and a colour take their own keys', async () => {
   await page.keyboard.press('ArrowDown');
   assert.equal((await storedObject(page, 'vidT')).text.align, '|left|*center|right');
 
-  await pressUntil(page, `${rowOf('vidS')} .head .title`, { key: 'Shift+Tab', limit: 40 });
-  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
+  await openRow(page, 'vidS', { arrow: 'ArrowUp' });
   await openSubpanel(page, 'vidS', 'size');
   await pressUntil(page, `${rowOf('vidS')} input.toggle-input[data-key="size.keepRatio"]`);
   const before = (await storedObject(page, 'vidS')).size.keepRatio;
@@ -153,7 +252,8 @@ test('a Choice list, a toggle and a colour take their own keys', async () => {
   const ring = await page.evaluate(() => getComputedStyle(document.activeElement.closest('.toggle-switch-track')).outlineStyle);
   assert.equal(ring, 'solid', 'the track shows the focus of its hidden checkbox');
 
-  await pressUntil(page, `${rowOf('vidS')} .head .color-icon`, { key: 'Shift+Tab', limit: 30 });
+  await page.keyboard.press('Escape');
+  await pressUntil(page, `${rowOf('vidS')} .head .color-icon`, { key: 'ArrowRight', limit: 4 });
   await page.keyboard.press('Enter');
   await pressUntil(page, `${rowOf('vidS')} .colorinput input#hue`);
   const colour = (await storedObject(page, 'vidS')).color.color;
@@ -193,16 +293,15 @@ test('row actions: delete needs its second Enter, copy adds the top row, an expo
   const copyVid = await page.evaluate(() => document.querySelector('#elementList .item').getAttribute('data-vid'));
   assert.notEqual(copyVid, 'vidA', 'the copy is the top row');
   assert.equal((await storedObject(page, copyVid)).name, 'Klotz 8');
-  await expectFocus(page, `${rowOf('vidA')} .head [role="button"]`, 'the copied row, whose actions closed');
+  await expectFocus(page, rowOf('vidA'), 'the copied row, whose actions closed');
 
   // The arm outlives the row's closing: back in the row, the next Enter on delete deletes.
-  await pressUntil(page, `${rowOf('vidA')} .head .title`, { limit: 3 });
   await page.keyboard.press('Enter');
   await pressUntil(page, `${rowOf('vidA')} .x-action-btn.delete-btn`);
   await page.keyboard.press('Enter');
   assert.equal(await page.locator(rowOf('vidA')).count(), 0, 'the second Enter deletes');
   assert.ok(!(await storedDocument(page)).objects.some((item) => item.vid === 'vidA'));
-  await expectFocus(page, '#elementList [role="button"]', 'a row of the list');
+  await expectFocus(page, '#elementList [role="treeitem"]', 'a row of the list');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -241,8 +340,7 @@ test('attachments: the list moves by the arrows, three Enters delete, the font p
   await page.keyboard.press('Enter');
   assert.deepEqual((await storedDocument(page)).attachments.map((item) => item.filename), ['schrift.ttf']);
 
-  await pressUntil(page, `${rowOf('vidT')} .head .title`, { key: 'Shift+Tab' });
-  await page.keyboard.press('Enter');
+  await openRow(page, 'vidT', { key: 'Shift+Tab' });
   await openSubpanel(page, 'vidT', 'fontVid');
   await pressUntil(page, `${rowOf('vidT')} .attachment-multi-name`);
   await page.keyboard.press('Enter');
@@ -255,11 +353,13 @@ test('attachments: the list moves by the arrows, three Enters delete, the font p
 test('the eye and the type icon hide and show by Enter and Space, and the open row stays open', async () => {
   const page = await openProject(session, PROJECT);
   await openRow(page, 'vidA');
-  await pressUntil(page, `${rowOf('vidA')} .head .visibility-icon`, { key: 'Shift+Tab', limit: 4 });
+  await page.keyboard.press('ArrowRight');
+  await expectFocus(page, `${rowOf('vidA')} .head .visibility-icon`, 'the eye, first button of the head');
   await page.keyboard.press('Enter');
   assert.equal((await storedObject(page, 'vidA')).visible, false);
   assert.equal(await page.getAttribute(`${rowOf('vidA')} .head .visibility-icon`, 'aria-pressed'), 'false');
-  await pressUntil(page, `${rowOf('vidA')} .head .type-icon`);
+  await page.keyboard.press('ArrowRight');
+  await expectFocus(page, `${rowOf('vidA')} .head .type-icon`);
   await page.keyboard.press(' ');
   assert.equal((await storedObject(page, 'vidA')).visible, true, 'the type icon toggles through the eye');
   assert.match(await page.getAttribute(rowOf('vidA'), 'class'), /\bactive\b/, 'a part of the head neither opens nor closes its row');

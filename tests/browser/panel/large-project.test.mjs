@@ -3,11 +3,13 @@
 // as usual with mouse and keyboard: a click opens a row with all its fields, typed digits commit,
 // and a parameter's edit reaches the formula of a row that was never opened, whose body then shows
 // the stored formula. A long list is made over several tasks, in order, and whole at once when the
-// user presses a key before it is done.
+// user presses a key before it is done, so that the keys walk the whole list: End reaches its end,
+// and Tab leaves the list and comes back at once.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
 import { objectOf, projectOf, openProject, row, field, storedObject, recordTraffic } from './panel-page.mjs';
+import { pressUntil, expectFocus } from '../../support/keyboard.mjs';
 
 const COUNT = 20000;
 
@@ -55,6 +57,19 @@ test('20,000 objects open with a row each; a row opens by click, takes typed dig
 
   await row(page, 'vidF').locator('.head .title').click();
   assert.equal(await field(page, 'vidF', 'size.x').getAttribute('data-value'), '={{vidP}}*2');
+
+  // Shift+Tab after the click reaches the clicked row; Home and End reach the list's ends.
+  await page.keyboard.press('Shift+Tab');
+  await expectFocus(page, '#elementList .item[data-vid="vidF"]', 'the clicked row');
+  await page.keyboard.press('End');
+  await expectFocus(page, '#elementList .item[data-vid="vidP"]', 'the oldest object\'s row');
+  await page.keyboard.press('Home');
+  await expectFocus(page, `#elementList .item[data-vid="${last}"]`, 'the newest object\'s row');
+  // Tab leaves the list at once and Shift+Tab comes back to its stop.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement !== document.body && !document.activeElement.closest('#elementList')), true);
+  await page.keyboard.press('Shift+Tab');
+  await expectFocus(page, `#elementList .item[data-vid="${last}"]`, 'the newest object\'s row');
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -87,6 +102,19 @@ test('a long list is made over several tasks, in order, and whole at once when a
   await row(page, next).locator('.x-action-buttons .x-action-btn.delete-btn').click();
   await page.clock.runFor(1000);
   assert.deepEqual(await rowVids(page), shownOrder.slice(2), 'the rest comes on its own');
+
+  // The keys walk the whole list while it is still being made: End reaches the oldest object.
+  const third = shownOrder[2];
+  await row(page, third).locator('.head .title').click();
+  await row(page, third).locator('.icon-row .i-btn[data-sub="X"]').click();
+  await row(page, third).locator('.x-action-buttons .x-action-btn.delete-btn').click();
+  await row(page, third).locator('.x-action-buttons .x-action-btn.delete-btn').click();
+  assert.ok((await rowVids(page)).length < shownOrder.length - 3, 'the list is being made');
+  await pressUntil(page, '#elementList [role="treeitem"]');
+  await page.keyboard.press('End');
+  await expectFocus(page, `#elementList .item[data-vid="${shownOrder[shownOrder.length - 1]}"]`, 'the oldest object\'s row');
+  await page.keyboard.press('ArrowUp');
+  await expectFocus(page, `#elementList .item[data-vid="${shownOrder[shownOrder.length - 2]}"]`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

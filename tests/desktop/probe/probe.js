@@ -14,7 +14,8 @@
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
 // the object count of the project remembered in local storage, the screen places of the controls
-// the desktop tests click and the entries of the drop-down that shows in the report. Its user has chosen German as the program's language.
+// the desktop tests click, the entries of the drop-down that shows and the control that has the
+// keyboard's focus in the report. Its user has chosen German as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -143,10 +144,21 @@
     var row = newest ? '#elementList .item[data-vid="' + String(newest.vid).replace(/["\\]/g, '') + '"] ' : null;
     places.newRowTitle = row ? firstPlace(document.querySelectorAll(row + '.head .title')) : null;
     places.newSizeX = row ? firstPlace(document.querySelectorAll(row + '[data-key="size.x"].obj-input, ' + row + '[data-key="size.x"].input')) : null;
-    // The field that holds the caret, as a user sees it before typing.
+    // The control that has the focus, as a keyboard user sees it: the field that holds the caret,
+    // the row it belongs to, and the ring drawn around it.
     var active = document.activeElement;
-    var focus = active && active.hasAttribute && active.hasAttribute('data-key') ?
-      { key: active.getAttribute('data-key'), vid: active.getAttribute('data-vid') } : null;
+    var focus = null;
+    if (active && active !== document.body && active.getAttribute) {
+      var focusedRow = active.closest('#elementList > .item');
+      // A row draws its ring on its head.
+      var ring = getComputedStyle(active === focusedRow ? active.firstElementChild : active);
+      focus = {
+        key: active.getAttribute('data-key'), vid: active.getAttribute('data-vid'), role: active.getAttribute('role'),
+        type: active.getAttribute('data-type'), textTitle: active.getAttribute('data-text-title'),
+        row: focusedRow ? focusedRow.getAttribute('data-vid') : null,
+        ring: { style: ring.outlineStyle, width: parseFloat(ring.outlineWidth) || 0, color: ring.outlineColor, visible: active.matches(':focus-visible') },
+      };
+    }
     var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus, dropdown: dropdown });
     if (view === lastView) return;
     lastView = view;

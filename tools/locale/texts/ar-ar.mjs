@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: 'تنزيل: {name}',
       upload: 'رفع',
     },
+    editor: {
+      keys: 'مفاتيح الأسهم: تحريك التحديد (مع Shift ‏10 مم) · Ctrl+الأسهم: تحريك العرض · + و −: تكبير وتصغير · 0: ملاءمة · N: الكائن التالي، Shift+N: السابق',
+      label: 'محرر ثنائي الأبعاد',
+    },
     engine: {
       stlCut: 'الملف أقصر مما يتطلبه عدد مثلثاته (مقطوع؟)',
       stlFile: 'ملف STL «{name}»:',
@@ -227,6 +231,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'اللون',
+      list: 'الكائنات',
       properties: 'الخصائص',
       rename: 'إعادة تسمية',
       visible: 'ظاهر',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'ডাউনলোড করুন: {name}',
       upload: 'আপলোড করুন',
     },
+    editor: {
+      keys: 'তীর কী: নির্বাচন সরান (Shift সহ 10 মিমি) · Ctrl+তীর কী: দৃশ্য সরান · + ও −: জুম · 0: মানানসই · N: পরবর্তী বস্তু, Shift+N: আগেরটি',
+      label: '2D সম্পাদক',
+    },
     engine: {
       stlCut: 'ফাইলটি তার ত্রিভুজের সংখ্যা যতটা চায় তার চেয়ে ছোট (কেটে গেছে?)',
       stlFile: 'STL ফাইল “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'রং',
+      list: 'বস্তুসমূহ',
       properties: 'বৈশিষ্ট্য',
       rename: 'নাম বদলান',
       visible: 'দৃশ্যমান',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Baixa: {name}',
       upload: 'Puja',
     },
+    editor: {
+      keys: 'Fletxes: mou la selecció (amb Maj 10 mm) · Ctrl+fletxes: mou la vista · + i −: zoom · 0: ajusta · N: objecte següent, Maj+N: anterior',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'el fitxer és més curt del que demana el seu nombre de triangles (tallat?)',
       stlFile: 'Fitxer STL «{name}»:',
@@ -235,6 +239,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Color',
+      list: 'Objectes',
       properties: 'Propietats',
       rename: 'Canvia el nom',
       visible: 'Mostrat',

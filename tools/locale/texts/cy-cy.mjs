@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Llwytho i lawr: {name}',
       upload: 'Llwytho i fyny',
     },
+    editor: {
+      keys: 'Bysellau saeth: symud y dewis (gyda Shift 10 mm) · Ctrl+bysellau saeth: symud yr olwg · + a −: chwyddo · 0: ffitio · N: y gwrthrych nesaf, Shift+N: yr un blaenorol',
+      label: 'Golygydd 2D',
+    },
     engine: {
       stlCut: 'mae’r ffeil yn fyrrach nag y mae ei nifer o drionglau yn ei ofyn (wedi’i thorri?)',
       stlFile: 'Ffeil STL “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Lliw',
+      list: 'Gwrthrychau',
       properties: 'Priodweddau',
       rename: 'Ailenwi',
       visible: 'Gweladwy',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Hent: {name}',
       upload: 'Overfør',
     },
+    editor: {
+      keys: 'Piletaster: flyt markeringen (med Skift 10 mm) · Ctrl+piletaster: flyt visningen · + og −: zoom · 0: tilpas · N: næste objekt, Skift+N: forrige',
+      label: '2D-editor',
+    },
     engine: {
       stlCut: 'filen er kortere, end dens antal trekanter kræver (afkortet?)',
       stlFile: 'STL-fil »{name}«:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Farve',
+      list: 'Objekter',
       properties: 'Egenskaber',
       rename: 'Omdøb',
       visible: 'Synlig',

@@ -380,6 +380,10 @@ export default {
       download: 'Herunterladen: {name}',
       upload: 'Hochladen',
     },
+    editor: {
+      keys: 'Pfeiltasten: Auswahl verschieben (mit Umschalt 10 mm) · Strg+Pfeiltasten: Ansicht verschieben · + und −: zoomen · 0: einpassen · N: nächstes Objekt, Umschalt+N: voriges',
+      label: '2D-Editor',
+    },
     engine: {
       stlCut: 'die Datei ist kürzer, als ihre Zahl von Dreiecken verlangt (abgeschnitten?)',
       stlFile: 'STL-Datei „{name}“:',
@@ -454,6 +458,7 @@ export default {
     },
     rows: {
       colour: 'Farbe',
+      list: 'Objekte',
       properties: 'Eigenschaften',
       rename: 'Umbenennen',
       visible: 'Sichtbar',

@@ -160,6 +160,10 @@ export default withTechnicalWords({
       download: 'Λήψη: {name}',
       upload: 'Μεταφόρτωση',
     },
+    editor: {
+      keys: 'Βέλη: μετακίνηση επιλογής (με Shift 10 mm) · Ctrl+βέλη: μετακίνηση προβολής · + και −: ζουμ · 0: προσαρμογή · N: επόμενο αντικείμενο, Shift+N: προηγούμενο',
+      label: 'Επεξεργαστής 2D',
+    },
     engine: {
       stlCut: 'το αρχείο είναι μικρότερο απ’ όσο απαιτεί ο αριθμός των τριγώνων του (κομμένο;)',
       stlFile: 'Αρχείο STL «{name}»:',
@@ -234,6 +238,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Χρώμα',
+      list: 'Αντικείμενα',
       properties: 'Ιδιότητες',
       rename: 'Μετονομασία',
       visible: 'Ορατό',

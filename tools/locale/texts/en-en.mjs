@@ -364,6 +364,10 @@ export default {
       download: 'Download: {name}',
       upload: 'Upload',
     },
+    editor: {
+      keys: 'Arrow keys: move the selection (with Shift 10 mm) · Ctrl+arrow keys: move the view · + and −: zoom · 0: fit · N: next object, Shift+N: previous',
+      label: '2D editor',
+    },
     engine: {
       stlCut: 'the file is shorter than its number of triangles asks for (cut off?)',
       stlFile: 'STL file “{name}”:',
@@ -438,6 +442,7 @@ export default {
     },
     rows: {
       colour: 'Colour',
+      list: 'Objects',
       properties: 'Properties',
       rename: 'Rename',
       visible: 'Visible',

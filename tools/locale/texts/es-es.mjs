@@ -160,6 +160,10 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    editor: {
+      keys: 'Flechas: mover la selección (con Mayús 10 mm) · Ctrl+flechas: mover la vista · + y −: zoom · 0: ajustar · N: objeto siguiente, Mayús+N: anterior',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'el archivo es más corto de lo que pide su número de triángulos (¿cortado?)',
       stlFile: 'Archivo STL «{name}»:',
@@ -234,6 +238,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Color',
+      list: 'Objetos',
       properties: 'Propiedades',
       rename: 'Renombrar',
       visible: 'Mostrado',

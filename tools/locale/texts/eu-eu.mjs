@@ -155,6 +155,10 @@ export default withTechnicalWords({
       download: 'Deskargatu: {name}',
       upload: 'Igo',
     },
+    editor: {
+      keys: 'Geziak: hautapena mugitu (Maius-ekin 10 mm) · Ktrl+geziak: ikuspegia mugitu · + eta −: zooma · 0: doitu · N: hurrengo objektua, Maius+N: aurrekoa',
+      label: '2D editorea',
+    },
     engine: {
       stlCut: 'fitxategia bere triangelu kopuruak eskatzen duena baino laburragoa da (moztuta?)',
       stlFile: '«{name}» STL fitxategia:',
@@ -229,6 +233,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Kolorea',
+      list: 'Objektuak',
       properties: 'Propietateak',
       rename: 'Izena aldatu',
       visible: 'Ikusgai',

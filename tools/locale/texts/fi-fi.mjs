@@ -158,6 +158,10 @@ export default withTechnicalWords({
       download: 'Lataa: {name}',
       upload: 'Lähetä',
     },
+    editor: {
+      keys: 'Nuolinäppäimet: siirrä valintaa (Vaihto-näppäimellä 10 mm) · Ctrl+nuolet: siirrä näkymää · + ja −: zoomaa · 0: sovita · N: seuraava objekti, Vaihto+N: edellinen',
+      label: '2D-editori',
+    },
     engine: {
       stlCut: 'tiedosto on lyhyempi kuin sen kolmioiden määrä vaatii (katkennut?)',
       stlFile: 'STL-tiedosto ”{name}”:',
@@ -232,6 +236,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Väri',
+      list: 'Objektit',
       properties: 'Ominaisuudet',
       rename: 'Nimeä uudelleen',
       visible: 'Näkyvissä',

@@ -162,6 +162,10 @@ export default withTechnicalWords({
       download: 'Télécharger : {name}',
       upload: 'Téléverser',
     },
+    editor: {
+      keys: 'Flèches : déplacer la sélection (avec Maj 10 mm) · Ctrl+flèches : déplacer la vue · + et − : zoomer · 0 : ajuster · N : objet suivant, Maj+N : précédent',
+      label: 'Éditeur 2D',
+    },
     engine: {
       stlCut: 'le fichier est plus court que ne le demande son nombre de triangles (tronqué ?)',
       stlFile: 'Fichier STL « {name} » :',
@@ -236,6 +240,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Couleur',
+      list: 'Objets',
       properties: 'Propriétés',
       rename: 'Renommer',
       visible: 'Visible',

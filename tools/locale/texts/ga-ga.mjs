@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Íoslódáil: {name}',
       upload: 'Uaslódáil',
     },
+    editor: {
+      keys: 'Eochracha saighde: bog an rogha (le Shift 10 mm) · Ctrl+saigheada: bog an radharc · + agus −: súmáil · 0: cuir in oiriúint · N: an chéad réad eile, Shift+N: an ceann roimhe',
+      label: 'Eagarthóir 2T',
+    },
     engine: {
       stlCut: 'tá an comhad níos giorra ná mar a éilíonn a líon triantán (gearrtha?)',
       stlFile: 'Comhad STL “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Dath',
+      list: 'Réada',
       properties: 'Airíonna',
       rename: 'Athainmnigh',
       visible: 'Le feiceáil',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Descargar: {name}',
       upload: 'Subir',
     },
+    editor: {
+      keys: 'Frechas: mover a selección (con Maiús 10 mm) · Ctrl+frechas: mover a vista · + e −: zoom · 0: axustar · N: seguinte obxecto, Maiús+N: anterior',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'o ficheiro é máis curto do que pide o seu número de triángulos (cortado?)',
       stlFile: 'Ficheiro STL «{name}»:',
@@ -235,6 +239,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Cor',
+      list: 'Obxectos',
       properties: 'Propiedades',
       rename: 'Cambiar o nome',
       visible: 'Amosado',

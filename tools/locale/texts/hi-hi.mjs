@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'डाउनलोड करें: {name}',
       upload: 'अपलोड करें',
     },
+    editor: {
+      keys: 'तीर कुंजियाँ: चयन खिसकाएँ (Shift के साथ 10 मिमी) · Ctrl+तीर कुंजियाँ: दृश्य खिसकाएँ · + और −: ज़ूम · 0: फ़िट करें · N: अगली वस्तु, Shift+N: पिछली',
+      label: '2D संपादक',
+    },
     engine: {
       stlCut: 'फ़ाइल उससे छोटी है जितनी उसके त्रिभुजों की संख्या माँगती है (कटी हुई?)',
       stlFile: 'STL फ़ाइल “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'रंग',
+      list: 'वस्तुएँ',
       properties: 'गुण',
       rename: 'नाम बदलें',
       visible: 'दिखाई देता है',

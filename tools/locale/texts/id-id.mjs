@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: 'Unduh: {name}',
       upload: 'Unggah',
     },
+    editor: {
+      keys: 'Tombol panah: geser pilihan (dengan Shift 10 mm) · Ctrl+panah: geser tampilan · + dan −: zoom · 0: paskan · N: objek berikutnya, Shift+N: sebelumnya',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'berkas lebih pendek daripada yang diminta jumlah segitiganya (terpotong?)',
       stlFile: 'Berkas STL “{name}”:',
@@ -227,6 +231,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Warna',
+      list: 'Objek',
       properties: 'Properti',
       rename: 'Ganti nama',
       visible: 'Terlihat',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Sækja: {name}',
       upload: 'Hlaða upp',
     },
+    editor: {
+      keys: 'Örvalyklar: færa valið (með Shift 10 mm) · Ctrl+örvalyklar: færa sýnina · + og −: aðdráttur · 0: fella að · N: næsti hlutur, Shift+N: fyrri',
+      label: '2D-ritill',
+    },
     engine: {
       stlCut: 'skráin er styttri en fjöldi þríhyrninga hennar krefst (skorin af?)',
       stlFile: 'STL-skrá „{name}“:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Litur',
+      list: 'Hlutir',
       properties: 'Eiginleikar',
       rename: 'Endurnefna',
       visible: 'Sýnilegt',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Scarica: {name}',
       upload: 'Carica',
     },
+    editor: {
+      keys: 'Frecce: sposta la selezione (con Maiusc 10 mm) · Ctrl+frecce: sposta la vista · + e −: zoom · 0: adatta · N: oggetto successivo, Maiusc+N: precedente',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'il file è più corto di quanto richieda il suo numero di triangoli (troncato?)',
       stlFile: 'File STL «{name}»:',
@@ -235,6 +239,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Colore',
+      list: 'Oggetti',
       properties: 'Proprietà',
       rename: 'Rinomina',
       visible: 'Mostrato',

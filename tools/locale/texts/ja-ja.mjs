@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: 'ダウンロード：{name}',
       upload: 'アップロード',
     },
+    editor: {
+      keys: '矢印キー: 選択を移動 (Shift で 10 mm) · Ctrl+矢印キー: 表示を移動 · + と −: ズーム · 0: 全体表示 · N: 次のオブジェクト、Shift+N: 前のオブジェクト',
+      label: '2Dエディター',
+    },
     engine: {
       stlCut: 'ファイルが三角形の数に必要な長さより短くなっています（途中で切れていませんか？）',
       stlFile: 'STL ファイル「{name}」：',
@@ -227,6 +231,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: '色',
+      list: 'オブジェクト',
       properties: 'プロパティ',
       rename: '名前の変更',
       visible: '表示',

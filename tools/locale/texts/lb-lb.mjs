@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Eroflueden: {name}',
       upload: 'Eroplueden',
     },
+    editor: {
+      keys: 'Feiltasten: Auswiel réckelen (mat Shift 10 mm) · Ctrl+Feiltasten: Usiicht réckelen · + an −: zoomen · 0: apassen · N: nächst Objet, Shift+N: virdrun',
+      label: '2D-Editor',
+    },
     engine: {
       stlCut: 'd’Datei ass méi kuerz, wéi hir Zuel vun Dräiecker et verlaangt (ofgeschnidden?)',
       stlFile: 'STL-Datei „{name}“:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Faarf',
+      list: 'Objeten',
       properties: 'Eegeschaften',
       rename: 'Ëmbenennen',
       visible: 'Siichtbar',

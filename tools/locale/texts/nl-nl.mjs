@@ -157,6 +157,10 @@ export default withTechnicalWords({
       download: 'Downloaden: {name}',
       upload: 'Uploaden',
     },
+    editor: {
+      keys: 'Pijltoetsen: selectie verschuiven (met Shift 10 mm) · Ctrl+pijltoetsen: weergave verschuiven · + en −: zoomen · 0: passend maken · N: volgend object, Shift+N: vorig',
+      label: '2D-editor',
+    },
     engine: {
       stlCut: 'het bestand is korter dan zijn aantal driehoeken vraagt (afgebroken?)',
       stlFile: 'STL-bestand ‘{name}’:',
@@ -231,6 +235,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Kleur',
+      list: 'Objecten',
       properties: 'Eigenschappen',
       rename: 'Hernoemen',
       visible: 'Zichtbaar',

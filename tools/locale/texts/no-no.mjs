@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Last ned: {name}',
       upload: 'Last opp',
     },
+    editor: {
+      keys: 'Piltaster: flytt markeringen (med Shift 10 mm) · Ctrl+piltaster: flytt visningen · + og −: zoom · 0: tilpass · N: neste objekt, Shift+N: forrige',
+      label: '2D-redigering',
+    },
     engine: {
       stlCut: 'filen er kortere enn antallet trekanter krever (avkortet?)',
       stlFile: 'STL-fil «{name}»:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Farge',
+      list: 'Objekter',
       properties: 'Egenskaper',
       rename: 'Gi nytt navn',
       visible: 'Synlig',

@@ -161,6 +161,10 @@ export default withTechnicalWords({
       download: 'Transferir: {name}',
       upload: 'Carregar',
     },
+    editor: {
+      keys: 'Setas: mover a seleção (com Shift 10 mm) · Ctrl+setas: mover a vista · + e −: zoom · 0: ajustar · N: objeto seguinte, Shift+N: anterior',
+      label: 'Editor 2D',
+    },
     engine: {
       stlCut: 'o ficheiro é mais curto do que o seu número de triângulos exige (cortado?)',
       stlFile: 'Ficheiro STL «{name}»:',
@@ -235,6 +239,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Cor',
+      list: 'Objetos',
       properties: 'Propriedades',
       rename: 'Mudar o nome',
       visible: 'Mostrado',

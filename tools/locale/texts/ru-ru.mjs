@@ -155,6 +155,10 @@ export default withTechnicalWords({
       download: 'Скачать: {name}',
       upload: 'Загрузить',
     },
+    editor: {
+      keys: 'Стрелки: сдвинуть выделение (с Shift на 10 мм) · Ctrl+стрелки: сдвинуть вид · + и −: масштаб · 0: вписать · N: следующий объект, Shift+N: предыдущий',
+      label: '2D-редактор',
+    },
     engine: {
       stlCut: 'файл короче, чем требует число его треугольников (обрезан?)',
       stlFile: 'Файл STL «{name}»:',
@@ -229,6 +233,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Цвет',
+      list: 'Объекты',
       properties: 'Свойства',
       rename: 'Переименовать',
       visible: 'Видимый',

@@ -155,6 +155,10 @@ export default withTechnicalWords({
       download: 'Stiahnuť: {name}',
       upload: 'Nahrať',
     },
+    editor: {
+      keys: 'Šípky: posunúť výber (so Shift 10 mm) · Ctrl+šípky: posunúť pohľad · + a −: priblížiť a oddialiť · 0: prispôsobiť · N: ďalší objekt, Shift+N: predchádzajúci',
+      label: '2D editor',
+    },
     engine: {
       stlCut: 'súbor je kratší, než vyžaduje jeho počet trojuholníkov (odrezaný?)',
       stlFile: 'Súbor STL „{name}“:',
@@ -229,6 +233,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Farba',
+      list: 'Objekty',
       properties: 'Vlastnosti',
       rename: 'Premenovať',
       visible: 'Viditeľné',

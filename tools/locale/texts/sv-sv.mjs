@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Ladda ner: {name}',
       upload: 'Ladda upp',
     },
+    editor: {
+      keys: 'Piltangenter: flytta markeringen (med Skift 10 mm) · Ctrl+piltangenter: flytta vyn · + och −: zooma · 0: anpassa · N: nästa objekt, Skift+N: föregående',
+      label: '2D-redigerare',
+    },
     engine: {
       stlCut: 'filen är kortare än dess antal trianglar kräver (avkortad?)',
       stlFile: 'STL-fil ”{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Färg',
+      list: 'Objekt',
       properties: 'Egenskaper',
       rename: 'Byt namn',
       visible: 'Synlig',

@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'Pakua: {name}',
       upload: 'Pakia',
     },
+    editor: {
+      keys: 'Vitufe vya mishale: sogeza uteuzi (na Shift mm 10) · Ctrl+mishale: sogeza mwonekano · + na −: kuza · 0: tosheleza · N: kitu kinachofuata, Shift+N: kilichotangulia',
+      label: 'Kihariri cha 2D',
+    },
     engine: {
       stlCut: 'faili ni fupi kuliko idadi ya pembetatu zake inavyohitaji (imekatika?)',
       stlFile: 'Faili ya STL “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'Rangi',
+      list: 'Vitu',
       properties: 'Sifa',
       rename: 'Badilisha jina',
       visible: 'Inaonekana',

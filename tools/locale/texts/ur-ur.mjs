@@ -154,6 +154,10 @@ export default withTechnicalWords({
       download: 'ڈاؤن لوڈ کریں: {name}',
       upload: 'اپ لوڈ کریں',
     },
+    editor: {
+      keys: 'تیر کلیدیں: انتخاب کھسکائیں (Shift کے ساتھ 10 ملی میٹر) · Ctrl+تیر کلیدیں: منظر کھسکائیں · + اور −: زوم · 0: فٹ کریں · N: اگلی شے، Shift+N: پچھلی',
+      label: '2D مدیر',
+    },
     engine: {
       stlCut: 'فائل اس سے چھوٹی ہے جتنی اس کے مثلثوں کی تعداد تقاضا کرتی ہے (کٹی ہوئی؟)',
       stlFile: 'STL فائل “{name}”:',
@@ -228,6 +232,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: 'رنگ',
+      list: 'اشیاء',
       properties: 'خصوصیات',
       rename: 'نام بدلیں',
       visible: 'نظر آنے والا',

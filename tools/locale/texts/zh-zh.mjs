@@ -153,6 +153,10 @@ export default withTechnicalWords({
       download: '下载：{name}',
       upload: '上传',
     },
+    editor: {
+      keys: '方向键：移动所选对象（按住 Shift 为 10 毫米）· Ctrl+方向键：移动视图 · + 和 −：缩放 · 0：适应窗口 · N：下一个对象，Shift+N：上一个',
+      label: '2D 编辑器',
+    },
     engine: {
       stlCut: '文件比其三角形数量所需的长度短（被截断了？）',
       stlFile: 'STL 文件“{name}”：',
@@ -227,6 +231,7 @@ export default withTechnicalWords({
     },
     rows: {
       colour: '颜色',
+      list: '对象',
       properties: '属性',
       rename: '重命名',
       visible: '可见',

@@ -372,6 +372,7 @@ function appendEntry(list) {
   var entry = doc.createElement('li');
   entry.id = ENTRY_ID;
   entry.setAttribute('onclick', 'QUVO3Daddons.LANG_switch.openMenu(this);');
+  entry.setAttribute('aria-haspopup', 'menu');
   var icon = doc.createElement('span');
   icon.className = 'li-icon';
   icon.innerHTML = GLOBE_ICON;

@@ -154,6 +154,7 @@ function addMenuEntry() {
   var item = document.createElement('li');
   item.setAttribute(ENTRY_ATTRIBUTE, '1');
   item.setAttribute('onclick', ENTRY_STATEMENT);
+  item.setAttribute('aria-haspopup', 'menu');
   var icon = document.createElement('span');
   icon.className = 'li-icon';
   icon.textContent = '↺';

@@ -1,8 +1,9 @@
 // What a user does on the 2D editor's canvas: pull guides from the rulers and move or delete them,
 // select an object by clicking it and deselect by clicking empty space, drag an object (with the
 // 3D view's move overlay armed, or Ctrl or Cmd held) with snapping to guides, nudge the selected
-// object with the arrow keys, pan, zoom with the wheel or two fingers, and close the editor by a
-// right click or a double tap on empty space.
+// object with the arrow keys, pan (also with Ctrl and the arrow keys), zoom with the wheel or two
+// fingers, and close the editor by a right click or a double tap on empty space. The keys of the
+// focused canvas itself are the keys part's.
 //
 // A press becomes at most one of: guide drag, move drag, pan (with two fingers, a pinch). Moves are
 // committed where the panel commits: a drop writes the rounded `move` into the document and asks
@@ -524,10 +525,11 @@ function nudge(item, arrow, shift) {
   if (isArmed()) startDisarm();
 }
 
+// With Ctrl (or Cmd) the arrows pan even while an object is selected.
 function onArrow(event, arrow) {
   event.preventDefault();
   var item = state.selectedVid !== null ? QUVO3D.turnMemo.objectByVid(state.document, state.selectedVid) : null;
-  if (item && item.visible !== false) {
+  if (item && item.visible !== false && !event.ctrlKey && !event.metaKey) {
     nudge(item, arrow, event.shiftKey);
     return;
   }
@@ -549,7 +551,8 @@ function onKeyDown(event) {
     return;
   }
   var arrow = Object.prototype.hasOwnProperty.call(ARROWS, event.key) ? ARROWS[event.key] : null;
-  if (arrow && state.open && !state.drag && !keepsKey(event)) onArrow(event, arrow);
+  // An arrow a control has used (the list's rows, the buttons of a row's head) moves nothing here.
+  if (arrow && state.open && !state.drag && !event.defaultPrevented && !keepsKey(event)) onArrow(event, arrow);
 }
 
 function onKeyUp(event) {

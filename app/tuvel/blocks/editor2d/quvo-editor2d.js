@@ -11,8 +11,9 @@
 // selected yet.
 //
 // This file holds the module's state and its public operations; the parts that follow it in the
-// page paint (`_paint`) and handle the pointer, touch and keys (`_input`), with the pure arithmetic
-// in `_view`, `_outlines`, `_guides`, `_fallback` and `_palette`.
+// page paint (`_paint`), handle the pointer, touch and arrow keys (`_input`) and the focused
+// canvas's own keys (`_keys`), with the pure arithmetic in `_view`, `_outlines`, `_guides`,
+// `_fallback` and `_palette`.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var editor2d = (QUVO3D.editor2d = QUVO3D.editor2d || {});
@@ -77,6 +78,8 @@ function fitView() {
   });
   state.view = editor2d._view.fit(editor2d._outlines.boundsOf(cags), state.width, state.height);
 }
+
+editor2d._fitView = fitView;
 
 editor2d._setView = function (view) {
   state.view = view;
@@ -173,6 +176,7 @@ editor2d.initialize = function (container) {
   state.context = canvas.getContext('2d');
   sizeBackingStore();
   editor2d._input.install(state, canvas);
+  editor2d._keys.install(state, canvas);
   var onResize = function () {
     if (!state.open) return;
     sizeBackingStore();

@@ -199,6 +199,10 @@ function generateVibrantColor() {
   return '#' + hexByte(rgb[0] + m) + hexByte(rgb[1] + m) + hexByte(rgb[2] + m) + 'ff';
 }
 
+// The menus open now, oldest first, as {close, isShown}: Escape closes the newest that still shows,
+// so that a submenu closes before the menu it was opened from.
+var openFloating = [];
+
 // Places a menu beside its anchor, keeps it inside the viewport and closes it on Escape, on a click
 // elsewhere or when the menu or its anchor leaves the page.
 function openFloatingMenu(menu, anchor, options) {
@@ -264,8 +268,13 @@ function openFloatingMenu(menu, anchor, options) {
   }
 
   // The Escape that closes a menu is the menu's: it is marked as used, so the page's notices stay.
+  // A menu hidden by its own entry's click, not closed yet, closes on the way.
   function onKey(event) {
-    if (event.key !== 'Escape') return;
+    if (event.key !== 'Escape' || event.defaultPrevented) return;
+    while (openFloating.length > 0 && !openFloating[openFloating.length - 1].isShown()) {
+      openFloating[openFloating.length - 1].close();
+    }
+    if (openFloating.length === 0 || openFloating[openFloating.length - 1].close !== close) return;
     event.preventDefault();
     close();
   }
@@ -291,6 +300,7 @@ function openFloatingMenu(menu, anchor, options) {
   function close() {
     if (closed) return;
     closed = true;
+    openFloating = openFloating.filter(function (open) { return open.close !== close; });
     if (frame) view.cancelAnimationFrame(frame);
     frame = 0;
     view.clearTimeout(clickTimer);
@@ -310,6 +320,7 @@ function openFloatingMenu(menu, anchor, options) {
     }
   }
 
+  openFloating.push({ close: close, isShown: function () { return menu.isConnected && anchor.isConnected && isShown(); } });
   view.addEventListener('scroll', schedule, true);
   view.addEventListener('resize', schedule);
   doc.addEventListener('keydown', onKey, true);

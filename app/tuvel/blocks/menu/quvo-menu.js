@@ -65,11 +65,8 @@ menu.init = function (ctx) {
   categories.forEach(function (category) {
     if (!category || typeof category !== 'object') return;
     var key = esc(category.key);
-    // The keyboard shows a category as the pointer does: when it reaches it, or acts on it.
     categoryItems += '<li class="addmenu-cat" data-category="' + key + '" ' +
-      'onpointerenter="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));" ' +
-      'onfocus="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));" ' +
-      'onclick="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));">' +
+      'onpointerenter="QUVO3D.menu.showCategory(this.getAttribute(\'data-category\'));">' +
       (category.label === undefined || category.label === null ? '' : category.label) + '</li>';
     var listed = Array.isArray(types[category.key]) ? types[category.key] : [];
     var items = '';
@@ -80,7 +77,41 @@ menu.init = function (ctx) {
   });
   body.innerHTML = '<div class="addmenu-categories"><ul>' + categoryItems + '</ul></div>' +
     '<div class="addmenu-submenus">' + lists + '</div>';
+  showCategoryOnFocus(body);
 };
+
+// The keyboard shows a category as the pointer does: when the focus reaches it, or Enter acts on
+// it. One listener of the menu's body serves the categories that addons add as well.
+function showCategoryOnFocus(body) {
+  if (body._showsOnFocus) return;
+  body._showsOnFocus = true;
+  ['focusin', 'click'].forEach(function (type) {
+    body.addEventListener(type, function (event) {
+      var category = event.target && event.target.closest ? event.target.closest('.addmenu-cat') : null;
+      if (category && body.contains(category)) menu.showCategory(category.getAttribute('data-category'));
+    });
+  });
+}
+
+// The add menu as the keyboard sees it: each category is a menu item that controls its list, and
+// the column of categories and each list are arrow groups of their own, so that ↓ and ↑ stay in
+// the column they are in; → or Enter on a category moves into its list, ← or Escape in a list
+// back to its category (see the keyboard road). Linked as the menu opens, so that the categories
+// addons add take part too.
+function linkCategories(body) {
+  var column = body.querySelector('.addmenu-categories ul');
+  if (column) column.setAttribute('data-arrows', '');
+  var lists = body.querySelectorAll('.addmenu-submenu');
+  Array.prototype.forEach.call(body.querySelectorAll('.addmenu-cat'), function (category, index) {
+    var key = category.getAttribute('data-category');
+    var list = Array.prototype.find.call(lists, function (candidate) { return candidate.getAttribute('data-category') === key; });
+    if (!list) return;
+    if (!list.id) list.id = 'addmenu-list-' + index;
+    list.setAttribute('data-arrows', '');
+    category.setAttribute('aria-haspopup', 'menu');
+    category.setAttribute('aria-controls', list.id);
+  });
+}
 
 function withCategory(selector, key) {
   return Array.prototype.filter.call(document.querySelectorAll(selector), function (element) {
@@ -103,7 +134,11 @@ menu.toggleDropdown = function (button, id) {
   if (!pane || !element || !pane.contains(element)) return;
   if (QUVO3D.utils.closeFloatingMenu(element)) return;
   element.style.display = 'flex';
-  if (id === 'addmenu') menu.showCategory(FIRST_CATEGORY);
+  if (id === 'addmenu') {
+    var body = element.querySelector('#addmenu-items');
+    if (body) linkCategories(body);
+    menu.showCategory(FIRST_CATEGORY);
+  }
   element._floatingHandle = QUVO3D.utils.openFloatingMenu(element, button, {
     placement: PLACEMENTS[id] || 'below-start',
     onClose: function () { element._floatingHandle = null; },

@@ -295,24 +295,24 @@ function head(item) {
   var background = chip.background;
   var text = QUVO3D.locale.text;
   var shownLabel = text('rows.visible', 'Sichtbar');
-  // The head takes the click anywhere; from the keyboard each of its parts is a button of its own
-  // (the name selects the row), since a button may hold no other control. The clicks go through the
-  // list's one listener (quvo-panel-head.js).
+  // The head takes the click anywhere. From the keyboard the row is an item of the list's tree and
+  // the head's parts are buttons inside it, reached by the arrows (quvo-panel-listkeys.js); no part
+  // is a stop of the Tab order. The clicks go through the list's one listener (quvo-panel-head.js).
   return '<div class="head">' +
-    '<div class="visibility-icon" role="button" tabindex="0" aria-label="' + esc(shownLabel) + '" aria-pressed="' + visible + '" data-visible="' + visible + '">' +
+    '<div class="visibility-icon" role="button" tabindex="-1" aria-label="' + esc(shownLabel) + '" aria-pressed="' + visible + '" data-visible="' + visible + '">' +
       object.toggledisplay(visible) +
       '<input type="checkbox" id="togg" style="display:none;" data-key="visible" data-vid="' + esc(item.vid) + '"' +
       ' data-value="' + visible + '"' + (visible ? ' checked' : '') + '></div>' +
-    '<div class="type-icon" role="button" tabindex="0" aria-label="' + esc(object.getParamLabel(item.type) + ': ' + shownLabel) + '">' + QUVO3D.icon(item.type) + '</div>' +
-    '<div class="title" role="button" tabindex="0" title="' + esc(name) + '">' + esc(name) + '</div>' +
-    '<div class="edit-icon" role="button" tabindex="0" aria-label="' + esc(text('rows.rename', 'Umbenennen')) + '">✎</div>' +
-    '<div class="color-icon" role="button" tabindex="0" aria-label="' + esc(text('rows.colour', 'Farbe')) + '" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
+    '<div class="type-icon" role="button" tabindex="-1" aria-label="' + esc(object.getTypeLabel(item.type) + ': ' + shownLabel) + '">' + QUVO3D.icon(item.type) + '</div>' +
+    '<div class="title" title="' + esc(name) + '">' + esc(name) + '</div>' +
+    '<div class="edit-icon" role="button" tabindex="-1" aria-label="' + esc(text('rows.rename', 'Umbenennen')) + '">✎</div>' +
+    '<div class="color-icon" role="button" tabindex="-1" aria-label="' + esc(text('rows.colour', 'Farbe')) + '" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
     '</div>';
 }
 
 function rowStart(item) {
   var build = object.buildMarkKind(item.vid);
-  return '<li class="item" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '"' +
+  return '<li class="item" role="treeitem" data-vid="' + esc(item.vid) + '" data-type="' + esc(item.type) + '"' +
     (build ? ' data-build="' + esc(build) + '"' : '') + '>';
 }
 

@@ -131,6 +131,7 @@ function rebuild(ctx) {
   unbuilt = job;
   buildRows(job, FIRST_ROWS);
   if (unbuilt === job) buildLater(job);
+  panel.object.settleTabStop(list);
   call('QUVO3D.threem.setDepthOrder', documentValue.objects.map(function (item) { return item ? item.vid : undefined; }));
   return list;
 }
@@ -168,6 +169,7 @@ function insertRow(list, ctx, item) {
   if (!row) return;
   panel.object.initHeadClicks(list);
   list.insertBefore(row, list.firstElementChild);
+  panel.object.settleTabStop(list);
   panel.object.setActiveItem(item.vid, { root: list, collapseOthers: true });
   panel.object.openPrioritySubpanel(row);
   var head = row.querySelector('.head');

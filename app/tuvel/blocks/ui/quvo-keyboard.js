@@ -7,14 +7,21 @@
 //   by the ids and data attributes of it and its ancestors), else to the nearest survivor, else back
 //   to the button of the menu it was in, so that a keyboard user keeps their place.
 // - Inside a `data-arrows` group (menus, toolbars, pickers, keypads) the arrow keys move the focus to
-//   the nearest item in their direction, Home and End to the first and last item. A group is one
-//   stop of the Tab order: the item last focused in it keeps the tab stop, the others leave it.
+//   the nearest item in their direction, Home and End to the first and last item; a menu's list goes
+//   round. A group is one stop of the Tab order: the item last focused in it keeps the tab stop, the
+//   others leave it.
+// - A menu item with `aria-haspopup` opens its submenu on → as on Enter, and the focus moves into
+//   it: a floating menu opened at the item, or the list its `aria-controls` names (the add menu's
+//   categories). ← in a submenu, and Escape in a list that an item controls, go back to that item,
+//   closing a floating submenu; Escape in a floating menu closes that menu alone (see
+//   `openFloatingMenu`), so that the focus steps back one level at a time.
 // - Floating menus report their opening and closing here: a menu opened from the keyboard takes the
 //   focus on its first item (or its chosen one); a menu that closes while it holds the focus gives
 //   it back to the control that opened it; focus that moves on elsewhere (Tab) closes the menu.
 // - `keepsKeys (target, key)` says whether the focused element keeps a key for itself: form controls
-//   and editable text keep every key, a group's items keep the arrows. Page-wide shortcuts (the 2D
-//   editor's nudge) act only when it answers false.
+//   and editable text keep every key, a group's items and a tree's items (the object list, see the
+//   panel) keep the arrows. Page-wide shortcuts (the 2D editor's nudge) act only when it answers
+//   false.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var keyboard = (QUVO3D.keyboard = QUVO3D.keyboard || {});
@@ -87,7 +94,8 @@ function groupItems(group) {
 keyboard.keepsKeys = function (target, key) {
   if (!isElement(target)) return false;
   if (isTextEntry(target)) return true;
-  return Object.prototype.hasOwnProperty.call(ARROWS, key) && groupOf(target) !== null;
+  if (!Object.prototype.hasOwnProperty.call(ARROWS, key)) return false;
+  return groupOf(target) !== null || roleOf(target) === 'treeitem';
 };
 
 // ---- Tab stops of the groups ----
@@ -135,10 +143,19 @@ function nearestItem(items, current, arrow) {
   return best;
 }
 
+function isMenuList(group) {
+  return menuAnchors.has(group) || roleOf(group) === 'menu';
+}
+
 function moveInGroup(event) {
   var target = event.target;
   var group = groupOf(target);
   if (!group || isTextEntry(target)) return false;
+  if (event.key === 'ArrowRight' && opensSubmenu(target)) {
+    openSubmenu(target);
+    return true;
+  }
+  if (event.key === 'ArrowLeft' && leaveSubmenu(target)) return true;
   var items = groupItems(group);
   if (items.length === 0) return false;
   var next = null;
@@ -146,7 +163,7 @@ function moveInGroup(event) {
   else if (event.key === 'End') next = items[items.length - 1];
   else if (items.indexOf(target) !== -1) next = nearestItem(items, target, ARROWS[event.key]);
   // A menu's list goes round: down from its last entry is its first.
-  if (!next && menuAnchors.has(group) && ARROWS[event.key] && ARROWS[event.key].dy !== 0) {
+  if (!next && isMenuList(group) && ARROWS[event.key] && ARROWS[event.key].dy !== 0) {
     next = ARROWS[event.key].dy > 0 ? items[0] : items[items.length - 1];
   }
   if (!next) return false;
@@ -257,10 +274,70 @@ function act(element) {
   if (hasLostFocus(element)) refocus(identity, anchors);
 }
 
+// ---- submenus ----
+
+function opensSubmenu(element) {
+  return isActing(element) && element.hasAttribute('aria-haspopup') && element.getAttribute('aria-haspopup') !== 'false' &&
+    groupOf(element) !== null && isMenuList(groupOf(element));
+}
+
+// The list that an item shows in its own menu (`aria-controls`), or null.
+function controlledList(item) {
+  var id = item.getAttribute('aria-controls');
+  return id ? document.getElementById(id) : null;
+}
+
+// The item that shows the group an element is in, when that group is a list of the same menu.
+function controllingItem(element) {
+  var group = groupOf(element);
+  if (!group || !group.id) return null;
+  var items = document.querySelectorAll('[aria-controls]');
+  for (var i = 0; i < items.length; i++) {
+    if (items[i].getAttribute('aria-controls') === group.id && isShown(items[i])) return items[i];
+  }
+  return null;
+}
+
+// The open floating menu that holds the element and was opened from an item of another menu.
+function floatingSubmenuOf(element) {
+  var menu = menuHolding(element);
+  var anchor = menu ? menuAnchors.get(menu) : null;
+  if (!isElement(anchor) || roleOf(anchor) !== 'menuitem' || !menuHolding(anchor)) return null;
+  for (var i = 0; i < openMenus.length; i++) {
+    if (openMenus[i].menu === menu) return openMenus[i];
+  }
+  return null;
+}
+
+function openSubmenu(item) {
+  act(item);
+  var list = controlledList(item);
+  var first = list && isShown(list) ? groupItems(list)[0] : null;
+  if (first) first.focus();
+}
+
+// Back to the item that opened the element's submenu; false when the element is in none.
+function leaveSubmenu(element) {
+  var item = controllingItem(element);
+  if (item) {
+    item.focus();
+    return true;
+  }
+  var open = floatingSubmenuOf(element);
+  if (!open) return false;
+  open.handle.close();
+  return true;
+}
+
 document.addEventListener('keydown', function (event) {
   lastInputWasKey = true;
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   var target = event.target;
+  if (event.key === 'Enter' && opensSubmenu(target)) {
+    event.preventDefault();
+    if (!event.repeat) openSubmenu(target);
+    return;
+  }
   if ((event.key === 'Enter' || event.key === ' ') && isActing(target)) {
     event.preventDefault();
     if (!event.repeat) act(target);
@@ -272,16 +349,29 @@ document.addEventListener('keydown', function (event) {
   }
 });
 
+// Escape in a list that an item of the same menu shows goes back to that item, before the menu's
+// own Escape would close it all.
+document.addEventListener('keydown', function (event) {
+  if (event.key !== 'Escape' || event.defaultPrevented || !isElement(event.target)) return;
+  var item = controllingItem(event.target);
+  if (!item) return;
+  event.preventDefault();
+  item.focus();
+}, true);
+
 ['mousedown', 'pointerdown', 'touchstart'].forEach(function (type) {
   document.addEventListener(type, function () { lastInputWasKey = false; }, { capture: true, passive: true });
 });
 
 // ---- floating menus ----
 
-// The item a menu opened from the keyboard starts on: its chosen or active item, else its first.
+// The item a menu opened from the keyboard starts on: its chosen or active item, else its first
+// (of its first list, when it has several).
 function startItem(menu) {
-  var group = menu.matches('[data-arrows]') ? menu : menu.querySelector('[data-arrows]');
-  var items = group ? groupItems(group) : [];
+  var items = Array.prototype.filter.call(menu.querySelectorAll('[tabindex], button, a[href]'), function (element) {
+    var group = groupOf(element);
+    return group !== null && menu.contains(group) && !isTextEntry(element) && !element.disabled && isShown(element);
+  });
   for (var i = 0; i < items.length; i++) {
     if (items[i].classList.contains('active') || items[i].getAttribute('aria-checked') === 'true') return items[i];
   }

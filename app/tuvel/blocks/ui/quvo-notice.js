@@ -178,6 +178,8 @@ QUVO3D.notice = {
   info: info,
   busy: busy,
   dismiss: dismiss,
+  // Whether a message is shown that Escape dismisses.
+  dismissable: hasDismissable,
   // Moves the box into the layout once the layout has been built (notices can come before it).
   place: render,
   INFO_MS: INFO_MS,

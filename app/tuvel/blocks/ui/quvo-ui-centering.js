@@ -1,6 +1,8 @@
 // `QUVO3D.ui.centerActiveInList`: scrolls the object list so that the active row stands in the
 // middle of the part of the list that is really visible, after list changes, opened rows and
-// committed values (only while `autoCenterActive` is on, unless forced).
+// committed values (only while `autoCenterActive` is on, unless forced). `QUVO3D.ui.revealInList`
+// scrolls no further than it takes to bring an element of the list into that part, as the keys
+// that walk the list move the focus.
 //
 // The visible band is the scroller's box less the sticky or fixed bars that cover its top or bottom
 // edge (the header and the bottom bar of the panel column). A row too tall for the band is placed
@@ -73,4 +75,16 @@ ui.centerActiveInList = function (force) {
       scroller.scrollBy({ top: amount, behavior: 'smooth' });
     });
   });
+};
+
+ui.revealInList = function (element) {
+  var list = element ? element.closest('#elementList') : null;
+  var scroller = list ? scrollerOf(list) : null;
+  if (!scroller) return;
+  var band = visibleBand(scroller);
+  var rect = element.getBoundingClientRect();
+  var shift = 0;
+  if (rect.top < band.top) shift = rect.top - band.top - TALL_ROW_TOP_GAP_PX;
+  else if (rect.bottom > band.bottom) shift = Math.min(rect.bottom - band.bottom + TALL_ROW_TOP_GAP_PX, rect.top - band.top - TALL_ROW_TOP_GAP_PX);
+  if (Math.abs(shift) >= MIN_SHIFT_PX) scroller.scrollTop += shift;
 };

@@ -17,9 +17,9 @@ var MAIN_MENU = [
   { statement: 'QUVO3D.ui.toggleRename();', symbol: '✎', key: 'mainMenu.rename', fallback: 'Umbenennen' },
   { statement: 'QUVO3D.menu.newFile(this);', icon: 'newfile', key: 'mainMenu.new', fallback: 'Neu' },
   { statement: 'QUVO3D.menu.openFile(this);', icon: 'openfile', key: 'mainMenu.open', fallback: 'Öffnen' },
-  { statement: 'QUVO3D.menu.importMenu(this);', icon: 'import', key: 'mainMenu.import', fallback: 'Import ▶' },
+  { statement: 'QUVO3D.menu.importMenu(this);', icon: 'import', key: 'mainMenu.import', fallback: 'Import ▶', submenu: true },
   { statement: 'QUVO3D.menu.saveAs(this);', icon: 'savefile', key: 'mainMenu.save', fallback: 'Speichern' },
-  { statement: 'QUVO3D.menu.exportMenu(this);', icon: 'exportfile', key: 'mainMenu.export', fallback: 'Export ▶' },
+  { statement: 'QUVO3D.menu.exportMenu(this);', icon: 'exportfile', key: 'mainMenu.export', fallback: 'Export ▶', submenu: true },
 ];
 
 // The rows of the options menu. `label` and `texts` name keys of the profile's `optMenu` section
@@ -99,7 +99,7 @@ function bottomBarIcon(key) {
 
 function mainMenuHtml() {
   var items = MAIN_MENU.map(function (entry) {
-    return '<li onclick="' + entry.statement + '"><span class="li-icon" aria-hidden="true">' + (entry.icon ? icon(entry.icon) : entry.symbol) +
+    return '<li onclick="' + entry.statement + '"' + (entry.submenu ? ' aria-haspopup="menu"' : '') + '><span class="li-icon" aria-hidden="true">' + (entry.icon ? icon(entry.icon) : entry.symbol) +
       '</span><span class="li-text">' + profileText(entry.key, entry.fallback) + '</span></li>';
   });
   return '<nav id="mainmenu" class="dropdown"><ul>' + items.join('') + '</ul></nav>';
@@ -180,7 +180,8 @@ function headerHtml(file) {
 function panelsHtml() {
   return '<div id="export" style="display:none;"></div>' +
     '<div id="docnav-bar" style="display:none;"></div>' +
-    '<ul id="elementList" class="list" data-templatelist=""></ul>' +
+    '<ul id="elementList" class="list" role="tree" aria-label="' + esc(QUVO3D.locale.text('rows.list', 'Objekte')) +
+      '" data-text-label="rows.list" data-templatelist=""></ul>' +
     '<div id="attachments-panel" class="attachments-panel"><div class="attachments-header">' +
       '<span style="display:none;">' + icon('project') + '</span>' +
       '<span id="attachments-count" onclick="QUVO3D.panel.attachments.add(QUVO3D.get(this));">' + icon('add') + '</span>' +

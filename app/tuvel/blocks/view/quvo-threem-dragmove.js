@@ -46,10 +46,12 @@ var drag = null;
 
 function styleButton(button, size) {
   button.type = 'button';
+  // The class gives the button its keyboard focus ring (the page styles).
+  button.className = 'move-overlay-btn';
   button.style.cssText = 'width:' + size + 'px;height:' + size + 'px;border-radius:50%;' +
     'border:1px solid rgba(255,255,255,0.35);background:' + IDLE_BACKGROUND + ';color:#fff;' +
     'font-size:' + Math.round(size / 2.6) + 'px;font-weight:700;font-family:inherit;display:flex;' +
-    'align-items:center;justify-content:center;padding:0;cursor:pointer;touch-action:none;outline:none;' +
+    'align-items:center;justify-content:center;padding:0;cursor:pointer;touch-action:none;' +
     '-webkit-tap-highlight-color:transparent;-webkit-touch-callout:none;-webkit-user-select:none;user-select:none;';
 }
 
