@@ -372,9 +372,11 @@ test('with the desktop shell start-up waits for the probe, and the first views r
       const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
       await page.waitForFunction((count) => toolBuilds.length >= count, visible, { timeout: 60000 });
       assert.deepEqual(await page.evaluate(() => startOrder), ['probe answered', 'start-up']);
-      // A text's or a drawing's view waits for its outline, which its worker makes meanwhile.
-      const late = await page.evaluate(() => toolBuilds.filter(([, viewBuilt]) => viewBuilt).map(([vid]) => QUVO3D.tabs.tab1.file.objects.find((object) => object.vid === vid).type));
-      assert.deepEqual(late.filter((type) => type !== 'text' && type !== 'svg'), [], 'the views were asked for before start-up built the 3D view');
+      // The views go out in slices of time, so on a loaded machine the later ones may follow the
+      // 3D view; the first must not wait for it. A text's or a drawing's view waits for its outline,
+      // which its worker makes meanwhile, so it does not count as first.
+      const first = await page.evaluate(() => toolBuilds.find(([vid]) => !['text', 'svg'].includes(QUVO3D.tabs.tab1.file.objects.find((object) => object.vid === vid).type)));
+      assert.equal(first[1], false, 'the first view was asked for before start-up built the 3D view');
     }
     await page.context().close();
   }

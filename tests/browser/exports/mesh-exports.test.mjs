@@ -50,7 +50,11 @@ test('the OBJ bundle holds OBJ, MTL, PLY and AMF, and assimp reads every object 
   await openMenuEntry(page, ENTRY.export);
   assert.deepEqual(await page.$$eval('#wydropdown li', (items) => items.map((item) => item.textContent)),
     ['STL', '3MF', 'HTML', 'App Cache', 'OBJ', 'PLY', 'AMF', 'QR-Code']);
+  // Escape steps back one level at a time: the export list, then the main menu.
   await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#wydropdown').isVisible(), false);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#mainmenu').isVisible(), false);
 
   const bundle = await download(page, 'OBJ');
   assert.equal(bundle.name, 'Mein_Teil_mesh.zip');
