@@ -5,7 +5,7 @@
 // The skeleton names each inline element by a placeholder tag; the assembler replaces the tag's
 // (empty) content:
 //   <script id="ID" data-block></script>        core block: app/tuvel/blocks/SUBSYSTEM/ID.js (the
-//                                                folder of its subsystem: foundation, document,
+//                                                folder of its subsystem: foundation, startup, document,
 //                                                evaluator, queue, view, ui, panel, ...), wrapped in a
 //                                                strict function so that no top-level name of one
 //                                                block can meet another's when the geometry worker

@@ -23,15 +23,12 @@ export const README = path.join(PAGE_SRC, 'blocks/README.md');
 export const MAP_START = '<!-- namespace-map:start -->';
 export const MAP_END = '<!-- namespace-map:end -->';
 
-// Third-party code shipped inside an addon's folder defines nothing of ours.
-const SKIPPED_FOLDERS = new Set(['vendor']);
-
 function scriptFiles(dir, relative = '') {
   const files = [];
   for (const entry of fs.readdirSync(dir, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
     const rel = relative ? `${relative}/${entry.name}` : entry.name;
     if (entry.isDirectory()) {
-      if (!SKIPPED_FOLDERS.has(entry.name)) files.push(...scriptFiles(path.join(dir, entry.name), rel));
+      files.push(...scriptFiles(path.join(dir, entry.name), rel));
     } else if (entry.name.endsWith('.js')) {
       files.push(rel);
     }

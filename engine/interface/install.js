@@ -9,7 +9,7 @@
 // pipeline only.
 
 import { cone, cube, cylinder, sphere, torus, trianglePrism } from '../builders/primitives.js';
-import { circle, difference2D, intersection2D, offset2D, polygon2D, polygonSet, rectangle, rotate2D, scale2D, slice, translate2D, triangle2D, union2D } from '../builders/outlines.js';
+import { circle, difference2D, intersection2D, offset2D, polygon2D, polygonSet, rectangle, rotate2D, scale2D, slice, translate2D, triangle2D, union2D } from '../builders/flatShapes.js';
 import { loft } from '../builders/loft.js';
 import { extrudeTwist, lathe } from '../builders/revolutions.js';
 import { metricScrew } from '../builders/thread.js';

@@ -14,7 +14,7 @@
 // lifted, which makes it read upright and keeps it between z = 0 and the height. As outlines
 // (ResolveOutline) the text is mirrored in y instead.
 
-import { polygonSet } from '../builders/outlines.js';
+import { polygonSet } from '../builders/flatShapes.js';
 import { isRecord, jsonInteger, jsonNumber, member, numberAtLeast, numberOf } from '../document/values.js';
 import { scoped } from '../memory/scope.js';
 import { roundOffset } from '../outline/outlines.js';

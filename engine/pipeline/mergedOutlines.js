@@ -4,7 +4,7 @@
 // objects, resolved on the caller's path set; empty ones are dropped. When the base is still empty
 // at the subtract or intersect step, the union of that step's operands becomes the base.
 
-import { difference2D, intersectionWithAll, union2D } from '../builders/outlines.js';
+import { difference2D, intersectionWithAll, union2D } from '../builders/flatShapes.js';
 import { bounded } from '../document/limits.js';
 import { integerOf, isRecord, member, numberOf, textOf, vidListOf } from '../document/values.js';
 import { scoped } from '../memory/scope.js';

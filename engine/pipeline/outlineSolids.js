@@ -4,7 +4,7 @@
 // union of the `baseObjects` outlines. Operands are resolved on the caller's path set; empty ones
 // are dropped.
 
-import { union2D } from '../builders/outlines.js';
+import { union2D } from '../builders/flatShapes.js';
 import { hollowLoft, loft } from '../builders/loft.js';
 import { extrudeTwist, lathe } from '../builders/revolutions.js';
 import { integerOf, isRecord, member, numberAtLeast, numberOf, vidListOf } from '../document/values.js';

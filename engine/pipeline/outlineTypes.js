@@ -3,7 +3,7 @@
 // Rectangles stand with their lower left corner on the origin, circles are centred on it,
 // triangles have their legs on the axes; text, drawings and slices bring their own coordinates.
 
-import { circle, polygonSet, rectangle, slice, triangle2D } from '../builders/outlines.js';
+import { circle, polygonSet, rectangle, slice, triangle2D } from '../builders/flatShapes.js';
 import { integerOf, isRecord, member, numberAtLeast, numberOf, sizeMember, textOf } from '../document/values.js';
 import { scoped } from '../memory/scope.js';
 import { emptyOutline } from '../outline/outlines.js';

@@ -28,7 +28,7 @@ test('the page loads the libraries and evaluator blocks without errors', async (
   const facts = await page.evaluate((file) => {
     const solved = QUVO3D.parameter.solveAllObjects(file);
     const solid = QUVO3D.csgOps(solved, 'cut', 32);
-    return { polygons: solid.polygons.length > 0, pc: QUVO3D._hasPC(), stl: typeof CSG.prototype.toStlBinary };
+    return { polygons: solid.polygons.length > 0, pc: QUVO3D.bridge2d.hasPC(), stl: typeof CSG.prototype.toStlBinary };
   }, DOCUMENT);
   assert.deepEqual(facts, { polygons: true, pc: true, stl: 'function' });
   assert.deepEqual(page.errors, []);

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { startClassicWorker } from '../../support/classic-worker.mjs';
 import { icosphereStl } from '../../support/meshfiles.mjs';
 
-const WORKER = 'addons/import_STLminify/vendor/meshfix-wasm/worker.js';
+const WORKER = 'addons/import_STLminify/vendor/meshfix-wasm/worker.js'; // the build's copy of meshfix/wasm/repair-worker.js
 const INIT = { method: 'init', params: { coreUrl: 'meshfix-core.js', wasmUrl: 'meshfix-core.wasm' } };
 
 function startWorker() {

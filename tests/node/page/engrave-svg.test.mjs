@@ -216,7 +216,7 @@ test('shapes', async (t) => {
       assert.ok(roundPoints(ring).some(([x, y]) => x === corner[0] && y === corner[1]), `${corner} on the ring`);
     }
     const quarter = regularPolygonArea(24, 5) / 4;
-    assertClose(QUVO3D._ringArea2(ring) / 2, 200 - 4 * 25 + 4 * quarter, 1e-9);
+    assertClose(QUVO3D.bridge2d.ringArea2(ring) / 2, 200 - 4 * 25 + 4 * quarter, 1e-9);
   });
   await t.test('rect radii are limited to half the sides; without radii it has 4 corners', () => {
     assert.equal(engrave._rectRing(0, 0, 4, 2, 0, 0).length, 4);

@@ -22,7 +22,7 @@ const glyph = (character) => font.charToGlyph(character);
 
 // The part of an outline between two heights.
 function band(outline, low, high) {
-  return QUVO3D._bool2d('intersect', outline, [CAG.rectangle({ corner1: [-1000, low], corner2: [1000, high] })]);
+  return QUVO3D.bridge2d.bool2d('intersect', outline, [CAG.rectangle({ corner1: [-1000, low], corner2: [1000, high] })]);
 }
 
 // Bounds come rounded to 1e-6.
@@ -33,7 +33,7 @@ const closeTo = (actual, expected, tolerance = 1e-5) => {
 
 const sameOutline = (a, b) => {
   assertClose(a.area(), b.area(), 1e-6);
-  assertClose(QUVO3D._bool2d('subtract', a, [b]).area(), 0, 1e-6);
+  assertClose(QUVO3D.bridge2d.bool2d('subtract', a, [b]).area(), 0, 1e-6);
 };
 
 test('the default font is the committed subset of DejaVu Sans Bold', async (t) => {
@@ -206,7 +206,7 @@ test('the text branch reads the same way from above in every use', async (t) => 
       ],
     };
     const cut = engrave.sliceToCAG(csgOps(plateFile, 'plate', 32), 2.5);
-    const engraved = QUVO3D._bool2d('subtract', CAG.rectangle({ corner1: [0, 0], corner2: [40, 20] }), [cut]);
+    const engraved = QUVO3D.bridge2d.bool2d('subtract', CAG.rectangle({ corner1: [0, 0], corner2: [40, 20] }), [cut]);
     readable(engraved);
     sameOutline(engraved, csgOps({ objects: [placed] }, 't', 32, '2d'));
   });

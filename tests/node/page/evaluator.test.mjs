@@ -190,7 +190,7 @@ test('the number rule', () => {
   const file = doc({ vid: 'p', type: 'parameter', value: { value: 4 } });
   const cases = [[5, 5], ['7', 7], ['12abc', 12], [' =1+1', 2], ['={{p}}*2', 8], ['=bad', 0], ['={{x}}+1', 0],
     ['', 0], [null, 0], [undefined, 0], [true, 0], [NaN, 0], [Infinity, Infinity], [' -2.5e1', -25]];
-  for (const [value, expected] of cases) assert.equal(QUVO3D._threadNum(value, file), expected, JSON.stringify(value));
+  for (const [value, expected] of cases) assert.equal(QUVO3D.csgOps.readNumber(value, file), expected, JSON.stringify(value));
 });
 
 test('an object that reaches itself fails with an error naming the cycle; shared members do not', async (t) => {

@@ -126,7 +126,7 @@ test('copies of a merged outline', async (t) => {
   for (const c of cases) {
     await t.test(c.name, () => {
       const outline = flat(doc(piece, { vid: 'm', type: 'merge2d', union: ['p'], size: c.size }), 'm');
-      const polygons = QUVO3D._toMultiPolygon(outline);
+      const polygons = QUVO3D.bridge2d.toMultiPolygon(outline);
       if (c.pieces) {
         assert.equal(polygons.length, c.pieces);
         assertClose(outline.area(), 4 * c.pieces, 1e-6);
@@ -178,24 +178,24 @@ test('slices cut their shell solid with its placement', (t) => {
 test('the bridge to polygon-clipping', async (t) => {
   const ccw = [[0, 0], [2, 0], [2, 2], [0, 2]];
   await t.test('ring area and point test', () => {
-    assert.equal(QUVO3D._ringArea2(ccw), 8);
-    assert.equal(QUVO3D._ringArea2([...ccw].reverse()), -8);
-    assert.equal(QUVO3D._pointInRing(1, 1, ccw), true);
-    assert.equal(QUVO3D._pointInRing(3, 1, ccw), false);
+    assert.equal(QUVO3D.bridge2d.ringArea2(ccw), 8);
+    assert.equal(QUVO3D.bridge2d.ringArea2([...ccw].reverse()), -8);
+    assert.equal(QUVO3D.rings.pointInRing(1, 1, ccw), true);
+    assert.equal(QUVO3D.rings.pointInRing(3, 1, ccw), false);
   });
   await t.test('rings nest into polygons with holes', () => {
     const outer = CAG.rectangle({ corner1: [0, 0], corner2: [10, 10] });
     const hole = CAG.rectangle({ corner1: [2, 2], corner2: [8, 8] });
     const island = CAG.rectangle({ corner1: [4, 4], corner2: [6, 6] });
     const outline = outer.subtract(hole).union(island);
-    const polygons = QUVO3D._toMultiPolygon(outline);
-    const areas = polygons.map((polygon) => polygon.map((ring) => Math.abs(QUVO3D._ringArea2(ring)) / 2));
+    const polygons = QUVO3D.bridge2d.toMultiPolygon(outline);
+    const areas = polygons.map((polygon) => polygon.map((ring) => Math.abs(QUVO3D.bridge2d.ringArea2(ring)) / 2));
     assert.deepEqual(areas.sort((a, b) => b[0] - a[0]), [[100, 36], [4]]);
   });
   await t.test('multipolygons become outlines with outer rings counter-clockwise and holes clockwise', () => {
     const closedClockwise = [[0, 0], [0, 10], [10, 10], [10, 0], [0, 0]];
     const hole = [[2, 2], [8, 2], [8, 8], [2, 8], [2, 2 + 1e-13]];
-    const outline = QUVO3D._fromMultiPolygon([[closedClockwise, hole], [[[20, 0], [21, 0]]]]);
+    const outline = QUVO3D.bridge2d.fromMultiPolygon([[closedClockwise, hole], [[[20, 0], [21, 0]]]]);
     assertClose(outline.area(), 64);
     assert.equal(outline.sides.length, 8);
   });
@@ -204,33 +204,33 @@ test('the bridge to polygon-clipping', async (t) => {
     const b = CAG.rectangle({ corner1: [5, 5], corner2: [15, 15] });
     const c = CAG.rectangle({ corner1: [0, 8], corner2: [2, 20] });
     const areas = () => ({
-      union: QUVO3D._bool2d('union', a, [b, c]).area(),
-      subtract: QUVO3D._bool2d('subtract', a, [b, c]).area(),
-      intersect: QUVO3D._bool2d('intersect', a, [b]).area(),
-      emptyUnion: QUVO3D._bool2d('union', new CAG(), []).sides.length,
+      union: QUVO3D.bridge2d.bool2d('union', a, [b, c]).area(),
+      subtract: QUVO3D.bridge2d.bool2d('subtract', a, [b, c]).area(),
+      intersect: QUVO3D.bridge2d.bool2d('intersect', a, [b]).area(),
+      emptyUnion: QUVO3D.bridge2d.bool2d('union', new CAG(), []).sides.length,
     });
     const expected = { union: 100 + 75 + 20, subtract: 100 - 25 - 4, intersect: 25, emptyUnion: 0 };
-    assert.equal(QUVO3D._hasPC(), true);
+    assert.equal(QUVO3D.bridge2d.hasPC(), true);
     const withClipping = areas();
     const saved = globalThis.polygonClipping;
     delete globalThis.polygonClipping;
     try {
-      assert.equal(QUVO3D._hasPC(), false);
+      assert.equal(QUVO3D.bridge2d.hasPC(), false);
       for (const [key, value] of Object.entries(areas())) assertClose(value, expected[key], 1e-6, 'library ' + key);
     } finally {
       globalThis.polygonClipping = saved;
     }
     for (const [key, value] of Object.entries(withClipping)) assertClose(value, expected[key], 1e-6, 'polygon-clipping ' + key);
-    assert.equal(QUVO3D._bool2d('intersect', a, [new CAG()]).sides.length, 0, 'nothing in common with an empty outline');
-    assert.equal(QUVO3D._bool2d('subtract', new CAG(), [a]).sides.length, 0);
-    assertClose(QUVO3D._bool2d('subtract', a, [new CAG()]).area(), 100);
+    assert.equal(QUVO3D.bridge2d.bool2d('intersect', a, [new CAG()]).sides.length, 0, 'nothing in common with an empty outline');
+    assert.equal(QUVO3D.bridge2d.bool2d('subtract', new CAG(), [a]).sides.length, 0);
+    assertClose(QUVO3D.bridge2d.bool2d('subtract', a, [new CAG()]).area(), 100);
   });
   await t.test('offsets grow and shrink with round corners', () => {
     const a = CAG.rectangle({ corner1: [0, 0], corner2: [10, 10] });
-    assertClose(QUVO3D._offsetCAG(a, 0, 32).area(), 100);
-    assert.equal(QUVO3D._offsetCAG(null, 2, 32), null);
-    assertClose(QUVO3D._offsetCAG(a, -2, 32).area(), 36, 1e-6);
-    const grown = QUVO3D._offsetCAG(a, 1, 4).area();
+    assertClose(QUVO3D.bridge2d.offsetCAG(a, 0, 32).area(), 100);
+    assert.equal(QUVO3D.bridge2d.offsetCAG(null, 2, 32), null);
+    assertClose(QUVO3D.bridge2d.offsetCAG(a, -2, 32).area(), 36, 1e-6);
+    const grown = QUVO3D.bridge2d.offsetCAG(a, 1, 4).area();
     assertClose(grown, 100 + 40 + regularPolygonArea(8, 1), 1e-6, 'at least 8 segments');
   });
   await t.test('an offset whose sides do not close is chained into rings', () => {
@@ -242,11 +242,11 @@ test('the bridge to polygon-clipping', async (t) => {
       side(1, 1, 1, 2), side(1, 2, 2, 2), side(2, 2, 2, 1), side(2, 1, 1, 1),
     ]);
     assert.throws(() => broken.getOutlinePaths(), /Area is not closed/);
-    const repaired = QUVO3D._offsetCAG({ expand: () => broken }, 1, 32);
+    const repaired = QUVO3D.bridge2d.offsetCAG({ expand: () => broken }, 1, 32);
     assert.notEqual(repaired, broken);
     assertClose(repaired.area(), 15, 1e-9);
     assert.deepEqual(outlineBounds(repaired), [[0, 0], [4, 4]]);
-    assert.equal(QUVO3D._toMultiPolygon(repaired).length, 1);
+    assert.equal(QUVO3D.bridge2d.toMultiPolygon(repaired).length, 1);
   });
 });
 
@@ -289,10 +289,10 @@ test('rings nest by containment whatever their order, also among many shapes', a
   };
   for (const [name, list] of Object.entries(cases)) {
     await t.test(name, () => {
-      const nested = QUVO3D._nestRings(list);
+      const nested = QUVO3D.rings.nestRings(list);
       assert.deepEqual(nested.map((polygon) => polygon.map((ring) => list.indexOf(ring))), reference(list));
       // Every order of the rings covers the same area: reversed, and from the middle on.
-      const covered = (rings) => filled(globalThis.polygonClipping.union(...QUVO3D._nestRings(rings)));
+      const covered = (rings) => filled(globalThis.polygonClipping.union(...QUVO3D.rings.nestRings(rings)));
       const expected = covered(list);
       for (const order of [[...list].reverse(), list.map((ring, i) => list[(i + Math.floor(list.length / 2)) % list.length])]) {
         assertClose(covered(order), expected, 1e-9 * expected);
@@ -305,7 +305,7 @@ test('a union in groups covers what one union of all polygons covers', () => {
   const square = (x, y, s) => [[[x, y], [x + s, y], [x + s, y + s], [x, y + s]]];
   const polygons = [square(0, 0, 2), square(1, 1, 2), square(10, 0, 1), square(11, 0, 1), square(20, 20, 3), square(30, 0, 1)];
   const area = (multipolygon) => multipolygon.reduce((sum, polygon) => sum + polygon.reduce((inner, ring, k) => inner + (k === 0 ? 1 : -1) * Math.abs(globalThis.CAG.ringArea2(ring)) / 2, 0), 0);
-  const grouped = QUVO3D._unionInGroups(polygons);
+  const grouped = QUVO3D.bridge2d.unionInGroups(polygons);
   const whole = globalThis.polygonClipping.union(...polygons);
   assert.equal(grouped.length, whole.length);
   assertClose(area(grouped), area(whole), 1e-9);

@@ -20,7 +20,7 @@ test('worker-safe blocks load with only self', async () => {
     vm.runInContext(elementText(id), context, { filename: `${id}.js` });
   }
   const keys = vm.runInContext('Object.keys(self.QUVO3D)', context);
-  for (const key of ['utils', 'parameter', 'engrave', 'csgOps', 'csgFromCAG', 'is2DObjectType', '_bool2d', 'parseStlFromBase64', 'isBinaryStl', 'watertight', '3mf']) {
+  for (const key of ['utils', 'parameter', 'engrave', 'csgOps', 'csgFromCAG', 'is2DObjectType', 'bridge2d', 'rings', 'parseStlFromBase64', 'isBinaryStl', 'watertight', '3mf']) {
     assert.ok(keys.includes(key), `${key} is defined`);
   }
   assert.equal(vm.runInContext('typeof window', context), 'undefined', 'no block creates a window');

@@ -3,7 +3,7 @@
 // into their horizontal cross-sections. The parts of this element each add one of these; this file
 // holds what they share: base64 decoding, the flattening of Bezier curves (glyph outlines and SVG
 // paths) and `_ringsToCAG`, which cleans loose rings of points, nests them into polygons with holes
-// by containment (`QUVO3D._nestRings`, whatever order the rings come in) and unites them into one
+// by containment (`QUVO3D.rings.nestRings`, whatever order the rings come in) and unites them into one
 // outline.
 //
 // Curves are flattened by their own length, not by the evaluation resolution: one step per 1.5 units
@@ -96,22 +96,22 @@ function cleanRing(ring) {
     if (kept.length === 0 || !near(point, kept[kept.length - 1])) kept.push([point[0], point[1]]);
   });
   if (kept.length > 1 && near(kept[kept.length - 1], kept[0])) kept.pop();
-  return kept.length >= 3 && Math.abs(QUVO3D._ringArea2(kept)) > MIN_RING_AREA ? kept : null;
+  return kept.length >= 3 && Math.abs(QUVO3D.bridge2d.ringArea2(kept)) > MIN_RING_AREA ? kept : null;
 }
 
 function ringsToCAG(rings) {
   var kept = (rings || []).map(cleanRing).filter(Boolean);
   if (kept.length === 0) return new CAG();
-  var polygons = QUVO3D._nestRings(kept);
+  var polygons = QUVO3D.rings.nestRings(kept);
   var united = polygons;
-  if (QUVO3D._hasPC()) {
+  if (QUVO3D.bridge2d.hasPC()) {
     try {
-      united = QUVO3D._unionInGroups(polygons);
+      united = QUVO3D.bridge2d.unionInGroups(polygons);
     } catch (error) {
       console.error('engrave: 2D union fehlgeschlagen', error);
     }
   }
-  return QUVO3D._fromMultiPolygon(united);
+  return QUVO3D.bridge2d.fromMultiPolygon(united);
 }
 
 engrave._base64ToArrayBuffer = base64ToArrayBuffer;

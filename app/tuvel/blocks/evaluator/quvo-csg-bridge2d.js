@@ -41,7 +41,7 @@ function outlineRings(outline) {
 // the union's sweep then runs over a few polygons at a time instead of all of them at once.
 function unionInGroups(polygons) {
   var pc = clipper();
-  var boxes = polygons.map(function (polygon) { return QUVO3D._ringBox(polygon[0]); });
+  var boxes = polygons.map(function (polygon) { return QUVO3D.rings.ringBox(polygon[0]); });
   var order = polygons.map(function (polygon, index) { return index; });
   order.sort(function (a, b) { return boxes[a].minX - boxes[b].minX || a - b; });
   var parent = polygons.map(function (polygon, index) { return index; });
@@ -73,7 +73,7 @@ function unionInGroups(polygons) {
 }
 
 function toMultiPolygon(outline) {
-  return QUVO3D._nestRings(outlineRings(outline));
+  return QUVO3D.rings.nestRings(outlineRings(outline));
 }
 
 function near(a, b) {
@@ -246,10 +246,12 @@ function offsetCAG(outline, delta, resolution) {
   }
 }
 
-QUVO3D._hasPC = hasPC;
-QUVO3D._ringArea2 = ringArea2;
-QUVO3D._unionInGroups = unionInGroups;
-QUVO3D._toMultiPolygon = toMultiPolygon;
-QUVO3D._fromMultiPolygon = fromMultiPolygon;
-QUVO3D._bool2d = bool2d;
-QUVO3D._offsetCAG = offsetCAG;
+QUVO3D.bridge2d = {
+  hasPC: hasPC,
+  ringArea2: ringArea2,
+  unionInGroups: unionInGroups,
+  toMultiPolygon: toMultiPolygon,
+  fromMultiPolygon: fromMultiPolygon,
+  bool2d: bool2d,
+  offsetCAG: offsetCAG,
+};

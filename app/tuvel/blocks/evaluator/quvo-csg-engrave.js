@@ -46,7 +46,7 @@ function engravingBranch(outlineOf) {
     var size = record(object.size);
     var outline = outlineOf(object, ev);
     var offset = ev.num(size.offset);
-    if (outline && outline.sides.length > 0 && offset !== 0) outline = QUVO3D._offsetCAG(outline, offset, ev.resolution);
+    if (outline && outline.sides.length > 0 && offset !== 0) outline = QUVO3D.bridge2d.offsetCAG(outline, offset, ev.resolution);
     if (!outline || outline.sides.length === 0) return ev.finished(new CSG());
     if (ev.mode === '2d') return ev.placeFlat(outline);
     var height = size.z === undefined || size.z === null ? DEFAULT_HEIGHT : Math.max(ev.num(size.z), MIN_HEIGHT);

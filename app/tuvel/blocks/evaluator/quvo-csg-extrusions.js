@@ -32,16 +32,16 @@ function foldedAtAxis(outline) {
   var high = bounds[1].y + 1;
   var rightHalf = CAG.rectangle({ corner1: [0, low], corner2: [reach, high] });
   var leftHalf = CAG.rectangle({ corner1: [-reach, low], corner2: [0, high] });
-  var kept = QUVO3D._bool2d('intersect', outline, [rightHalf]);
-  var folded = QUVO3D._bool2d('intersect', outline, [leftHalf]).mirroredX();
-  return QUVO3D._bool2d('union', kept, [folded]);
+  var kept = QUVO3D.bridge2d.bool2d('intersect', outline, [rightHalf]);
+  var folded = QUVO3D.bridge2d.bool2d('intersect', outline, [leftHalf]).mirroredX();
+  return QUVO3D.bridge2d.bool2d('union', kept, [folded]);
 }
 
 // The solid an outline sweeps about the Z axis, less what the `removed` outline sweeps (when
 // given): x is the distance from the axis, y the height.
 function revolved(outline, segments, removed) {
   var profile = foldedAtAxis(outline);
-  if (removed) profile = QUVO3D._bool2d('subtract', profile, [foldedAtAxis(removed)]);
+  if (removed) profile = QUVO3D.bridge2d.bool2d('subtract', profile, [foldedAtAxis(removed)]);
   if (profile.sides.length === 0) return new CSG();
   return profile.rotateExtrude({ angle: 360, resolution: segments });
 }
@@ -57,8 +57,8 @@ csgOps.register('loft', function (object, ev) {
   var wall = ev.num(size.wall);
   if (wall === 0 || solid.polygons.length === 0) return solid;
   // Both outlines moved inward (hollow) or outward (shell) by the wall.
-  var innerBottom = QUVO3D._offsetCAG(bottom, -wall, ev.resolution);
-  var innerTop = QUVO3D._offsetCAG(top, -wall, ev.resolution);
+  var innerBottom = QUVO3D.bridge2d.offsetCAG(bottom, -wall, ev.resolution);
+  var innerTop = QUVO3D.bridge2d.offsetCAG(top, -wall, ev.resolution);
   if (innerBottom.sides.length === 0 || innerTop.sides.length === 0) return solid;
   var second = innerBottom.loft(innerTop, options);
   if (second.polygons.length === 0) return solid;

@@ -79,19 +79,19 @@ function unitedOperands(vids, ev, visited) {
     .filter(Boolean);
   if (outlines.length === 0) return null;
   return outlines.slice(1).reduce(function (result, outline) {
-    return QUVO3D._bool2d('union', result, [outline]);
+    return QUVO3D.bridge2d.bool2d('union', result, [outline]);
   }, outlines[0]);
 }
 
 function mirrored(outline, axis) {
   var factor = axis === 'x' ? [-1, 1] : [1, -1];
-  var multipolygon = QUVO3D._toMultiPolygon(outline).map(function (polygon) {
+  var multipolygon = QUVO3D.bridge2d.toMultiPolygon(outline).map(function (polygon) {
     return polygon.map(function (ring) {
       var turned = ring.map(function (point) { return [point[0] * factor[0], point[1] * factor[1]]; });
       return axis === 'x' ? turned.reverse() : turned;
     });
   });
-  return QUVO3D._fromMultiPolygon(multipolygon);
+  return QUVO3D.bridge2d.fromMultiPolygon(multipolygon);
 }
 
 function radialCopies(outline, size, ev) {
@@ -101,7 +101,7 @@ function radialCopies(outline, size, ev) {
   ev.bounded(count, 'copies', 'copies');
   var copies = [];
   for (var k = 0; k < count; k++) copies.push(k === 0 ? outline : outline.rotateZ((k * sweep) / (count - 1)));
-  return QUVO3D._bool2d('union', copies[0], copies.slice(1));
+  return QUVO3D.bridge2d.bool2d('union', copies[0], copies.slice(1));
 }
 
 function latticeCopies(outline, size, ev, hex) {
@@ -120,7 +120,7 @@ function latticeCopies(outline, size, ev, hex) {
       copies.push(x || y ? outline.translate([x, y]) : outline);
     }
   }
-  return QUVO3D._bool2d('union', copies[0], copies.slice(1));
+  return QUVO3D.bridge2d.bool2d('union', copies[0], copies.slice(1));
 }
 
 // The merged outline of a merge2d, or null when none of its operands is present.
@@ -128,13 +128,13 @@ function mergeOutline(object, ev, visited) {
   var size = record(object.size);
   var result = unitedOperands(object.union, ev, visited);
   var cut = unitedOperands(object.subtract, ev, visited);
-  if (cut) result = result ? QUVO3D._bool2d('subtract', result, [cut]) : cut;
+  if (cut) result = result ? QUVO3D.bridge2d.bool2d('subtract', result, [cut]) : cut;
   var common = unitedOperands(object.intersect, ev, visited);
-  if (common) result = result ? QUVO3D._bool2d('intersect', result, [common]) : common;
+  if (common) result = result ? QUVO3D.bridge2d.bool2d('intersect', result, [common]) : common;
   if (!result) return null;
 
   var offset = ev.num(size.offset);
-  if (offset !== 0) result = QUVO3D._offsetCAG(result, offset, ev.resolution);
+  if (offset !== 0) result = QUVO3D.bridge2d.offsetCAG(result, offset, ev.resolution);
   var sx = countOr(ev, size.scalex, 100) / 100;
   var sy = countOr(ev, size.scaley, 100) / 100;
   if (sx !== 1 || sy !== 1) result = result.scale([sx, sy]);

@@ -35,7 +35,7 @@ var CLEARANCE = 0.01;
 
 var record = csgOps.asRecord;
 var list = csgOps.asList;
-var readNumber = QUVO3D._threadNum;
+var readNumber = QUVO3D.csgOps.readNumber;
 
 function threadSpec(object, file) {
   var size = record(object && object.size);
@@ -93,7 +93,7 @@ function pocket(outline, depth, face, ev, widthAtFace) {
   var solid = outline.extrude({ offset: [0, 0, length] }).translate([0, 0, face.upward ? face.level : face.level - depth]);
   var width = Math.min(widthAtFace, depth);
   if (!(width > 0)) return solid;
-  var grown = QUVO3D._offsetCAG(outline, width, ev.resolution);
+  var grown = QUVO3D.bridge2d.offsetCAG(outline, width, ev.resolution);
   var chamfer = face.upward
     ? grown.loft(outline, { height: width }).translate([0, 0, face.level])
     : outline.loft(grown, { height: width }).translate([0, 0, face.level - width]);
@@ -152,7 +152,7 @@ function machined(body, object, face, path, ev) {
 // slab and its loft to the outline shrunk by the width, narrowing away from z = 0 (toward the top)
 // or toward it.
 function bevel(outline, width, narrowingUp, ev) {
-  var shrunk = QUVO3D._offsetCAG(outline, -width, ev.resolution);
+  var shrunk = QUVO3D.bridge2d.offsetCAG(outline, -width, ev.resolution);
   var slab = outline.extrude({ offset: [0, 0, width] });
   var cone = narrowingUp ? outline.loft(shrunk, { height: width }) : shrunk.loft(outline, { height: width });
   return slab.subtract(cone);
@@ -167,7 +167,7 @@ function plateOnOutline(object, ev) {
   if (!stock) return new CSG();
   var thickness = size.depth === undefined || size.depth === null ? 3 : Math.max(ev.num(size.depth), 0.0001);
   var offset = ev.num(size.offset);
-  if (offset !== 0) stock = QUVO3D._offsetCAG(stock, offset, ev.resolution);
+  if (offset !== 0) stock = QUVO3D.bridge2d.offsetCAG(stock, offset, ev.resolution);
   var body = stock.extrude({ offset: [0, 0, thickness] });
   var chamfer = Math.min(ev.num(size.faseTopOuter), thickness);
   if (chamfer > 0) body = body.subtract(bevel(stock, chamfer, true, ev).translate([0, 0, thickness - chamfer]));

@@ -1,6 +1,7 @@
 // Ring nesting: sorts loose rings of points (the contours of glyphs, the shapes of a drawing, the
 // loops of a cross-section, the outline paths of an outline) into polygons with holes. Every
-// caller nests through `nestRings`, so a text, a drawing, a slice and a merged outline agree.
+// caller nests through `QUVO3D.rings.nestRings`, so a text, a drawing, a slice and a merged outline
+// agree; `QUVO3D.rings` also offers the ring box and the point test it is made of.
 //
 // Rings nest by containment, whatever order they come in: a ring's depth is the number of rings
 // that contain it. A ring of even depth is the outer ring of a polygon (an island in a hole starts a
@@ -148,6 +149,4 @@ function nestRings(rings) {
   return polygons;
 }
 
-QUVO3D._pointInRing = pointInRing;
-QUVO3D._ringBox = ringBox;
-QUVO3D._nestRings = nestRings;
+QUVO3D.rings = { pointInRing: pointInRing, ringBox: ringBox, nestRings: nestRings };

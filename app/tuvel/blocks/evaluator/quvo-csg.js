@@ -424,9 +424,9 @@ csgOps.sizeOf = sizeOf;
 csgOps.placeSolid = placeSolid;
 csgOps.applyColor = applyColor;
 csgOps.placeFlat = placeFlat;
+csgOps.readNumber = readNumber;
 
 QUVO3D.csgOps = csgOps;
 QUVO3D.csgFromCAG = csgFromCAG;
 QUVO3D.is2DObjectType = is2DObjectType;
 QUVO3D.isRecordType = isRecordType;
-QUVO3D._threadNum = readNumber;

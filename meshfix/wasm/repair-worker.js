@@ -4,6 +4,9 @@
 // to load); every other method runs to completion before the next message is looked at. During
 // "repair" the worker also posts progress messages {type: "progress", requestId, step, stepIndex,
 // totalSteps}. Input files live in the module's memory file system only for one request.
+//
+// The build copies this script beside the module it loads, into the page's
+// addons/import_STLminify/vendor/meshfix-wasm/ as worker.js, where the repair addon starts it.
 /* global importScripts, createMeshFixCore */
 'use strict';
 
