@@ -107,6 +107,8 @@ test('entering lists the important parameters and hides the objects; leaving giv
   await clickPreviewEntry(page);
   assert.equal(await page.evaluate(() => QUVO3D.panel.preview.isActive), false);
   assert.equal(await page.evaluate(() => QUVO3D.panel.preview.previewFile), null);
+  // The copy's builds asked for by the edits above may end after leaving: none brings the preview back.
+  await page.waitForFunction(() => QUVO3D.async.viewQueue.inFlight.size === 0 && QUVO3D.async.viewQueue.pending.size === 0, null, { timeout: 60000 });
   assert.equal(await page.evaluate(() => QUVO3D.threem.getObject('_preview_') === undefined), true);
   assert.deepEqual(await visibilities(page), { vidBox: true, vidBall: false }, 'hidden stays hidden, shown is shown');
   assert.equal(await page.locator('#elementList').isVisible(), true);

@@ -37,7 +37,7 @@ export const DOCUMENT = {
 
 // The window; `invoke` becomes the bridge's core.invoke, `start` false leaves init.js out.
 export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start = true } = {}) {
-  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-project', 'parameter', 'three', 'csg-1', 'quvo-csg'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-project', 'parameter', 'three', 'csg-1', 'quvo-csg', 'quvo-panel-preview-rules', 'quvo-panel-preview'], {
     html: '<!DOCTYPE html><body><div id="app" data-quvo3d-tab="tab1"></div></body>',
     beforeBlocks(window) {
       window.logs = [];
@@ -67,7 +67,8 @@ export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start 
     setEmptyState(uid) { calls.states.push(['empty', uid]); },
     setErrorState(uid, message) { calls.states.push(['failed', uid, message]); },
   };
-  window.QUVO3D.panel = { preview: { isActive: false, mostImportantColor: '#112233' } };
+  // The preview is open, so that a whole document's mesh is shown as the preview's.
+  Object.assign(window.QUVO3D.panel.preview, { isActive: true, mostImportantColor: '#112233' });
   window.QUVO3D.tabs = { tab1: { file: documentValue } };
   const blobs = new Map();
   window.URL.createObjectURL = (blob) => {

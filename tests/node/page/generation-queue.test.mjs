@@ -399,7 +399,7 @@ test('the opacity of a view comes from the alpha of the object\'s colour', async
 test('without a worker everything is evaluated in the page', async (t) => {
   const page = await openQueue(t, { workerFacility: false });
   const doc = page.open({ name: 'Ohne', objects: [cube('c', 2), cube('d', 3, { color: { color: '#0000ff80' } })] });
-  page.Q.panel = { preview: { mostImportantColor: '#ff8800' } };
+  Object.assign(page.Q.panel.preview, { isActive: true, mostImportantColor: '#ff8800' });
   page.Q.async.requestView(doc, 'd');
   page.Q.async.requestView(doc, '_all_');
   page.Q.async.generate(doc, 'c', '3mf', 64);
@@ -409,12 +409,14 @@ test('without a worker everything is evaluated in the page', async (t) => {
   assert.deepEqual(page.downloads.map((d) => d.name), ['Ohne.3mf']);
   assert.equal(page.Q.async.viewQueue.inFlight.size, 0);
 
-  delete page.Q.panel;
+  // A whole document's mesh that arrives once the preview is left is not shown.
+  page.Q.panel.preview.isActive = false;
+  const shownBefore = page.shown.length;
   page.Q.async.requestView(doc, '_all_');
   const broken = page.open({ objects: [{ vid: 'bad', type: 'union', baseObjects: ['bad'] }] });
   page.Q.async.requestView(broken, 'bad');
   await page.run();
-  assert.equal(page.shown.at(-1).previewColor, '#3498db');
+  assert.equal(page.shown.length, shownBefore);
   assert.equal(page.logged('error', 'CSG Error (sync):').length, 1);
   assert.deepEqual(page.errorStates.map(([vid]) => vid), ['bad']);
   assert.deepEqual(page.posts, []);

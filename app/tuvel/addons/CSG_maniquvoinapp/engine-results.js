@@ -13,7 +13,6 @@ var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var ADDON_NAME = 'CSG_maniquvoinapp';
 var LOG_PREFIX = '[' + ADDON_NAME + ']';
 var DEFAULT_VIEW_COLOR = 0x3498db;
-var DEFAULT_PREVIEW_COLOR = '#3498db';
 var DOWNLOAD_CLEANUP_MS = 200;
 
 var CONTENT_TYPES =
@@ -316,9 +315,7 @@ function deliverView(mesh, documentValue, vid) {
     return;
   }
   if (vid === '_all_') {
-    var preview = QUVO3D.panel && QUVO3D.panel.preview;
-    meshes.colorMesh.userData.previewColor = (preview && preview.mostImportantColor) || DEFAULT_PREVIEW_COLOR;
-    view.addCSGObject('_preview_', meshes, 1);
+    QUVO3D.utils.callIfFunction('QUVO3D.panel.preview.showMesh', meshes);
     return;
   }
   var opacity = shade.opacity;

@@ -154,6 +154,15 @@ preview.generatePreview = function () {
   call('QUVO3D.async.requestView', preview.previewFile, WHOLE_DOCUMENT, RESOLUTION);
 };
 
+// The mesh of the whole copy, from whichever road built it, in the most important parameter's
+// colour. It is shown only while the preview is open: a build that ends after leaving must not
+// bring the preview's mesh back over the document.
+preview.showMesh = function (meshes) {
+  if (!preview.isActive) return;
+  meshes.colorMesh.userData.previewColor = preview.mostImportantColor;
+  call('QUVO3D.threem.addCSGObject', PREVIEW_MESH, meshes, 1);
+};
+
 preview.downloadPreviewFile = function () {
   if (!preview.previewFile) return;
   call('QUVO3D.async.generate', preview.previewFile, WHOLE_DOCUMENT, DOWNLOAD_AIM, RESOLUTION);

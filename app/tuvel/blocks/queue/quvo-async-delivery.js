@@ -16,8 +16,6 @@
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 
-var PREVIEW_COLOR = '#3498db';
-
 function findObject(file, vid) {
   return QUVO3D.turnMemo.objectByVid(file, vid);
 }
@@ -162,9 +160,7 @@ function show(solid, solved, vid) {
     var csg = solid();
     var meshes = THREE.CSG.fromCSG(csg);
     if (vid === '_all_') {
-      var preview = QUVO3D.panel && QUVO3D.panel.preview;
-      meshes.colorMesh.userData.previewColor = (preview && preview.mostImportantColor) || PREVIEW_COLOR;
-      view.addCSGObject('_preview_', meshes, 1);
+      QUVO3D.utils.callIfFunction('QUVO3D.panel.preview.showMesh', meshes);
     } else {
       view.addCSGObject(vid, meshes, opacityOf(findObject(solved, vid), csg));
     }
