@@ -292,7 +292,7 @@ function create(record, moduleLoad, wantModule) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name).then(function (blob) {
+      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name, requests.segmentsFor(resolution)).then(function (blob) {
         results.downloadExport(aim, vid, blob, name);
       }).catch(failed);
       return undefined;

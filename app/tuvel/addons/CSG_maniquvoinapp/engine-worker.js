@@ -231,7 +231,7 @@ function engineWorkerProgram(scope) {
   }
 
   function threeMfExport(request, helpers) {
-    if (request.vid === '_all_') return helpers.multiObject3MFBlob(Module, request.partsJson, request.parts, request.name);
+    if (request.vid === '_all_') return helpers.multiObject3MFBlob(Module, request.partsJson, request.parts, request.name, request.segments);
     var built = exportSolid(request, true);
     if (built.empty) return built.empty;
     try {
