@@ -148,7 +148,15 @@ function create(invoke) {
     });
   }
 
-  return { generate: generate, outlines: outlines, stlEntries: stlEntries };
+  function partMeshes(request, vids, segments) {
+    return Promise.all(vids.map(function (vid) {
+      return build(request, vid, segments, false).then(function (result) {
+        return { vid: vid, mesh: results.hasTriangles(result) ? results.buildResultMesh(result) : null };
+      });
+    }));
+  }
+
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, partMeshes: partMeshes };
 }
 
 QUVO3D.engineNative = { create: create };
