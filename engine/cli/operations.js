@@ -30,6 +30,8 @@ export class ToolError extends Error {
 }
 
 const WRONG_REQUEST = 2;
+// The circular segments of a pipeline that was not given any.
+const INITIAL_SEGMENTS = 64;
 const ENGINE_FAILURE = 1;
 
 const wrongRequest = (message) => new ToolError(message, WRONG_REQUEST);
@@ -104,10 +106,12 @@ function buildXml(engine, payload) {
   return withSolid(engine, payload, true, (solid) => ({ xml: engine._quvoModelXML(solid, name) }));
 }
 
+// Without `segments` the parts are built at the pipeline's initial count.
 function multiXml(engine, payload) {
   const json = member(payload, 'partsJson', 'string');
   const parts = member(payload, 'parts', 'array');
-  return { xml: engine._quvoMultiObjectXML(json, parts) };
+  const segments = member(payload, 'segments', 'number', INITIAL_SEGMENTS);
+  return { xml: engine._quvoMultiObjectXML(json, parts, segments) };
 }
 
 // The outline's rings as flat coordinate lists; each list of the engine's answer is freed once read.

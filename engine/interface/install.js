@@ -133,8 +133,9 @@ export function installEngine(wasm, print) {
   const conversions = [
     ['_crossSectionToPolygons', [outline], (shape) => fromLists(ringsOf(shape).map((ring) => ring.flat()))],
     ['_quvoModelXML', [solid, 'text'], (shape, name) => modelXmlOfSolid(shape, name)],
-    ['_quvoMultiObjectXML', ['text', 'value'], (json, parts) => {
+    ['_quvoMultiObjectXML', ['text', 'value', 'int'], (json, parts, segments) => {
       const pipeline = new QuvoPipeline(wasm, print);
+      pipeline.setDefaultCircularSegments(segments);
       pipeline.setWantColors(true);
       try {
         return multiObjectModelXml(json, parts, (document, vid) => pipeline.buildPrepared(document, vid));

@@ -45,6 +45,7 @@ import { PATTERN_SOLIDS } from './patterns.js';
 import { applyTransform } from './placement.js';
 import { plateSolid } from './plates.js';
 import { RELIEF_SOLIDS } from './reliefSolids.js';
+import { unionInOrder } from './unions.js';
 
 const EMPTY_PATH = new Set();
 
@@ -210,32 +211,14 @@ export class QuvoPipeline {
 
   // The union of every visible part of the document; a part that fails is left out.
   buildAll(document, path) {
-    let result = emptySolid(this.wasm);
-    if (!isRecord(document)) return result;
-    for (const object of partObjects(document)) {
-      let part;
+    if (!isRecord(document)) return emptySolid(this.wasm);
+    return unionInOrder(this.wasm, partObjects(document).map((object) => () => {
       try {
-        part = this.buildObject(document, object.vid, path);
+        return this.buildObject(document, object.vid, path);
       } catch {
-        continue;
+        return emptySolid(this.wasm);
       }
-      if (part.isEmpty()) {
-        part.delete();
-      } else if (result.isEmpty()) {
-        result.delete();
-        result = part;
-      } else {
-        const united = result.add(part);
-        part.delete();
-        if (united.isEmpty()) {
-          united.delete();
-        } else {
-          result.delete();
-          result = united;
-        }
-      }
-    }
-    return result;
+    }));
   }
 
   resolveOutline(document, vid, path) {

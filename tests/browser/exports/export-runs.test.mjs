@@ -1,6 +1,7 @@
 // Exports as a user starts them, with the geometry engine in place as a plain browser has it: the
 // entries of the export menu and of a row's export menus clicked. Each export's file is written in
-// a worker (the engine worker for STL and 3MF, the page's geometry worker for the mesh formats, the
+// a worker (the engine worker for STL and 3MF, the page's geometry worker for the mesh formats from
+// the meshes the engine worker built, the
 // STL file worker around the answer of the desktop's geometry tool), never by the page's own writers; a busy notice names the format at once and goes with the file; a
 // second click while the file is made starts nothing and says so; a failure is told and ends the
 // notice. The files themselves are read back by admesh and by a ZIP reader.
@@ -151,10 +152,13 @@ test('whole-project exports are written in a worker behind a busy notice that na
   assert.deepEqual(await page.evaluate(() => exportPosts), [
     { op: 'export', aim: 'stl', vid: '_all_' },
     { op: 'export', aim: '3mf', vid: '_all_' },
+    { op: 'export', aim: 'meshes', vid: '_all_' },
     { op: 'write', aim: 'obj', vid: '_all_' },
+    { op: 'export', aim: 'meshes', vid: '_all_' },
     { op: 'write', aim: 'ply', vid: '_all_' },
+    { op: 'export', aim: 'meshes', vid: '_all_' },
     { op: 'write', aim: 'amf', vid: '_all_' },
-  ], 'one request per export, the second STL click none');
+  ], 'one request per export (the mesh formats: the engine\'s meshes, then the file), the second STL click none');
   assert.deepEqual(await page.evaluate(() => pageWrites), [], 'nothing written on the page thread');
   assert.deepEqual(alerts, []);
   assert.deepEqual(page.errors, []);

@@ -1,13 +1,15 @@
 // The OBJ bundle, PLY and AMF exports, used as a user does: the entries clicked in the export menu,
 // the downloads taken from the browser and opened in a reader made apart from this program
 // (assimp). Every visible object arrives as its own mesh, the model stands upright in each format's
-// frame (Y up in OBJ, Z up in PLY and AMF), and names with markup reach the files safely.
+// frame (Y up in OBJ, Z up in PLY and AMF), and names with markup reach the files safely. With the
+// geometry engine ready the files hold its triangles at the export's resolution; without it, the
+// page's own evaluator's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import JSZip from 'jszip';
-import { openBrowser } from '../../support/browser.mjs';
+import { openBrowser, waitForStart } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject, openMenuEntry, collectAlerts, waitFor, ENTRY } from '../menu/menu-page.mjs';
 
@@ -107,5 +109,101 @@ test('without a visible mesh every format alerts and nothing is downloaded', asy
     assert.deepEqual(alerts, ['Der Export ist fehlgeschlagen: Keine sichtbaren 3D-Objekte gefunden.'], label);
   }
   assert.equal(downloads.length, 0);
+  await page.close();
+});
+
+// The project opened in the whole page, its geometry engine included; `beforeStart(page)` may route
+// the page's requests first.
+async function openWithEngine(project, beforeStart) {
+  const page = await session.newPage();
+  page.setDefaultTimeout(120000);
+  if (beforeStart) await beforeStart(page);
+  await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(project) }));
+  await page.goto(session.url + 'index.html#url=fixture.zarni');
+  await waitForStart(page);
+  return page;
+}
+
+// Round parts, whose triangles depend on the resolution and on who builds them.
+const ROUND_PROJECT = projectOf([
+  objectOf('cylinder', 'vidC', { name: 'Rolle', move: { x: 0, y: 0, z: 0 }, size: { diameter: 10, height: 20 } }),
+  objectOf('sphere', 'vidS', { name: 'Ball', move: { x: 30, y: 0, z: 0 }, size: { diameter: 8 } }),
+], { name: 'Rund' });
+// Exports ask for resolution 64, which the engine builds with three times as many segments.
+const EXPORT_SEGMENTS = 3 * 64;
+
+// The triangles of an ASCII PLY file, each as its three corners' "x y z" texts, starting at the
+// smallest corner so that the winding is kept; sorted.
+function plyTriangles(text) {
+  const lines = text.split('\n');
+  const vertexCount = Number(/^element vertex (\d+)$/m.exec(text)[1]);
+  const faceCount = Number(/^element face (\d+)$/m.exec(text)[1]);
+  const start = lines.indexOf('end_header') + 1;
+  const corners = lines.slice(start, start + vertexCount).map((line) => line.split(' ').slice(0, 3).map(Number));
+  const faces = lines.slice(start + vertexCount, start + vertexCount + faceCount).map((line) => line.split(' ').slice(1).map((index) => corners[Number(index)]));
+  return canonicalTriangles(faces);
+}
+
+function canonicalTriangles(triangles) {
+  return triangles.map((corners) => {
+    const texts = corners.map((point) => point.join(' '));
+    const first = texts.indexOf([...texts].sort()[0]);
+    return [0, 1, 2].map((k) => texts[(first + k) % 3]).join(' | ');
+  }).sort();
+}
+
+// The engine's own triangles of every object of the open project, built by the page's copy of the
+// engine at the export's segments and rounded as the files round.
+async function engineTriangles(page) {
+  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
+  const triangles = await page.evaluate((segments) => {
+    const pipeline = new QUVO3Daddons.CSG_maniquvoinapp.Module.QuvoPipeline();
+    pipeline.setDefaultCircularSegments(segments);
+    const file = QUVO3D.tabs.tab1.file;
+    const json = JSON.stringify(file);
+    const round = (value) => Math.floor(value * 100000 + 0.5) / 100000 + 0;
+    const list = [];
+    for (const object of file.objects) {
+      const solid = pipeline.build(json, object.vid);
+      const mesh = solid.getMesh();
+      const flip = solid.volume() < 0;
+      const point = (index) => [0, 1, 2].map((k) => round(mesh.vertProperties[index * mesh.numProp + k]));
+      for (let t = 0; t < mesh.triVerts.length / 3; t++) {
+        const [a, b, c] = [0, 1, 2].map((k) => mesh.triVerts[3 * t + k]);
+        list.push(flip ? [point(a), point(c), point(b)] : [point(a), point(b), point(c)]);
+      }
+      solid.delete();
+    }
+    pipeline.delete();
+    return list;
+  }, EXPORT_SEGMENTS);
+  return canonicalTriangles(triangles);
+}
+
+test('with the engine ready the PLY file holds the engine\'s triangles at the export\'s resolution', async () => {
+  const page = await openWithEngine(ROUND_PROJECT);
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready');
+  const ply = await download(page, 'PLY');
+  const written = plyTriangles(ply.bytes.toString('utf8'));
+  const expected = await engineTriangles(page);
+  assert.ok(expected.length > 2 * EXPORT_SEGMENTS, 'round parts at the export\'s segments');
+  assert.equal(written.length, expected.length);
+  assert.deepEqual(written, expected);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('without the engine the files come from the page\'s own evaluator', async () => {
+  const page = await openWithEngine(ROUND_PROJECT,
+    (opened) => opened.route('**/maniquvo.wasm?v=*', (route) => route.fulfill({ status: 404, body: 'nicht da' })));
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'failed');
+  const ply = await download(page, 'PLY');
+  const text = ply.bytes.toString('utf8');
+  // The page's own writer, given no meshes, evaluates every object itself.
+  const evaluators = await page.evaluate(async () => {
+    const written = await QUVO3D.fileWriters.mesh(QUVO3D.parameter.solveAllObjects(QUVO3D.tabs.tab1.file), { format: 'ply', version: '1.0.0' });
+    return written.blob.text();
+  });
+  assert.equal(text, evaluators);
   await page.close();
 });

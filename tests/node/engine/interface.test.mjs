@@ -145,13 +145,15 @@ test('the 3MF model texts come from the module', () => {
     { vid: 'b', type: 'cube', move: { x: 20 } },
     { vid: 'c', type: 'cylinder', size: { segments: 2 } },
   ));
-  const multi = m._quvoMultiObjectXML(json, [['a', 'Red', '#ff0000'], ['b', 'Plain', ''], ['c', 'Round', ''], ['missing', 'None', '']]);
+  const parts = [['a', 'Red', '#ff0000'], ['b', 'Plain', ''], ['c', 'Round', ''], ['missing', 'None', '']];
+  const multi = m._quvoMultiObjectXML(json, parts, 64);
   // Built by a fresh pipeline with colours: the uncoloured parts are the default green.
   assert.match(multi, /<m:colorgroup id="1"><m:color color="#FF0000"\/><\/m:colorgroup><m:colorgroup id="2"><m:color color="#00FF00"\/><\/m:colorgroup>/);
   assert.equal((multi.match(/<object /g) || []).length, 3, 'the empty part is left out');
-  assert.equal((multi.match(/<vertex /g) || []).length, 8 + 8 + 128, 'the fresh pipeline has 64 segments');
-  assert.equal(m._quvoMultiObjectXML('{', [['a', 'A', '']]), '');
-  assert.equal(m._quvoMultiObjectXML(json, 'parts'), '');
+  assert.equal((multi.match(/<vertex /g) || []).length, 8 + 8 + 128, 'the cylinder has the 64 segments asked for');
+  assert.equal((m._quvoMultiObjectXML(json, parts, 192).match(/<vertex /g) || []).length, 8 + 8 + 384, 'an export\'s 192 segments');
+  assert.equal(m._quvoMultiObjectXML('{', [['a', 'A', '']], 64), '');
+  assert.equal(m._quvoMultiObjectXML(json, 'parts', 64), '');
   empty.delete();
 });
 

@@ -98,7 +98,7 @@ test('after every call only the result is alive', () => {
     assert.deepEqual(tracker.live(), [solid], 'build _all_');
     solid.delete();
     pipeline.delete();
-    const xml = m._quvoMultiObjectXML(json, ['cube', 'uni', 'stl', 'include'].map((vid) => [vid, vid, '']));
+    const xml = m._quvoMultiObjectXML(json, ['cube', 'uni', 'stl', 'include'].map((vid) => [vid, vid, '']), 64);
     assert.ok(xml.length > 0);
     assert.deepEqual(tracker.live(), [], 'the multi-object model text');
     for (const text of ['{', 'null', JSON.stringify({ objects: [{ vid: 'x', type: 'cube', size: { segments: 1e9 } }] })]) {

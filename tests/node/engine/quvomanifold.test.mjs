@@ -231,7 +231,7 @@ test('3MF packages hold the three parts, byte for byte, deflated', async (t) => 
     assert.deepEqual(multi.entries.map((entry) => entry.name), ['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
     assert.equal(multi.texts['[Content_Types].xml'], CONTENT_TYPES);
     assert.equal(multi.texts['_rels/.rels'], RELATIONSHIPS);
-    assert.equal(multi.texts['3D/3dmodel.model'], engine._quvoMultiObjectXML('{"objects": []}', parts));
+    assert.equal(multi.texts['3D/3dmodel.model'], engine._quvoMultiObjectXML('{"objects": []}', parts, 64));
   } finally {
     cube.delete();
   }

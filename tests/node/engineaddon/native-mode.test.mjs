@@ -278,7 +278,7 @@ test('an STL download: binary layout, normals, flipped winding and the object\'s
 
 test('3MF downloads: the tool\'s model text in a three-part package named after the document or object', async (t) => {
   const cases = [
-    { name: 'whole document', vid: '_all_', op: 'multi_xml', keys: ['partsJson', 'parts'], file: 'Mein/Projekt.3mf',
+    { name: 'whole document', vid: '_all_', op: 'multi_xml', keys: ['partsJson', 'parts', 'segments'], file: 'Mein/Projekt.3mf',
       parts: [['a', 'a/b', '#ff000080'], ['c', 'c', '']] },
     { name: 'one object', vid: 'a', op: 'build_xml', keys: ['jsonStr', 'vid', 'segments', 'name'], file: 'a_b.3mf', modelName: 'Mein/Projekt' },
   ];
@@ -291,7 +291,8 @@ test('3MF downloads: the tool\'s model text in a three-part package named after 
       assert.equal(op, c.op);
       assert.deepEqual(Object.keys(payload), c.keys);
       if (c.parts) assert.deepEqual(payload.parts, c.parts);
-      if (c.modelName) assert.deepEqual([payload.name, payload.segments], [c.modelName, 192]);
+      assert.equal(payload.segments, 192, 'the export\'s segments');
+      if (c.modelName) assert.equal(payload.name, c.modelName);
       const [download] = window.calls.downloads;
       assert.equal(download.name, c.file);
       const zip = await JSZip.loadAsync(await blobBytes(download.blob));

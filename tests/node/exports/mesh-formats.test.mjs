@@ -158,3 +158,26 @@ test('degenerate corners: zero face normals give (0, 0, 1); welded triangles sta
   assert.doesNotMatch(ply, /\n3 4 4 5\n/);
   assert.equal(mesh.vertices[4].nz, 1, 'the welded triangle adds a zero normal, its neighbour the real one');
 });
+
+// The box as the geometry engine gives it: eight corners with a colour after each position, and its
+// triangles either facing outwards or, with flipWinding, facing inwards.
+function indexedBox(flipWinding) {
+  const corner = (i) => [(i & 1) * 10, ((i >> 1) & 1) * 20, ((i >> 2) & 1) * 30, 0.5, 0.5, 0.5];
+  const triangles = [[0, 4, 6, 2], [1, 3, 7, 5], [0, 1, 5, 4], [2, 6, 7, 3], [0, 2, 3, 1], [4, 5, 7, 6]]
+    .flatMap(([a, b, c, d]) => [[a, b, c], [a, c, d]])
+    .map(([a, b, c]) => (flipWinding ? [a, c, b] : [a, b, c]));
+  return {
+    numProp: 6,
+    vertProperties: Float32Array.from(Array.from({ length: 8 }, (_, i) => corner(i)).flat()),
+    triVerts: Uint32Array.from(triangles.flat()),
+    flipWinding,
+  };
+}
+
+test('an engine mesh gives the faces and normals of the same triangles given as polygons, inward ones turned back', () => {
+  const asPolygons = formats.buildMesh(boxPolygons().flatMap(([a, b, c, d]) => [[a, b, c], [a, c, d]]), { colorHex: 'ff8800', vid: 'v', axisMap: yUp });
+  for (const flipWinding of [false, true]) {
+    const indexed = formats.buildIndexedMesh(indexedBox(flipWinding), { colorHex: 'ff8800', vid: 'v', axisMap: yUp });
+    assert.equal(formats.objText([indexed], 'k.mtl'), formats.objText([asPolygons], 'k.mtl'), `flipWinding ${flipWinding}`);
+  }
+});

@@ -6,7 +6,7 @@
 // on the WebAssembly road; views that come out empty or fail are shown as on that road.
 //
 // Payload members are written in a fixed order, which the tool may rely on: build {jsonStr, vid,
-// segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts},
+// segments, wantColors}, build_xml {jsonStr, vid, segments, name}, multi_xml {partsJson, parts, segments},
 // cross_section {jsonStr, vid, segments}. The tool is handed text only, so the document's text
 // carries the text and SVG rings itself. A request for one object carries only the part of the
 // document that object's build reads (object-scope.js), and the runs wait their turn in the tool
@@ -96,7 +96,7 @@ function create(invoke) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      threeMfExport('multi_xml', function () { return { partsJson: requests.selfContainedJson(request), parts: parts }; }).then(function (blob) {
+      threeMfExport('multi_xml', function () { return { partsJson: requests.selfContainedJson(request), parts: parts, segments: segments }; }).then(function (blob) {
         results.downloadExport(aim, vid, blob, request.name + '.3mf');
       }).catch(failed);
       return undefined;
@@ -148,7 +148,15 @@ function create(invoke) {
     });
   }
 
-  return { generate: generate, outlines: outlines, stlEntries: stlEntries };
+  function partMeshes(request, vids, segments) {
+    return Promise.all(vids.map(function (vid) {
+      return build(request, vid, segments, false).then(function (result) {
+        return { vid: vid, mesh: results.hasTriangles(result) ? results.buildResultMesh(result) : null };
+      });
+    }));
+  }
+
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, partMeshes: partMeshes };
 }
 
 QUVO3D.engineNative = { create: create };

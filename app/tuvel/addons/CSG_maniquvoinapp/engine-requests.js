@@ -1,7 +1,10 @@
-// The frame of the geometry engine addon's three generation functions, shared by both engine
-// modes: `QUVO3D.engineRequests.replacements(kept, engine)` gives `generate`, `generateCAGs` and
-// `generateStlBuffers` with the signatures of the page's own (`kept`), which they call while the
-// addon is not ready and where the engine road gives up. The frame settles the arguments, skips
+// The frame of the geometry engine addon's generation functions, shared by both engine modes:
+// `QUVO3D.engineRequests.replacements(kept, engine)` gives `generate`, `generateCAGs`,
+// `generateStlBuffers` and `writeFile` with the signatures of the page's own (`kept`), which they
+// call while the addon is not ready and where the engine road gives up. `writeFile` takes over the
+// mesh formats' files (OBJ, PLY, AMF): the engine builds every object they hold, and the page's
+// writer, handed those meshes, writes them, so that these files hold the triangles of the engine's
+// STL and 3MF and of the view; any other writer, and a failed engine build, stay with the page. The frame settles the arguments, skips
 // hidden objects (answering their view requests at once), hands the preview's download to the page,
 // pre-processes the document once per call and reports lists in the order of the vids; it also
 // holds what both modes tell the view and the user when a view comes out empty or the engine fails
@@ -10,6 +13,9 @@
 //   engine.generate(request, vid, aim, resolution, fallback)
 //   engine.outlines(request, vids, segments) -> list of {vid, cag}, or a promise of it
 //   engine.stlEntries(request, vids, segments) -> one promise of {vid, stlBuffer, error} per vid
+//   engine.partMeshes(request, vids, segments) -> a promise of [{vid, mesh}], each object built by
+//     itself, `mesh` a decoded mesh or null when the object makes nothing (the engine has told the
+//     user of a bound that emptied it); it rejects when a build fails
 //
 // A request is {document (the working copy), json, outlines, name (the model name)}: `json` names
 // the text and SVG rings by their place in `outlines` (flat typed arrays, see preprocess.js), which
@@ -309,7 +315,31 @@ function replacements(kept, engine, started) {
     return undefined;
   }
 
-  return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers };
+  // The page's writer gets the engine's meshes of the objects its files hold; without any such
+  // object the writer itself tells the user that there is nothing to export.
+  function writeFile(documentValue, writer, options, done) {
+    var self = this;
+    var args = arguments;
+    if (starting) return afterStart(writeFile, self, args);
+    var meshFiles = QUVO3D.meshFiles;
+    if (!isReady() || writer !== 'mesh' || !meshFiles || typeof engine.partMeshes !== 'function') return kept.writeFile.apply(self, args);
+    var vids = meshFiles.exportedObjects(documentValue).map(function (object) { return object.vid; });
+    if (vids.length === 0 || vids.some(vidProblem)) return kept.writeFile.apply(self, args);
+    var resolution = (options && options.resolution) || meshFiles.RESOLUTION;
+    whenOutlinesReady(documentValue, undefined, function () {
+      Promise.resolve().then(function () {
+        return engine.partMeshes(prepare(documentValue), vids, segmentsFor(resolution));
+      }).then(function (meshes) {
+        kept.writeFile.call(self, documentValue, writer, Object.assign({}, options, { meshes: meshes }), done);
+      }, function (error) {
+        console.error(LOG_PREFIX + ' mesh export error:', error);
+        kept.writeFile.apply(self, args);
+      });
+    });
+    return undefined;
+  }
+
+  return { generate: generate, generateCAGs: generateCAGs, generateStlBuffers: generateStlBuffers, writeFile: writeFile };
 }
 
 QUVO3D.engineRequests = {

@@ -1,5 +1,5 @@
-// The WebAssembly road of the geometry engine addon: views, outlines and the files of exports go to
-// the engine worker while there is one, and everything else (the STL buffers, and all of it without
+// The WebAssembly road of the geometry engine addon: views, outlines, the files of exports and the
+// meshes of the mesh formats' files go to the engine worker while there is one, and everything else (the STL buffers, and all of it without
 // a worker) runs on the page's own copy of the engine module. `QUVO3D.engineWasm.create(record, moduleLoad,
 // wantModule)` gives the engine part of the generation functions (see engine-requests.js) plus
 // `settleWorkerReply(message)` for the worker's build and outline replies, `workerDropped()` and
@@ -292,7 +292,7 @@ function create(record, moduleLoad, wantModule) {
     if (aim === '3mf' && vid === '_all_') {
       var parts = requests.partEntries(request.document);
       if (parts.length === 0) return fallback();
-      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name).then(function (blob) {
+      helpers.multiObject3MFBlob(record.Module, requests.selfContainedJson(request), parts, request.name, requests.segmentsFor(resolution)).then(function (blob) {
         results.downloadExport(aim, vid, blob, name);
       }).catch(failed);
       return undefined;
@@ -462,8 +462,57 @@ function create(record, moduleLoad, wantModule) {
     continuation(reply);
   }
 
-  return { generate: generate, outlines: outlines, stlEntries: stlEntries, settleWorkerReply: settleWorkerReply, workerDropped: workerDropped,
-    afterOwedViews: afterOwedViews };
+  // The meshes of the objects of a mesh file, each built by itself: by the worker while there is
+  // one (a dropped worker's are built in the page), else on the page's copy.
+  function partMeshes(request, vids, segments) {
+    return new Promise(function (resolve, reject) {
+      var inPage = function () {
+        withPageModule(function () { resolve(meshesInPage(request, vids, segments)); }, function () {
+          reject(new Error('Engine-Modul der Seite nicht geladen'));
+        });
+      };
+      var worker = record.worker;
+      if (!worker) {
+        inPage();
+        return;
+      }
+      var id = postToWorker(worker, request, 'export', { aim: 'meshes', vid: '_all_', vids: vids, segments: segments }, function (reply) {
+        settleOwedExport(id);
+        if (reply.error) {
+          reject(new Error(reply.error));
+          return;
+        }
+        resolve(reply.meshes.map(function (entry) {
+          if (!entry.meshGL) requests.reportFailure(entry.failure);
+          return { vid: entry.vid, mesh: entry.meshGL || null };
+        }));
+      });
+      var patience = setTimeout(function () {
+        if (!settleOwedExport(id)) return;
+        continuations.delete(id);
+        reject(new Error('keine Antwort der Geometrie-Engine'));
+      }, EXPORT_PATIENCE_MS);
+      owedExports.set(id, { inPage: inPage, patience: patience });
+    });
+  }
+
+  function meshesInPage(request, vids, segments) {
+    var pipe = pagePipeline(segments, request);
+    pipe.setWantColors(false);
+    return vids.map(function (vid) {
+      var solid = pipe.build(request.json, vid);
+      try {
+        if (!solid.isEmpty()) return { vid: vid, mesh: results.manifoldMesh(solid) };
+        requests.reportFailure(pipe.lastFailure());
+        return { vid: vid, mesh: null };
+      } finally {
+        release(solid);
+      }
+    });
+  }
+
+  return { generate: generate, outlines: outlines, stlEntries: stlEntries, partMeshes: partMeshes, settleWorkerReply: settleWorkerReply,
+    workerDropped: workerDropped, afterOwedViews: afterOwedViews };
 }
 
 QUVO3D.engineWasm = { create: create };

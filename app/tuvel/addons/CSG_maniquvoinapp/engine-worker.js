@@ -29,7 +29,9 @@
 // (a blob) and, for STL, `closure` (the open and T-edges the helper counted); `empty` with
 // `failure` like a build; or `error`, with `engineFailed` when the engine's build itself threw.
 // Writing a large model and packing it takes seconds, which the page's thread must not spend. It
-// waits and fails like a build.
+// waits and fails like a build. With `aim` "meshes" it builds each of `vids` by itself at
+// `segments` for the mesh formats' files, which the page writes: the reply carries `meshes`, per
+// vid {vid, meshGL} (arrays transferred) or {vid, empty, failure}.
 //
 // A build without `jsonStr` uses the text and the outlines of the last build that had one: the page
 // sends a document once for all the objects of a regeneration, and the engine's pipeline then
@@ -231,7 +233,7 @@ function engineWorkerProgram(scope) {
   }
 
   function threeMfExport(request, helpers) {
-    if (request.vid === '_all_') return helpers.multiObject3MFBlob(Module, request.partsJson, request.parts, request.name);
+    if (request.vid === '_all_') return helpers.multiObject3MFBlob(Module, request.partsJson, request.parts, request.name, request.segments);
     var built = exportSolid(request, true);
     if (built.empty) return built.empty;
     try {
@@ -256,17 +258,42 @@ function engineWorkerProgram(scope) {
     });
   }
 
+  // The meshes of the objects of a mesh file, each built by itself: {vid, meshGL} or {vid, empty,
+  // failure}; all arrays transferred.
+  function meshesReply(request) {
+    var meshes = [];
+    var transfer = [];
+    request.vids.forEach(function (vid) {
+      var pipe = pipeFor({ vid: vid, segments: request.segments });
+      pipe.setWantColors(false);
+      var solid = pipe.build(heldJson, vid);
+      try {
+        if (solid.isEmpty()) {
+          meshes.push({ vid: vid, empty: true, failure: pipe.lastFailure() || null });
+          return;
+        }
+        var mesh = solid.getMesh();
+        transfer.push(mesh.vertProperties.buffer, mesh.triVerts.buffer);
+        meshes.push({ vid: vid, meshGL: { numTri: mesh.numTri, numProp: mesh.numProp, vertProperties: mesh.vertProperties, triVerts: mesh.triVerts,
+          flipWinding: solid.volume() < 0 } });
+      } finally {
+        release(solid);
+      }
+    });
+    return { reply: { op: 'export', id: request.id, vid: request.vid, meshes: meshes }, transfer: transfer };
+  }
+
   function processBuild(request) {
     if (typeof request.jsonStr === 'string') {
       heldJson = request.jsonStr;
       heldOutlines = Array.isArray(request.outlines) ? request.outlines : [];
     }
-    if (request.op === 'export') {
+    if (request.op === 'export' && request.aim !== 'meshes') {
       processExport(request);
       return;
     }
     try {
-      var built = request.op === 'outline' ? outlineReply(request) : buildReply(request);
+      var built = request.op === 'outline' ? outlineReply(request) : request.op === 'export' ? meshesReply(request) : buildReply(request);
       scope.postMessage(built.reply, built.transfer);
     } catch (error) {
       scope.postMessage({ op: request.op, id: request.id, vid: request.vid, error: messageOf(error) });

@@ -15,8 +15,8 @@
 //   start-up builds the page. The page loads its own copy once the worker has taken the first
 //   views; without a worker the addon is ready when that copy is.
 //
-// It replaces `QUVO3D.async.generate`, `generateCAGs` and `generateStlBuffers` once, when it is
-// parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
+// It replaces `QUVO3D.async.generate`, `generateCAGs`, `generateStlBuffers` and `writeFile` once,
+// when it is parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
 // 2D editor's first outlines, say) wait for the start instead of being built by the page's own
 // generation and then again by the engine. Once ready it builds the views of the open document,
 // which the page's start-up leaves to a registered engine addon. A failed start marks the record
@@ -237,6 +237,8 @@ function regenerateActiveTab() {
 var engineRoad = {};
 // The page's own functions while the replacements are in place, else null.
 var keptFunctions = null;
+// The members of `QUVO3D.async` the replacements take over (the mesh formats' files by `writeFile`).
+var REPLACED = ['generate', 'generateCAGs', 'generateStlBuffers', 'writeFile'];
 var endStart = null;
 
 // Installs the replacements once. Installed while the addon still starts, they hold every call
@@ -245,11 +247,10 @@ var endStart = null;
 function installReplacements(startEnded) {
   if (keptFunctions) return;
   var queue = window.QUVO3D.async;
-  keptFunctions = { generate: queue.generate, generateCAGs: queue.generateCAGs, generateStlBuffers: queue.generateStlBuffers };
+  keptFunctions = {};
+  REPLACED.forEach(function (name) { keptFunctions[name] = queue[name]; });
   var replacements = window.QUVO3D.engineRequests.replacements(keptFunctions, engineRoad, startEnded);
-  queue.generate = replacements.generate;
-  queue.generateCAGs = replacements.generateCAGs;
-  queue.generateStlBuffers = replacements.generateStlBuffers;
+  REPLACED.forEach(function (name) { queue[name] = replacements[name]; });
 }
 
 function installEarly() {
@@ -351,9 +352,7 @@ function holdStartUntil(ready) {
 function restoreKeptFunctions() {
   if (!keptFunctions) return;
   var queue = window.QUVO3D.async;
-  queue.generate = keptFunctions.generate;
-  queue.generateCAGs = keptFunctions.generateCAGs;
-  queue.generateStlBuffers = keptFunctions.generateStlBuffers;
+  REPLACED.forEach(function (name) { queue[name] = keptFunctions[name]; });
   keptFunctions = null;
   if (endStart) endStart();
 }

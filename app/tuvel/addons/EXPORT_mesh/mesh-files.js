@@ -6,6 +6,11 @@
 // object. OBJ is a ZIP bundle of the OBJ, MTL, PLY and AMF files. An object that evaluates to
 // nothing is left out.
 //
+// Where the geometry engine is ready it builds the objects instead (its addon takes the export
+// over), and the writer is given their meshes in `options.meshes`, [{vid, mesh}] for the objects of
+// `exportedObjects` in order, `mesh` an indexed triangle mesh or null for an object that makes
+// nothing: the files then hold the engine's triangles, those of its STL and 3MF and of the view.
+//
 // Evaluating, repairing and packing a project takes seconds, so this runs in the worker; it needs
 // the evaluator, the repair, the ZIP library and the mesh formats at call time and nothing of the
 // page.
@@ -25,6 +30,11 @@ function isCandidate(object) {
   return !!object && object.visible !== false && object.vid !== undefined && NOT_EXPORTED.indexOf(object.type) === -1;
 }
 
+// The objects of the document that the files hold, in document order.
+function exportedObjects(documentValue) {
+  return (documentValue && Array.isArray(documentValue.objects) ? documentValue.objects : []).filter(isCandidate);
+}
+
 // The closed triangles of one object, as lists of positions, or null when it evaluates to nothing.
 function trianglesOf(solved, vid) {
   var solid = QUVO3D.csgOps(solved, vid, RESOLUTION);
@@ -36,35 +46,39 @@ function trianglesOf(solved, vid) {
   });
 }
 
-// [{polygons, colorHex, name, vid}] in document order.
-function collectParts(solved) {
+// [{polygons or indexed (an engine mesh), colorHex, name, vid}] in document order, from the meshes
+// given (a list as in `options.meshes`) or else from the page's evaluator.
+function collectParts(solved, given) {
   var formats = QUVO3D.meshFormats;
+  var meshByVid = given ? new Map(given.map(function (entry) { return [entry.vid, entry.mesh]; })) : null;
   var parts = [];
-  (solved.objects || []).forEach(function (object) {
-    if (!isCandidate(object)) return;
-    var polygons = trianglesOf(solved, object.vid);
-    if (!polygons) return;
-    var color = object.color && object.color.color;
-    parts.push({ polygons: polygons, colorHex: formats.colorHexOf(color), name: object.name, vid: object.vid });
+  exportedObjects(solved).forEach(function (object) {
+    var part = { colorHex: formats.colorHexOf(object.color && object.color.color), name: object.name, vid: object.vid };
+    if (meshByVid) part.indexed = meshByVid.get(object.vid) || null;
+    else part.polygons = trianglesOf(solved, object.vid);
+    if (part.indexed || part.polygons) parts.push(part);
   });
   return parts;
 }
 
 function meshesIn(parts, axisMap) {
+  var formats = QUVO3D.meshFormats;
   return parts.map(function (part) {
-    return QUVO3D.meshFormats.buildMesh(part.polygons, { colorHex: part.colorHex, name: part.name, vid: part.vid, axisMap: axisMap });
+    var options = { colorHex: part.colorHex, name: part.name, vid: part.vid, axisMap: axisMap };
+    return part.indexed ? formats.buildIndexedMesh(part.indexed, options) : formats.buildMesh(part.polygons, options);
   }).filter(function (mesh) { return mesh.vertices.length > 0; });
 }
 
 // A promise of {blob, name} of the format ("obj", "ply" or "amf") for the solved document;
-// `options` {format, version (the addon's, named in the files)}. Fails with the user's text.
+// `options` {format, version (the addon's, named in the files), meshes (optional, above)}. Fails
+// with the user's text.
 function write(solved, options) {
   var formats = QUVO3D.meshFormats;
   var format = options.format;
   var base = formats.baseName(solved.name);
   var parts;
   try {
-    parts = collectParts(solved);
+    parts = collectParts(solved, options.meshes);
   } catch (error) {
     return Promise.reject(new Error('Mesh-Extraktion fehlgeschlagen: ' + messageOf(error)));
   }
@@ -91,3 +105,4 @@ function write(solved, options) {
 
 QUVO3D.fileWriters = QUVO3D.fileWriters || {};
 QUVO3D.fileWriters.mesh = write;
+QUVO3D.meshFiles = { RESOLUTION: RESOLUTION, exportedObjects: exportedObjects };

@@ -1,5 +1,6 @@
 // The mesh file formats of the addon `EXPORT_mesh`, `QUVO3D.meshFormats`: one welded triangle mesh
-// per document object (`buildMesh`), and the texts of the OBJ, MTL, ASCII PLY and AMF files that hold
+// per document object (`buildMesh` from the page evaluator's polygons, `buildIndexedMesh` from the
+// geometry engine's indexed triangles), and the texts of the OBJ, MTL, ASCII PLY and AMF files that hold
 // all of them. Nothing here touches the page, so the writers load and run on their own.
 //
 // Every position is first turned into the frame the format's readers expect: OBJ readers take Y as
@@ -70,18 +71,24 @@ function cross(a, b, c) {
   return [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
 }
 
-// polygons: lists of positions {x, y, z} in the model's frame. options: {colorHex, name, vid,
-// axisMap}. Gives {vertices, faces, colorHex, name, vid}; vertices carry x, y, z, nx, ny, nz, r, g, b.
-function buildMesh(polygons, options) {
-  var map = options.axisMap || AXIS_MAPS.zUp;
+// The welded mesh of triangles given as corner points: `points` lists positions already in the
+// exported frame ([x, y, z]), `triangles` three indices into it per triangle, and `normals` the
+// (unnormalised) normal that each triangle adds to its corners. Corners that round to the same
+// point share one vertex. Gives {vertices, faces, colorHex, name, vid}; vertices carry x, y, z, nx,
+// ny, nz, r, g, b.
+function weldedMesh(points, triangles, normals, options) {
   var colorHex = options.colorHex || FALLBACK_COLOR;
   var channels = channelsOf(colorHex);
   var vertices = [];
   var sums = [];
   var faces = [];
   var indexByKey = new Map();
+  var vertexOfPoint = new Int32Array(points.length).fill(-1);
 
-  function vertexIndex(point) {
+  function vertexIndex(pointIndex) {
+    var known = vertexOfPoint[pointIndex];
+    if (known !== -1) return known;
+    var point = points[pointIndex];
     var rounded = [roundValue(point[0]), roundValue(point[1]), roundValue(point[2])];
     var key = rounded.join(',');
     var index = indexByKey.get(key);
@@ -91,23 +98,20 @@ function buildMesh(polygons, options) {
       vertices.push({ x: rounded[0], y: rounded[1], z: rounded[2], nx: 0, ny: 0, nz: 0, r: channels[0], g: channels[1], b: channels[2] });
       sums.push([0, 0, 0]);
     }
+    vertexOfPoint[pointIndex] = index;
     return index;
   }
 
-  polygons.forEach(function (polygon) {
-    if (!polygon || polygon.length < 3) return;
-    var points = polygon.map(map);
-    var normal = cross(points[0], points[1], points[2]);
-    for (var k = 1; k + 1 < points.length; k++) {
-      var corners = [vertexIndex(points[0]), vertexIndex(points[k]), vertexIndex(points[k + 1])];
-      corners.forEach(function (index) {
-        sums[index][0] += normal[0];
-        sums[index][1] += normal[1];
-        sums[index][2] += normal[2];
-      });
-      faces.push(corners);
+  for (var t = 0; 3 * t < triangles.length; t++) {
+    var corners = [vertexIndex(triangles[3 * t]), vertexIndex(triangles[3 * t + 1]), vertexIndex(triangles[3 * t + 2])];
+    for (var k = 0; k < 3; k++) {
+      var sum = sums[corners[k]];
+      sum[0] += normals[3 * t];
+      sum[1] += normals[3 * t + 1];
+      sum[2] += normals[3 * t + 2];
     }
-  });
+    faces.push(corners);
+  }
 
   vertices.forEach(function (vertex, index) {
     var sum = sums[index];
@@ -118,6 +122,56 @@ function buildMesh(polygons, options) {
     vertex.nz = roundValue(unit[2]);
   });
   return { vertices: vertices, faces: faces, colorHex: colorHex, name: meshName(options.name, options.vid), vid: options.vid };
+}
+
+// polygons: lists of positions {x, y, z} in the model's frame; each is split into the fan of its
+// first corner, and every fan triangle adds the normal of the polygon's first three corners.
+// options: {colorHex, name, vid, axisMap}.
+function buildMesh(polygons, options) {
+  var map = options.axisMap || AXIS_MAPS.zUp;
+  var points = [];
+  var triangles = [];
+  var normals = [];
+  polygons.forEach(function (polygon) {
+    if (!polygon || polygon.length < 3) return;
+    var first = points.length;
+    polygon.forEach(function (position) { points.push(map(position)); });
+    var normal = cross(points[first], points[first + 1], points[first + 2]);
+    for (var k = 1; k + 1 < polygon.length; k++) {
+      triangles.push(first, first + k, first + k + 1);
+      normals.push(normal[0], normal[1], normal[2]);
+    }
+  });
+  return weldedMesh(points, triangles, normals, options);
+}
+
+// The same for an indexed triangle mesh, as the geometry engine gives it: {numProp (values per
+// vertex, the position first), vertProperties, triVerts, flipWinding (true when the triangles
+// face inwards and their second and third corners must be swapped)}.
+function buildIndexedMesh(mesh, options) {
+  var map = options.axisMap || AXIS_MAPS.zUp;
+  var stride = typeof mesh.numProp === 'number' && mesh.numProp >= 3 && mesh.vertProperties.length % mesh.numProp === 0 ? mesh.numProp : 3;
+  var properties = mesh.vertProperties;
+  var points = new Array(Math.floor(properties.length / stride));
+  for (var v = 0; v < points.length; v++) {
+    points[v] = map({ x: properties[v * stride], y: properties[v * stride + 1], z: properties[v * stride + 2] });
+  }
+  var count = Math.floor(mesh.triVerts.length / 3);
+  var triangles = new Uint32Array(3 * count);
+  var normals = new Float64Array(3 * count);
+  for (var t = 0; t < count; t++) {
+    var a = mesh.triVerts[3 * t];
+    var b = mesh.triVerts[3 * t + (mesh.flipWinding ? 2 : 1)];
+    var c = mesh.triVerts[3 * t + (mesh.flipWinding ? 1 : 2)];
+    triangles[3 * t] = a;
+    triangles[3 * t + 1] = b;
+    triangles[3 * t + 2] = c;
+    var normal = cross(points[a], points[b], points[c]);
+    normals[3 * t] = normal[0];
+    normals[3 * t + 1] = normal[1];
+    normals[3 * t + 2] = normal[2];
+  }
+  return weldedMesh(points, triangles, normals, options);
 }
 
 function lines(list) {
@@ -285,6 +339,7 @@ QUVO3D.meshFormats = {
   baseName: baseName,
   colorHexOf: colorHexOf,
   buildMesh: buildMesh,
+  buildIndexedMesh: buildIndexedMesh,
   objText: objText,
   mtlText: mtlText,
   plyText: plyText,

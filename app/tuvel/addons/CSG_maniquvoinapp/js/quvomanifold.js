@@ -62,10 +62,12 @@ export async function manifoldTo3MFBlob(Module, manifold, name = 'model') {
 }
 
 // The file name is the caller's business: the package carries no document name, only the part
-// names of the parts list.
-export async function multiObject3MFBlob(Module, partsJson, partsList, fileName = 'model') {
+// names of the parts list. The parts are built with `segments` circular segments (the engine's
+// initial count when none is given), so that the file holds the triangles of the other exports at
+// the same resolution.
+export async function multiObject3MFBlob(Module, partsJson, partsList, fileName = 'model', segments = 64) {
   if (!pageZipLibrary()) throw new Error(JSZIP_MISSING);
-  const xml = Module._quvoMultiObjectXML(partsJson, partsList);
+  const xml = Module._quvoMultiObjectXML(partsJson, partsList, segments);
   if (!xml || xml.length === 0) throw new Error('Build3MFMultiObjectXML lieferte leeren String');
   return packageModel(xml);
 }
