@@ -124,10 +124,12 @@ export function cubeProject(n) {
 // from the launch to the last view (ms) and the page's report. The program is stopped again.
 // No frame is drawn: drawing thousands of meshes on the software renderer of these machines takes
 // most of a second per frame and would measure that renderer, not the program.
+// Nor does the probe copy the document into its reports, as it does for other tests: that copy,
+// made anew every 200 ms, would count as the page's memory.
 export async function openAndShowAll({ user, launch, display }, project, starts) {
   const file = user.writeFile(`projekt-${starts}.zarni`, JSON.stringify(project));
   const launchedAt = Date.now();
-  const program = launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_NO_FRAMES: '1' } });
+  const program = launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_NO_FRAMES: '1', QUVO_PROBE_NO_DOCUMENT: '1' } });
   const memory = watchProgramMemory(program.child.pid);
   const vids = project.objects.map((object) => object.vid);
   let report;

@@ -3,7 +3,8 @@
 // that keep arriving every 300 ms get one fit at the 8 s deadline; a first mesh that comes late is
 // still waited for; a user's orbit cancels a pending fit; a model too large for the orbit's maximum
 // distance raises it; the preview and hidden meshes are left out of the frame; the built-in
-// template, built by the engine addon, is framed with its last view, beside the panel.
+// template, built by the engine addon, is framed with its last view, beside the panel; meshes that
+// arrive while the camera is about to move are looked at for the camera's sight once it rests.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { leaveOutStartupViews, openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -215,6 +216,37 @@ test('the fit leaves out the preview and hidden meshes, raises the maximum dista
     QUVO3D.threem.clear();
   });
   assert.deepEqual([cleared.active, cleared.armed], [false, false]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// Whether the camera sees a mesh is asked once it has come to rest: a mark made while the fit is
+// armed or flies would be wrong once it has flown, and opening thousands of objects would mark row
+// after row.
+test('meshes that arrive while the camera is about to fit mark no row; one left out of sight once the flight has ended is marked', async () => {
+  const page = await openClockedView();
+  const marks = () => page.evaluate(() => ['near', 'far', 'late'].map((vid) => {
+    const mark = QUVO3D.panel.buildMarks.get(vid);
+    return mark && mark.kind;
+  }));
+  // Model x is world z: "far" lies some 57° off the start camera's line of sight.
+  await page.evaluate(() => {
+    window.openDocument(['near', 'far', 'late']);
+    QUVO3D.threem.scheduleAutoFit();
+    window.deliver('near', [0, 0, 0]);
+    window.deliver('far', [600, 0, 0]);
+  });
+  const armed = await marks();
+  await page.clock.runFor(450);
+  // Arrives during the flight, far beyond the box the fit frames.
+  await page.evaluate(() => window.deliver('late', [3000, 0, 0]));
+  const flying = [await marks(), (await page.evaluate(() => window.fitState())).active];
+  await page.evaluate(() => QUVO3D.threem.resume());
+  await page.clock.runFor(2500);
+  const rested = [await marks(), (await page.evaluate(() => window.fitState())).active];
+  assert.deepEqual(armed, [null, null, null], 'nothing marked while the fit is armed');
+  assert.deepEqual(flying, [[null, null, null], true], 'nothing marked during the flight');
+  assert.deepEqual(rested, [[null, null, 'outside'], false], 'the mesh left out of sight is marked once the camera rests');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -13,9 +13,10 @@
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
-// the object count of the project remembered in local storage, the screen places of the controls
-// the desktop tests click, the entries of the drop-down that shows and the control that has the
-// keyboard's focus in the report. Its user has chosen German as the program's language.
+// the object count of the project remembered in local storage (neither where QUVO_probeNoDocument
+// is set), the screen places of the controls the desktop tests click, the entries of the drop-down
+// that shows and the control that has the keyboard's focus in the report. Its user has chosen German
+// as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -159,7 +160,10 @@
         ring: { style: ring.outlineStyle, width: parseFloat(ring.outlineWidth) || 0, color: ring.outlineColor, visible: active.matches(':focus-visible') },
       };
     }
-    var view = JSON.stringify({ places: places, document: open, remembered: rememberedObjects(), focus: focus, dropdown: dropdown });
+    // A test that measures the program's memory wants no copies of a large document here: they are
+    // made anew every 200 ms and would count as the page's own.
+    var lean = window.QUVO_probeNoDocument === true;
+    var view = JSON.stringify({ places: places, document: lean ? null : open, remembered: lean ? null : rememberedObjects(), focus: focus, dropdown: dropdown });
     if (view === lastView) return;
     lastView = view;
     report.view = JSON.parse(view);

@@ -2,7 +2,8 @@
 // to every page. A test that must know that only closing the window stored an edit sets
 // QUVO_PROBE_AUTOSAVE_MS, the remembered project's autosave interval in its pages, to a long time;
 // one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js); one that measures
-// a large project sets QUVO_PROBE_NO_FRAMES, and the page draws no frame. One that needs a
+// a large project sets QUVO_PROBE_NO_FRAMES, and the page draws no frame, and QUVO_PROBE_NO_DOCUMENT,
+// and the probe keeps no copy of the project in its reports. One that needs a
 // remembered project that cannot be read sets QUVO_PROBE_SPOIL_REMEMBERED: before the page's own
 // scripts run, the first character of the project stored in local storage is replaced, as a write
 // cut short would leave it. One that follows
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   // Frames of thousands of meshes on the software renderer take most of a second each; a test of
   // what the program holds for a large project turns them off (QUVO_PROBE_NO_FRAMES).
   if (std::getenv("QUVO_PROBE_NO_FRAMES")) scripts.push_back("window.requestAnimationFrame = function () { return 0; };");
+  // The probe's own copies of the project would count as the program's memory (QUVO_PROBE_NO_DOCUMENT).
+  if (std::getenv("QUVO_PROBE_NO_DOCUMENT")) scripts.push_back("window.QUVO_probeNoDocument = true;");
   if (std::getenv("QUVO_PROBE_SPOIL_REMEMBERED")) {
     scripts.push_back(
         "(function () { var key = 'quvo3d.rememberfile.tuvel'; var text = localStorage.getItem(key);"

@@ -6,7 +6,12 @@
 // The view shows what the files hold: an object whose build came out empty, or failed, loses the
 // mesh of its last build (the export would not hold that shape any more), and its row in the panel
 // says why (quvo-panel-buildmarks.js); so does the row of an object built where the camera does not
-// see it, outside the view or larger than all it can show.
+// see it, outside the view or larger than all it can show. Whether the camera sees a mesh is not
+// asked while the camera is about to move by itself (an auto-fit armed, a fit's flight under way):
+// the fit brings the model into sight, and a mark made before it would be wrong once it has flown.
+// Opening a project of thousands of objects would also mark, and then unmark, row after row, and
+// each mark lays the long list out again. Those meshes are looked at once the camera has come to
+// rest: at the flight's end, or at the user's first move of it.
 //
 // Results arrive whenever a worker answers, often late: one for an object that was deleted, is not
 // part of the open document any more, or is being dragged is dropped without a message. A mesh's
@@ -123,8 +128,18 @@ function cameraFrustum(camera) {
   return sight.frustum;
 }
 
-// What keeps the camera from showing a mesh that has just arrived: null when it is in sight.
-function outOfSight(mesh) {
+// Whether the camera is about to move by itself, so that its present sight says nothing.
+function cameraWillMove() {
+  return threem._optional('_autoFit', 'isArmed') === true || view.fly.active;
+}
+
+// The vids of meshes that arrived while the camera was about to move, not yet looked at.
+var sightHeld = new Set();
+
+// What keeps the camera from showing a mesh: null when it is in sight, or when the camera is about
+// to move (`held` then names the mesh for later). A mesh larger than all the view can show is that
+// wherever the camera goes.
+function outOfSight(mesh, held) {
   var camera = view.camera;
   if (!camera) return null;
   var box = new THREE.Box3().setFromObject(mesh);
@@ -132,6 +147,10 @@ function outOfSight(mesh) {
   var size = box.getSize(new THREE.Vector3());
   var extent = Math.max(size.x, size.y, size.z);
   if (extent > camera.far) return QUVO3D.locale.text('marks.tooLarge', 'größer als alles, was die Ansicht zeigen kann ({size} mm)', { size: Math.round(extent) });
+  if (held && cameraWillMove()) {
+    sightHeld.add(held);
+    return null;
+  }
   return cameraFrustum(camera).intersectsBox(box) ? null : QUVO3D.locale.text('marks.outOfView', 'liegt außerhalb der Ansicht');
 }
 
@@ -164,7 +183,8 @@ threem.addCSGObject = function (vid, meshes, opacity) {
   threem._depth.meshesChanged(true);
   threem._optional('_autoFit', 'meshArrived', vid);
   if (mesh.userData.previewColor) paintPreview(mesh);
-  var unseen = outOfSight(mesh);
+  sightHeld.delete(vid);
+  var unseen = outOfSight(mesh, vid);
   if (unseen) mark(vid, 'outside', unseen);
   else unmark(vid);
 };
@@ -196,6 +216,7 @@ threem.setObjectVisibility = function (vid, visible) {
 
 threem.clear = function () {
   QUVO3D.utils.callIfFunction('QUVO3D.panel.buildMarks.clearAll');
+  sightHeld.clear();
   view.meshes.forEach(discard);
   view.meshes.clear();
   threem._batches.reset();
@@ -209,13 +230,22 @@ threem.clear = function () {
 };
 
 // After the camera moved: the rows of objects that have come into sight lose their mark. Moving the
-// camera away marks nothing: that is the user's own doing.
+// camera away marks nothing: that is the user's own doing. Once the camera has come to rest after
+// moving by itself, the meshes that arrived meanwhile are looked at as arrivals are.
 threem.recheckSight = function () {
   var rows = marks();
   if (!rows) return;
   view.meshes.forEach(function (mesh, vid) {
     var current = rows.get(vid);
     if (current && current.kind === 'outside' && outOfSight(mesh) === null) rows.clear(vid);
+  });
+  if (sightHeld.size === 0 || cameraWillMove()) return;
+  var held = sightHeld;
+  sightHeld = new Set();
+  held.forEach(function (vid) {
+    var mesh = view.meshes.get(vid);
+    var unseen = mesh ? outOfSight(mesh) : null;
+    if (unseen) mark(vid, 'outside', unseen);
   });
 };
 

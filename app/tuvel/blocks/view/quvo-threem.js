@@ -162,6 +162,8 @@ function animate(time) {
     var e = progress(fly, time);
     view.camera.position.lerpVectors(fly.startPos, fly.endPos, e);
     view.controls.target.lerpVectors(fly.startTarget, fly.endTarget, e);
+    // The last steps of the flight are too small for the controls to tell a change.
+    if (!fly.active) QUVO3D.utils.callIfFunction(threem.recheckSight);
   }
   return moving;
 }
