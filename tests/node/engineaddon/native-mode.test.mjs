@@ -194,9 +194,9 @@ test('the view arrays are the 3D library\'s own flat-shaded geometry, with colou
   assert.equal(QUVO3D.engineResults.viewArrays({ numProp: 3, vertProperties: vertProperties.slice(0, 9), triVerts: triVerts.slice(0, 3) }).colors, null);
 });
 
-test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
+test('the view colour and opacity come from the object\'s colour text', async () => {
   const { window } = await nativeWindow();
-  const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];
+  const cases = [['#abc', 0xaabbcc, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0xffffff, 1], [undefined, null, 1]];
   for (const [text, color, opacity] of cases) {
     const documentValue = { objects: [{ vid: 'x', color: text === undefined ? undefined : { color: text } }] };
     assert.deepEqual(plain(window.QUVO3D.engineResults.objectViewColor(documentValue, 'x')), { color, opacity }, String(text));

@@ -599,15 +599,9 @@ function selfContainedText(working) {
   });
 }
 
-// A colour that shows: "#" and six hex digits, or eight whose last two (the alpha) are above 0.
+// A colour of the object's own, as the view shows it (quvo-colortext.js): not an alpha of 00.
 function hasVisibleColor(object) {
-  var color = object.color && typeof object.color === 'object' ? object.color.color : undefined;
-  if (typeof color !== 'string') return false;
-  var digits = color.replace('#', '');
-  if (digits.length === 6) digits += 'ff';
-  if (digits.length !== 8) return false;
-  var alpha = digits.slice(6);
-  return /^[0-9a-fA-F]{2}$/.test(alpha) && parseInt(alpha, 16) > 0;
+  return QUVO3D.colorText.objectLook(object).color !== null;
 }
 
 // The objects an object is made of, each as {object, document}: its references within its own
