@@ -51,10 +51,8 @@ function showEngineAlert(text) {
 
 // Standard base64 to bytes; a count that does not fill whole 32-bit values cannot be a mesh array.
 function wordBytes(base64) {
-  var text = atob(base64);
-  if (text.length % 4 !== 0) throw new Error('base64-Daten sind kein Vielfaches von 4 Bytes (' + text.length + ')');
-  var bytes = new Uint8Array(text.length);
-  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  var bytes = QUVO3D.base64.toBytes(base64);
+  if (bytes.length % 4 !== 0) throw new Error('base64-Daten sind kein Vielfaches von 4 Bytes (' + bytes.length + ')');
   return bytes.buffer;
 }
 
