@@ -78,7 +78,14 @@ test('the probe decides the mode once; every failure of the native attempt leads
       alert.click();
       assert.equal(window.document.querySelector('[role="alert"]'), null, 'a click removes the box');
       assert.deepEqual(window.calls.own, [['generate', 'a', 'threem', 32], ['generate', 'c', 'threem', 32]]);
-      assert.equal(window.QUVO3D.async.generate.name, 'generate', 'the page\'s own functions stay');
+      // The addon's wrappers stay and hand every call to the functions they wrapped.
+      const queue = window.QUVO3D.async;
+      assert.deepEqual([queue.generate, queue.generateCAGs, queue.generateStlBuffers].map((fn) => fn._maniquvoinappWrapped), [true, true, true]);
+      window.calls.own.length = 0;
+      queue.generate(DOCUMENT, 'a', 'stl', 64);
+      queue.generateCAGs(DOCUMENT, ['c'], 32, () => {});
+      queue.generateStlBuffers(DOCUMENT, ['a'], 64, () => {}, () => {});
+      assert.deepEqual(window.calls.own, [['generate', 'a', 'stl', 64], ['generateCAGs', ['c'], 32], ['generateStlBuffers', ['a']]]);
     });
   }
 });
