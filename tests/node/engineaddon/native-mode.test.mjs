@@ -78,7 +78,14 @@ test('the probe decides the mode once; every failure of the native attempt leads
       alert.click();
       assert.equal(window.document.querySelector('[role="alert"]'), null, 'a click removes the box');
       assert.deepEqual(window.calls.own, [['generate', 'a', 'threem', 32], ['generate', 'c', 'threem', 32]]);
-      assert.equal(window.QUVO3D.async.generate.name, 'generate', 'the page\'s own functions stay');
+      // The addon's wrappers stay and hand every call to the functions they wrapped.
+      const queue = window.QUVO3D.async;
+      assert.deepEqual([queue.generate, queue.generateCAGs, queue.generateStlBuffers].map((fn) => fn._maniquvoinappWrapped), [true, true, true]);
+      window.calls.own.length = 0;
+      queue.generate(DOCUMENT, 'a', 'stl', 64);
+      queue.generateCAGs(DOCUMENT, ['c'], 32, () => {});
+      queue.generateStlBuffers(DOCUMENT, ['a'], 64, () => {}, () => {});
+      assert.deepEqual(window.calls.own, [['generate', 'a', 'stl', 64], ['generateCAGs', ['c'], 32], ['generateStlBuffers', ['a']]]);
     });
   }
 });
@@ -194,9 +201,9 @@ test('the view arrays are the 3D library\'s own flat-shaded geometry, with colou
   assert.equal(QUVO3D.engineResults.viewArrays({ numProp: 3, vertProperties: vertProperties.slice(0, 9), triVerts: triVerts.slice(0, 3) }).colors, null);
 });
 
-test('the view colour and opacity come from the object\'s colour text, pair by pair', async () => {
+test('the view colour and opacity come from the object\'s colour text', async () => {
   const { window } = await nativeWindow();
-  const cases = [['#abc', 0xab0c00, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0x3498db, 1], [undefined, 0x3498db, 1]];
+  const cases = [['#abc', 0xaabbcc, 1], ['#3498db80', 0x3498db, 128 / 255], ['#00ff00', 0x00ff00, 1], ['', 0xffffff, 1], [undefined, null, 1]];
   for (const [text, color, opacity] of cases) {
     const documentValue = { objects: [{ vid: 'x', color: text === undefined ? undefined : { color: text } }] };
     assert.deepEqual(plain(window.QUVO3D.engineResults.objectViewColor(documentValue, 'x')), { color, opacity }, String(text));

@@ -52,7 +52,7 @@ async function openPage(t, { userAgent = DESKTOP, answers = {}, withShell = true
   const shell = fakeShell(answers);
   const seen = { browserDownloads: [], pickers: [], alerts: [], warnings: [], errors: [], blobs: new Map() };
   let urls = 0;
-  const window = await loadBlocksInWindow([], {
+  const window = await loadBlocksInWindow(['quvo-utils'], {
     beforeBlocks(w) {
       Object.defineProperty(w.navigator, 'userAgent', { value: userAgent, configurable: true });
       w.setTimeout = (fn, ms) => setTimeout(fn, ms);

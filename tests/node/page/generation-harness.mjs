@@ -9,7 +9,7 @@
 // until all is quiet. `advance(ms)` moves the clock on and runs again.
 import { loadBlocksInWindow } from '../../support/page.mjs';
 
-export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
+export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
 const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf', 'quvo-async', 'quvo-notice', 'quvo-panel-preview-rules', 'quvo-panel-preview'];
 
 // The elements the worker's source is joined from, each holding only a comment with its id.
@@ -188,7 +188,7 @@ class QueuePage {
   }
 }
 
-export async function openQueue(t, { scripts = [...REQUIRED_SCRIPTS, 'quvo-utils', 'polygon-clipping'], workerFacility = true } = {}) {
+export async function openQueue(t, { scripts = [...REQUIRED_SCRIPTS, 'polygon-clipping'], workerFacility = true } = {}) {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   return new QueuePage(t).load({ scripts, workerFacility });
 }

@@ -10,7 +10,7 @@ const ORDER = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-cl
   'jszip', 'quvo-watertight', 'quvo-3mf', 'export-mesh-formats', 'export-mesh-files'];
 
 test('the worker runs the page\'s own scripts in a fixed order, missing optional ones as empty texts', async (t) => {
-  const page = await openQueue(t, { scripts: ['quvo-3mf', 'quvo-watertight', 'jszip', 'parameter', 'quvo-csg', 'engrave', 'stl-parser', 'csg-2-formats', 'csg-1'] });
+  const page = await openQueue(t, { scripts: ['quvo-3mf', 'quvo-watertight', 'jszip', 'parameter', 'quvo-csg', 'engrave', 'quvo-utils', 'stl-parser', 'csg-2-formats', 'csg-1'] });
   const doc = page.open({ objects: [cube('c')] });
   page.Q.async.requestView(doc, 'c');
   await page.run();
@@ -18,7 +18,7 @@ test('the worker runs the page\'s own scripts in a fixed order, missing optional
   const blob = page.blobs.get(page.workers[0].url);
   assert.equal(blob.type, 'application/javascript');
   const parts = (await blob.text()).split('\n');
-  const present = ['csg-1', 'csg-2-formats', 'stl-parser', 'engrave', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
+  const present = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'engrave', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
   assert.deepEqual(parts.slice(0, ORDER.length), ORDER.map((id) => (present.includes(id) ? `/* ${id} */` : '')));
   assert.match(parts.slice(ORDER.length).join('\n'), /^\(function workerMain\(\) \{[\s\S]*\}\)\(\);$/);
 

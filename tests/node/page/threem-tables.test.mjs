@@ -1,5 +1,5 @@
 // The 3D view's pure parts, without a scene: the theme wash of model colours and its vertex-colour
-// form, colour texts, the rotating lights' path, the overlap grouping and depth offsets, and the
+// form, the rotating lights' path, the overlap grouping and depth offsets, and the
 // two image matcaps, whose committed block must be what tools/make-matcaps.mjs draws.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -58,11 +58,6 @@ test('each theme has its colours, ground opacities and hemisphere ground', () =>
   assert.deepEqual(pick(rows.dark), [0x000000, 0x3f7f00, 0x3f7f00, 0x000000, 0.9, 0.9, 0x1a1a20]);
   assert.deepEqual(rows.unknown, rows.light);
   assert.equal(rows.dark.usesAccent && rows.dark.gradientBackground, true);
-});
-
-test('colour texts: the first six hexadecimal digits, with or without "#"', () => {
-  const cases = [['#0071e3', 0x0071e3], [' #0affad7d ', 0x0affad], ['3498DB', 0x3498db], ['#fff', null], ['rgb(0, 113, 227)', null], ['', null], [undefined, null]];
-  for (const [text, expected] of cases) assert.equal(palette.hexColorNumber(text), expected, String(text));
 });
 
 test('rotating lights circle at radius 50; spherical ones swing 15 up and down, each in its own phase', () => {

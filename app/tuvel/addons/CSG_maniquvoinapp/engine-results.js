@@ -51,10 +51,8 @@ function showEngineAlert(text) {
 
 // Standard base64 to bytes; a count that does not fill whole 32-bit values cannot be a mesh array.
 function wordBytes(base64) {
-  var text = atob(base64);
-  if (text.length % 4 !== 0) throw new Error('base64-Daten sind kein Vielfaches von 4 Bytes (' + text.length + ')');
-  var bytes = new Uint8Array(text.length);
-  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  var bytes = QUVO3D.base64.toBytes(base64);
+  if (bytes.length % 4 !== 0) throw new Error('base64-Daten sind kein Vielfaches von 4 Bytes (' + bytes.length + ')');
   return bytes.buffer;
 }
 
@@ -205,22 +203,10 @@ function downloadBaseName(documentValue, vid) {
   return modelName(documentValue).replace(/\//g, '_');
 }
 
-function hexPair(text, at) {
-  var value = parseInt(text.substr(at, 2), 16);
-  return isNaN(value) ? 0 : value;
-}
-
-// {color (number), opacity} of the object's colour text, "#rrggbb" or "#rrggbbaa".
+// {color (a 24-bit number, or null for none of its own), opacity} of the object's colour
+// (quvo-colortext.js), the same as the page's own road shows it.
 function objectViewColor(documentValue, vid) {
-  var object = QUVO3D.turnMemo.objectByVid(documentValue, vid);
-  var coloured = object && object.color && typeof object.color.color === 'string' && object.color.color !== '';
-  if (!coloured) return { color: DEFAULT_VIEW_COLOR, opacity: 1 };
-  var text = object.color.color.replace('#', '');
-  if (text.length === 6) text += 'ff';
-  return {
-    color: (hexPair(text, 0) << 16) | (hexPair(text, 2) << 8) | hexPair(text, 4),
-    opacity: text.length >= 8 ? hexPair(text, 6) / 255 : 1,
-  };
+  return QUVO3D.colorText.objectLook(QUVO3D.turnMemo.objectByVid(documentValue, vid));
 }
 
 // The attribute arrays of a mesh's flat-shaded, non-indexed view geometry: {positions, normals,
@@ -288,10 +274,9 @@ function meshToViewMeshes(mesh, color, opacity) {
   geometry.setAttribute('normal', new THREE.BufferAttribute(arrays.normals, 3));
   if (withColors) geometry.setAttribute('color', new THREE.BufferAttribute(arrays.colors, 3));
 
-  var shownOpacity = opacity === undefined ? 1 : opacity;
-  if (withColors && shownOpacity === 0) shownOpacity = 1;
+  var shownOpacity = QUVO3D.colorText.shownOpacity(opacity === undefined ? 1 : opacity, withColors);
   var material = new THREE.MeshPhongMaterial({
-    color: withColors ? 0xffffff : (color === undefined ? DEFAULT_VIEW_COLOR : color),
+    color: withColors ? 0xffffff : (color === undefined || color === null ? DEFAULT_VIEW_COLOR : color),
     vertexColors: withColors,
     opacity: shownOpacity,
     transparent: shownOpacity !== 1,
@@ -318,9 +303,7 @@ function deliverView(mesh, documentValue, vid) {
     QUVO3D.utils.callIfFunction('QUVO3D.panel.preview.showMesh', meshes);
     return;
   }
-  var opacity = shade.opacity;
-  if (opacity === 0 && meshes.colorMesh.geometry.getAttribute('color')) opacity = 1;
-  view.addCSGObject(vid, meshes, opacity);
+  view.addCSGObject(vid, meshes, QUVO3D.colorText.shownOpacity(shade.opacity, !!meshes.colorMesh.geometry.getAttribute('color')));
 }
 
 // A flat ring x0, y0, x1, y1, ... as points, or null when it cannot enclose anything.

@@ -15,12 +15,14 @@
 //   start-up builds the page. The page loads its own copy once the worker has taken the first
 //   views; without a worker the addon is ready when that copy is.
 //
-// It replaces `QUVO3D.async.generate`, `generateCAGs`, `generateStlBuffers` and `writeFile` once,
-// when it is parsed, keeping the page's own as fall-backs (engine-requests.js); calls made while it starts (the
-// 2D editor's first outlines, say) wait for the start instead of being built by the page's own
-// generation and then again by the engine. Once ready it builds the views of the open document,
-// which the page's start-up leaves to a registered engine addon. A failed start marks the record
-// "failed", shows an alert, puts the page's own functions back and builds those views with them.
+// It wraps `QUVO3D.async.generate`, `generateCAGs`, `generateStlBuffers` and `writeFile` (the mesh
+// formats' files) once, when it is parsed, through the addon host, keeping the wrapped functions as
+// fall-backs (engine-requests.js); calls made while it starts (the 2D editor's first outlines, say)
+// wait for the start instead of being built by the page's own generation and then again by the
+// engine. Once ready it builds the views of
+// the open document, which the page's start-up leaves to a registered engine addon. A failed start
+// marks the record "failed", shows an alert, leaves every call to the wrapped functions and builds
+// those views with them.
 //
 // The record's `Module` is the page's engine module; in native mode its first read starts loading
 // the module for callers that want the engine in the page all the same.
@@ -28,6 +30,9 @@
 var ADDON_NAME = 'CSG_maniquvoinapp';
 var VERSION = '0.1.5';
 var LOG_PREFIX = '[' + ADDON_NAME + ']';
+// The addon's wrap flag on the core functions it takes over (addon host).
+var SHORT_NAME = 'maniquvoinapp';
+var GENERATION_FUNCTIONS = ['generate', 'generateCAGs', 'generateStlBuffers', 'writeFile'];
 var BASE_PATH = './addons/CSG_maniquvoinapp';
 var CORE_TICK_MS = 50;
 var CORE_MAX_TICKS = 601;
@@ -111,7 +116,7 @@ Object.defineProperty(record, 'Module', {
 function coreReady() {
   var core = window.QUVO3D;
   return core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
-    typeof core.async.generate === 'function' && typeof THREE !== 'undefined';
+    typeof core.async.generate === 'function' && !!core.addonHost && typeof core.addonHost.wrap === 'function' && typeof THREE !== 'undefined';
 }
 
 // Resolves once the core's generation and the 3D library are there (in the page they are, since the
@@ -132,6 +137,7 @@ function waitForCore() {
 
 function checkCore() {
   if (!window.QUVO3D || !window.QUVO3D.async) throw new Error('QUVO3D nicht initialisiert');
+  if (!window.QUVO3D.addonHost) throw new Error('QUVO3D.addonHost nicht verfuegbar');
   if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
 }
 
@@ -235,22 +241,31 @@ function regenerateActiveTab() {
 
 // The engine road the replacements take, filled in when the mode is fixed.
 var engineRoad = {};
-// The page's own functions while the replacements are in place, else null.
-var keptFunctions = null;
-// The members of `QUVO3D.async` the replacements take over (the mesh formats' files by `writeFile`).
-var REPLACED = ['generate', 'generateCAGs', 'generateStlBuffers', 'writeFile'];
+var replacementsInstalled = false;
 var endStart = null;
 
-// Installs the replacements once. Installed while the addon still starts, they hold every call
-// until the start has ended (`startEnded`), so that nothing is built by the page's own generation
-// first and by the engine again.
+// Takes the page's generation functions over once, through the addon host's wrap: the replacements
+// keep the wrapped functions as their fall-back and run them while the addon is not ready (a failed
+// start leaves the wrappers in place, passing every call on). Installed while the addon still
+// starts, they hold every call until the start has ended (`startEnded`), so that nothing is built by
+// the page's own generation first and by the engine again. A function the core does not offer
+// (without a page road to wrap) is given the replacement alone.
 function installReplacements(startEnded) {
-  if (keptFunctions) return;
+  if (replacementsInstalled) return;
+  replacementsInstalled = true;
   var queue = window.QUVO3D.async;
-  keptFunctions = {};
-  REPLACED.forEach(function (name) { keptFunctions[name] = queue[name]; });
-  var replacements = window.QUVO3D.engineRequests.replacements(keptFunctions, engineRoad, startEnded);
-  REPLACED.forEach(function (name) { queue[name] = replacements[name]; });
+  var kept = {};
+  var replacements = null;
+  GENERATION_FUNCTIONS.forEach(function (member) {
+    var wrapped = window.QUVO3D.addonHost.wrap(queue, member, SHORT_NAME, function (original) {
+      kept[member] = original;
+      return function () { return replacements[member].apply(this, arguments); };
+    });
+    if (!wrapped && typeof queue[member] !== 'function') {
+      queue[member] = function () { return replacements[member].apply(this, arguments); };
+    }
+  });
+  replacements = window.QUVO3D.engineRequests.replacements(kept, engineRoad, startEnded);
 }
 
 function installEarly() {
@@ -348,12 +363,8 @@ function holdStartUntil(ready) {
   });
 }
 
-// The page's own functions come back, and the calls held meanwhile go to them.
-function restoreKeptFunctions() {
-  if (!keptFunctions) return;
-  var queue = window.QUVO3D.async;
-  REPLACED.forEach(function (name) { queue[name] = keptFunctions[name]; });
-  keptFunctions = null;
+// The calls held while the addon started go on, to the page's own functions now.
+function releaseHeldCalls() {
   if (endStart) endStart();
 }
 
@@ -362,7 +373,7 @@ function failStart(error) {
   // Both engine copies may report the same failed start.
   if (record.status === 'failed') return;
   record.status = 'failed';
-  restoreKeptFunctions();
+  releaseHeldCalls();
   // A worker started beside a page module that failed to load serves nobody.
   if (record.worker) {
     record.worker.terminate();

@@ -6,8 +6,8 @@
 // when one did)}; the STL's `file` is null when the answer holds no triangle, and either fails when
 // the answer is no mesh or holds no model text (the failure it names, if any, in the error's
 // `failure`). The work goes to a classic Web Worker made from the texts of the writer functions of
-// engine-results.js and the page's ZIP library, started at the first export; without workers, or
-// after the worker failed, the same functions run in the page.
+// engine-results.js, the page's helpers (their base64 reader) and its ZIP library, started at the
+// first export; without workers, or after the worker failed, the same functions run in the page.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
@@ -67,10 +67,14 @@ function inPage(kind, answerText) {
 
 function source() {
   var results = QUVO3D.engineResults;
-  var library = document.getElementById('jszip');
+  // The helpers' block brings the base64 reader of the tool's mesh arrays.
+  var texts = ['quvo-utils', 'jszip'].map(function (id) {
+    var element = document.getElementById(id);
+    return element ? element.textContent : '';
+  });
   var functions = [results.hasTriangles, results.wordBytes, results.decodeBuildResult, results.buildResultMesh, results.zip3MF,
     failureOf, stlFileOfAnswer, threeMfFileOfAnswer, fileOfAnswer].concat(results.stlWriter);
-  return (library ? library.textContent : '') + '\n;\n' +
+  return texts.join('\n;\n') + '\n;\n' +
     'var CONTENT_TYPES = ' + JSON.stringify(results.threeMfPackageParts.contentTypes) + ';\n' +
     'var RELATIONSHIPS = ' + JSON.stringify(results.threeMfPackageParts.relationships) + ';\n' +
     functions.map(function (fn) { return fn.toString(); }).join('\n') +

@@ -150,13 +150,13 @@ function firstAttachment(documentValue, vid, fileType) {
 }
 
 // The picture's grey values {bytes, width, height}, or null when it has none that fill the picture.
-function greyMap(picture, engrave) {
+function greyMap(picture) {
   var width = Math.floor(Number(picture.grayWidth));
   var height = Math.floor(Number(picture.grayHeight));
   if (typeof picture.grayBase64 !== 'string' || !(width > 0) || !(height > 0)) return null;
   var bytes;
   try {
-    bytes = engrave._base64ToUint8Array(picture.grayBase64);
+    bytes = QUVO3D.base64.toBytes(picture.grayBase64);
   } catch (error) {
     return null;
   }
@@ -186,7 +186,7 @@ function reliefCells(object, documentValue, map) {
 
 function addHeightmap(object, documentValue, engrave) {
   var picture = firstAttachment(documentValue, object.imageVid, 'image/png');
-  var map = picture ? greyMap(picture, engrave) : null;
+  var map = picture ? greyMap(picture) : null;
   if (!map) return;
   var cells = reliefCells(object, documentValue, map);
   var grid = engrave._cellGrid(map, cells.columns, cells.rows, cells.invert);
@@ -599,15 +599,9 @@ function selfContainedText(working) {
   });
 }
 
-// A colour that shows: "#" and six hex digits, or eight whose last two (the alpha) are above 0.
+// A colour of the object's own, as the view shows it (quvo-colortext.js): not an alpha of 00.
 function hasVisibleColor(object) {
-  var color = object.color && typeof object.color === 'object' ? object.color.color : undefined;
-  if (typeof color !== 'string') return false;
-  var digits = color.replace('#', '');
-  if (digits.length === 6) digits += 'ff';
-  if (digits.length !== 8) return false;
-  var alpha = digits.slice(6);
-  return /^[0-9a-fA-F]{2}$/.test(alpha) && parseInt(alpha, 16) > 0;
+  return QUVO3D.colorText.objectLook(object).color !== null;
 }
 
 // The objects an object is made of, each as {object, document}: its references within its own

@@ -249,13 +249,6 @@ function takeOpenedFile(reply) {
   if (reply && typeof reply.text === 'string') enqueue(reply.name, reply.text);
 }
 
-function base64Bytes(text) {
-  var binary = window.atob(text);
-  var bytes = new Uint8Array(binary.length);
-  for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
 // The whole file as text, read one chunk after the other; invalid UTF-8 becomes replacement
 // characters and a leading byte-order mark is dropped.
 function readWholeFile(path, size) {
@@ -265,7 +258,7 @@ function readWholeFile(path, size) {
     if (offset >= size) return Promise.resolve(text + decoder.decode());
     var len = Math.min(CHUNK_BYTES, size - offset);
     return invoke('quvo_read_file_chunk', { path: path, offset: offset, len: len }).then(function (reply) {
-      var bytes = typeof reply === 'string' && reply !== '' ? base64Bytes(reply) : null;
+      var bytes = typeof reply === 'string' && reply !== '' ? window.QUVO3D.base64.toBytes(reply) : null;
       // A chunk without bytes would never advance: the file ends there.
       if (!bytes || bytes.length === 0) return readFrom(size);
       text += decoder.decode(bytes, { stream: true });

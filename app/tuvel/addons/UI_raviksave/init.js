@@ -16,7 +16,6 @@
 
 var ADDON_NAME = 'UI_raviksave';
 var DEFAULT_NAME = 'zarni3d';
-var BASE64_SLICE_BYTES = 32768;
 var PLAIN_DOWNLOAD_CLEANUP_MS = 100;
 
 var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
@@ -86,14 +85,6 @@ function withTimeout(promise, milliseconds, label) {
   });
 }
 
-function bytesToBase64(bytes) {
-  var text = '';
-  for (var i = 0; i < bytes.length; i += BASE64_SLICE_BYTES) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + BASE64_SLICE_BYTES));
-  }
-  return window.btoa(text);
-}
-
 function cleanName(name) {
   var text = name === undefined || name === null || name === '' ? DEFAULT_NAME : String(name);
   text = text.replace(/\//g, '_');
@@ -138,7 +129,7 @@ function writePieces(shell, path, bytes) {
   function piece(start, attempts) {
     if (start >= bytes.length) return Promise.resolve();
     var end = Math.min(start + cfg.chunkBytes, bytes.length);
-    var text = bytesToBase64(bytes.subarray(start, end));
+    var text = window.QUVO3D.base64.fromBytes(bytes.subarray(start, end));
     var label = 'Chunk ab Byte ' + start;
     return withTimeout(shellCall(function () {
       return shell.core.invoke('quvo_export_write_chunk', { path: path, offset: start, dataB64: text });

@@ -17,7 +17,6 @@ var VERSION = '2.0.0';
 var MODULE_VERSION = '0.3.1';
 var LOG_PREFIX = '[' + ADDON_NAME + '] ';
 var WORKER_URL = './addons/import_STLminify/vendor/meshfix-wasm/worker.js';
-var TEXT_CHUNK = 32768;
 
 var registry = (window.QUVO3Daddons = window.QUVO3Daddons || {});
 if (registry[ADDON_NAME]) return;
@@ -140,19 +139,6 @@ function minifyAndRepair(data, label) {
   });
 }
 
-function bytesFromBase64(text) {
-  var binary = atob(text);
-  var bytes = new Uint8Array(binary.length);
-  for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
-
-function base64FromBytes(bytes) {
-  var binary = '';
-  for (var i = 0; i < bytes.length; i += TEXT_CHUNK) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + TEXT_CHUNK));
-  return btoa(binary);
-}
-
 function recordReduction(attachment, count, summary, sizeBefore) {
   var decimate = summary.decimate, repair = summary.repair;
   attachment._stlminify = {
@@ -202,7 +188,7 @@ function applyReduction(attachment, count, outcome) {
       console.warn(LOG_PREFIX + 'PMP decimate+repair hat nicht verkleinert (' + count + ' -> ' + outcome.summary.facesAfter + ' faces), STL unveraendert');
       return;
     }
-    var content = base64FromBytes(outcome.bytes);
+    var content = QUVO3D.base64.fromBytes(outcome.bytes);
     var previous = attachment.content;
     attachment.content = content;
     try {
@@ -227,7 +213,7 @@ function prepareAttachment(attachment, options) {
   try {
     if (!attachment || attachment.filetype !== 'model/stl') return Promise.resolve(attachment);
     if (typeof attachment.content !== 'string' || !(attachment.content.length > config.sizeLimit)) return Promise.resolve(attachment);
-    bytes = bytesFromBase64(attachment.content);
+    bytes = QUVO3D.base64.toBytes(attachment.content);
     count = api.countSTLTriangles(bytes);
     if (!(count > limit)) return Promise.resolve(attachment);
   } catch (error) {

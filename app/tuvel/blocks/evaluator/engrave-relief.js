@@ -26,7 +26,7 @@ function greyMap(png) {
   var bytes = null;
   if (typeof png.grayBase64 === 'string' && png.grayBase64 !== '' && width > 0 && height > 0) {
     try {
-      bytes = engrave._base64ToUint8Array(png.grayBase64);
+      bytes = QUVO3D.base64.toBytes(png.grayBase64);
     } catch (error) {
       bytes = null;
     }

@@ -327,7 +327,7 @@ function collectSvgShapes(element, matrix, rings) {
 function svgText(base64) {
   var bytes;
   try {
-    bytes = engrave._base64ToUint8Array(base64);
+    bytes = QUVO3D.base64.toBytes(base64);
   } catch (error) {
     return null;
   }

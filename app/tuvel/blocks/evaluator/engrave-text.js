@@ -31,7 +31,7 @@ function parseFont(base64) {
   var opentype = fontLibrary();
   if (!opentype || typeof base64 !== 'string' || base64 === '') return null;
   try {
-    var font = opentype.parse(engrave._base64ToArrayBuffer(base64));
+    var font = opentype.parse(QUVO3D.base64.toBytes(base64).buffer);
     return font && font.unitsPerEm > 0 && typeof font.stringToGlyphs === 'function' ? font : null;
   } catch (error) {
     return null;

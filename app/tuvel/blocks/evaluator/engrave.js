@@ -1,7 +1,7 @@
 // The engraving module `QUVO3D.engrave`: turns attached files into geometry. Text set in a font and
 // SVG drawings become outlines, grey maps of PNG images become relief solids, and solids are cut
 // into their horizontal cross-sections. The parts of this element each add one of these; this file
-// holds what they share: base64 decoding, the flattening of Bezier curves (glyph outlines and SVG
+// holds what they share: the flattening of Bezier curves (glyph outlines and SVG
 // paths) and `_ringsToCAG`, which cleans loose rings of points, nests them into polygons with holes
 // by containment (`QUVO3D.rings.nestRings`, whatever order the rings come in) and unites them into one
 // outline.
@@ -18,33 +18,6 @@ var engrave = (QUVO3D.engrave = QUVO3D.engrave || {});
 
 var SAME_POINT = 1e-9;
 var MIN_RING_AREA = 1e-9;
-
-var BASE64_DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-
-// Standard base64 as browsers read it (blanks ignored, padding optional), decoded here because not
-// every context that runs the evaluator offers `atob`. Anything else throws.
-function base64ToUint8Array(text) {
-  var digits = String(text).replace(/[\t\n\f\r ]+/g, '');
-  if (digits.length % 4 === 0) digits = digits.replace(/={1,2}$/, '');
-  if (digits.length % 4 === 1 || /[^A-Za-z0-9+/]/.test(digits)) throw new Error('not base64');
-  var bytes = new Uint8Array(Math.floor((digits.length * 3) / 4));
-  var bits = 0;
-  var count = 0;
-  var at = 0;
-  for (var i = 0; i < digits.length; i++) {
-    bits = (bits << 6) | BASE64_DIGITS.indexOf(digits.charAt(i));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes[at++] = (bits >> count) & 0xff;
-    }
-  }
-  return bytes;
-}
-
-function base64ToArrayBuffer(text) {
-  return base64ToUint8Array(text).buffer;
-}
 
 // Steps for a curve from its start to its end point; control points do not count.
 function curveSteps(start, end) {
@@ -114,8 +87,6 @@ function ringsToCAG(rings) {
   return QUVO3D.bridge2d.fromMultiPolygon(united);
 }
 
-engrave._base64ToArrayBuffer = base64ToArrayBuffer;
-engrave._base64ToUint8Array = base64ToUint8Array;
 engrave._curveSteps = curveSteps;
 engrave._flattenQuad = flattenQuad;
 engrave._flattenCubic = flattenCubic;

@@ -141,34 +141,12 @@ function placeSolid(solid, object, file) {
   return solid.transform(matrix);
 }
 
-function hexPair(text, at) {
-  var pair = text.substring(at, at + 2);
-  return /^[0-9a-fA-F]{2}$/.test(pair) ? parseInt(pair, 16) : NaN;
-}
-
-// The colour [r, g, b, a] (0..1) of a colour text, or null when the text asks for no colour of its
-// own (an alpha of 00 or one that is no hexadecimal pair).
-function colorOf(value) {
-  var white = [1, 1, 1, 1];
-  if (typeof value !== 'string') return white;
-  var text = value.replace('#', '');
-  if (text.length === 3) text = text.charAt(0) + text.charAt(0) + text.charAt(1) + text.charAt(1) + text.charAt(2) + text.charAt(2);
-  if (text.length === 6) text += 'ff';
-  if (text.length !== 8) return white;
-  var alpha = hexPair(text, 6);
-  if (!(alpha > 0)) return null;
-  var red = hexPair(text, 0);
-  var green = hexPair(text, 2);
-  var blue = hexPair(text, 4);
-  if (isNaN(red) || isNaN(green) || isNaN(blue)) return white;
-  return [red / 255, green / 255, blue / 255, alpha / 255];
-}
-
+// An object's colour paints every polygon of its solid; without a colour of its own (no colour
+// text, or an alpha of 00) the polygons keep the colours they carry (members of an operation keep
+// their own). The rule of colour texts is quvo-colortext.js's.
 function applyColor(solid, object) {
-  var color = object.color;
-  if (!color || typeof color !== 'object' || color.color === undefined || color.color === null) return solid;
-  var rgba = colorOf(color.color);
-  return rgba ? solid.setColor(rgba) : solid;
+  var shade = QUVO3D.colorText.objectLook(object);
+  return shade.color === null ? solid : solid.setColor(QUVO3D.colorText.fractions(shade));
 }
 
 // 0.05 for the first flat object of the document, 0.1 for the second, and so on, hidden ones

@@ -16,6 +16,8 @@ var QUVO3D = (globalScope.QUVO3D = globalScope.QUVO3D || {});
 var HEADER_BYTES = 80;
 var FIRST_TRIANGLE = 84;
 var TRIANGLE_BYTES = 50;
+// Bytes per call of String.fromCharCode when an ASCII file becomes text.
+var TEXT_SLICE = 8192;
 // Below this length of the corners' cross product a triangle has no usable plane.
 var MIN_CROSS_LENGTH = 1e-10;
 
@@ -291,20 +293,23 @@ function parseStlAscii(text) {
 
 function base64Bytes(base64) {
   if (typeof base64 !== 'string') throw new Error('STL: the attachment holds no base64 text');
-  var text;
   try {
-    text = atob(base64);
+    return QUVO3D.base64.toBytes(base64);
   } catch (error) {
     throw new Error('STL: invalid base64 content');
   }
-  var bytes = new Uint8Array(text.length);
-  for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return { bytes: bytes, text: text };
+}
+
+// The bytes of an ASCII STL as text, one character per byte.
+function latin1Text(bytes) {
+  var parts = [];
+  for (var at = 0; at < bytes.length; at += TEXT_SLICE) parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + TEXT_SLICE)));
+  return parts.join('');
 }
 
 function parseStlFromBase64(base64) {
-  var read = base64Bytes(base64);
-  return isBinaryStl(read.bytes) ? parseStlBinary(read.bytes) : parseStlAscii(read.text);
+  var bytes = base64Bytes(base64);
+  return isBinaryStl(bytes) ? parseStlBinary(bytes) : parseStlAscii(latin1Text(bytes));
 }
 
 // Whether an STL attachment's base64 content holds a triangle that can form a face, read as
@@ -316,9 +321,9 @@ function hasStlTriangles(base64) {
     return true;
   }
   try {
-    var read = base64Bytes(base64);
-    if (isBinaryStl(read.bytes)) walkStlBinary(read.bytes, visit);
-    else walkStlAscii(read.text, visit);
+    var bytes = base64Bytes(base64);
+    if (isBinaryStl(bytes)) walkStlBinary(bytes, visit);
+    else walkStlAscii(latin1Text(bytes), visit);
   } catch (error) {
     console.warn(String(error && error.message !== undefined ? error.message : error));
     return false;

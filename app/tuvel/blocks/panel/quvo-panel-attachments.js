@@ -175,7 +175,7 @@ attachments.download = function (element, index) {
   }
   var bytes;
   try {
-    bytes = QUVO3D.engrave._base64ToUint8Array(String(attachment.content));
+    bytes = QUVO3D.base64.toBytes(String(attachment.content));
   } catch (error) {
     console.warn('[QUVO3D.panel.attachments] the attachment holds no base64 content:', name);
     return;

@@ -139,18 +139,10 @@ function hasOwnColours(csg) {
   return csg.polygons.some(function (polygon) { return polygon.shared && polygon.shared.color; });
 }
 
-// The alpha of the object's colour text; 1 for every text that is not 3, 6 or 8 hexadecimal digits.
-// A fully transparent object whose polygons carry their own colours shows those colours.
+// The opacity of the object's colour (quvo-colortext.js): a fully transparent object whose
+// polygons carry their own colours shows those colours.
 function opacityOf(object, csg) {
-  var color = object && object.color && object.color.color;
-  var opacity = 1;
-  if (typeof color === 'string') {
-    var hex = color.replace('#', '');
-    if (hex.length === 3) hex = hex.charAt(0) + hex.charAt(0) + hex.charAt(1) + hex.charAt(1) + hex.charAt(2) + hex.charAt(2);
-    if (hex.length === 6) hex += 'ff';
-    if (/^[0-9a-fA-F]{8}$/.test(hex)) opacity = parseInt(hex.substring(6), 16) / 255;
-  }
-  return opacity === 0 && hasOwnColours(csg) ? 1 : opacity;
+  return QUVO3D.colorText.shownOpacity(QUVO3D.colorText.objectLook(object).opacity, hasOwnColours(csg));
 }
 
 function show(solid, solved, vid) {

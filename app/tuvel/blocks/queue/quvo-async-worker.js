@@ -24,7 +24,7 @@ var SCRIPTS = [
   { id: 'csg-1', required: true },
   { id: 'csg-2-formats', required: true },
   { id: 'stl-parser', required: true },
-  { id: 'quvo-utils', required: false },
+  { id: 'quvo-utils', required: true },
   { id: 'polygon-clipping', required: false },
   { id: 'opentype', required: false },
   { id: 'engrave', required: false },

@@ -74,7 +74,7 @@ function recordLook(mesh, opacity) {
 
 // The preview shows the preview's chosen colour instead of the vertex colours.
 function paintPreview(mesh) {
-  var color = palette.hexColorNumber(mesh.userData.previewColor);
+  var color = QUVO3D.colorText.rgb(mesh.userData.previewColor);
   if (color === null) return;
   var washed = palette.washColor(view.theme, color);
   threem._materials.materialList(mesh).forEach(function (material) {

@@ -68,12 +68,6 @@ function tintVertexColors(theme, source, target) {
   return target;
 }
 
-// The first six hexadecimal digits of a colour text ("#" optional) as a 24-bit number, or null.
-function hexColorNumber(text) {
-  var digits = String(text === null || text === undefined ? '' : text).trim().replace(/^#/, '').substring(0, 6);
-  return /^[0-9a-fA-F]{6}$/.test(digits) ? parseInt(digits, 16) : null;
-}
-
 // Light i of the ten rotating ones at the given phase; "spherical" lets each swing up and down.
 function rotatingLightPosition(baseAngle, baseY, phase, index, mode) {
   var angle = baseAngle + phase;
@@ -90,6 +84,5 @@ threem._palette = {
   proceduralMatcap: function (name) { return PROCEDURAL_MATCAPS[themeName(name)]; },
   washColor: washColor,
   tintVertexColors: tintVertexColors,
-  hexColorNumber: hexColorNumber,
   rotatingLightPosition: rotatingLightPosition,
 };

@@ -23,7 +23,7 @@ var ROTATING_LIGHT_STEP = Math.PI / 3;
 var DEFAULT_LIGHT_SPEED = 0.005;
 
 function accentColor() {
-  return palette.hexColorNumber(window.getComputedStyle(document.documentElement).getPropertyValue('--ui-accent'));
+  return QUVO3D.colorText.rgb(window.getComputedStyle(document.documentElement).getPropertyValue('--ui-accent'));
 }
 
 // The colour of grid or frame lines in a theme; the dark theme's accent, when it can be read.
