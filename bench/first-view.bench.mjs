@@ -5,8 +5,9 @@
 //              (the page's engine addon in its WebAssembly mode, the 3D view drawing what arrives)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
 //              then in its mode with the geometry tool; with the launch's parts: launch to the
-//              page's navigation, and from there to its first script and to the engine addon's
-//              readiness (its probe of the geometry tool answered)
+//              page's navigation, and from there to its first script, to the first frame that
+//              draws the page's layout and to the engine addon's readiness (its probe of the
+//              geometry tool answered)
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
 //              module at the view's 96 segments, each with its mesh
 //
@@ -17,7 +18,9 @@
 // the desktop a bare WebKitGTK window's launch to its navigation (test-tools/bare-webview).
 //
 // Each is the median of three runs. The last lines give each side's time over the engine's and the
-// budget of 1.5 times the engine's time plus 1 s.
+// budget of 1.5 times the engine's time plus 1 s, and the desktop's against the bare window: its
+// layout drawn within 0.3 s of the bare window's navigation, its last view within the bare
+// window's launch plus 1.2 s.
 import { openBrowser } from '../tests/support/browser.mjs';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
@@ -192,7 +195,9 @@ try {
 
 const desktop = [];
 // The parts of the desktop's time, each a list over the runs.
-const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the engine ready': [] };
+const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the layout drawn': [],
+  'navigation to the engine ready': [] };
+const desktopLayoutDrawn = [];
 const bareWindow = [];
 const display = await startDisplay();
 try {
@@ -202,10 +207,13 @@ try {
     const launchedAt = Date.now();
     const program = user.launch(PROBE_PROGRAM, [], { display: display.display });
     try {
-      const report = await waitFor(() => user.reports().find((candidate) => candidate.views && allArrived(candidate.views, vids)), { what: 'the first full view on the desktop' });
+      const report = await waitFor(() => user.reports().find((candidate) => candidate.views && allArrived(candidate.views, vids) &&
+        candidate.layoutPainted !== undefined), { what: 'the first full view on the desktop' });
       desktop.push(report.timeOrigin + lastArrival(report.views, vids) - launchedAt);
       desktopParts['launch to navigation'].push(report.timeOrigin - launchedAt);
       desktopParts['navigation to the first script'].push(report.firstScript);
+      desktopParts['navigation to the layout drawn'].push(report.layoutPainted);
+      desktopLayoutDrawn.push(report.timeOrigin + report.layoutPainted - launchedAt);
       desktopParts['navigation to the engine ready'].push(report.engineReady);
     } finally {
       await program.stop();
@@ -231,3 +239,10 @@ for (const [side, times] of [['Chromium', chromium], ['desktop', desktop]]) {
   const median = medianOf(times);
   console.log(`${side}: ${(median / engineMedian).toFixed(1)} times the engine's time, ${(median - budget).toFixed(0)} ms ${median <= budget ? 'within' : 'over'} the budget of ${budget.toFixed(0)} ms`);
 }
+const bareMedian = medianOf(bareWindow);
+const drawnMedian = medianOf(desktopLayoutDrawn);
+console.log(`desktop: layout drawn ${(drawnMedian - bareMedian).toFixed(0)} ms after the bare window's navigation, ` +
+  `${drawnMedian - bareMedian <= 300 ? 'within' : 'over'} the goal of 300 ms`);
+const lastMedian = medianOf(desktop);
+console.log(`desktop: last view ${(lastMedian - bareMedian).toFixed(0)} ms after the bare window's launch to navigation, ` +
+  `${lastMedian - bareMedian <= 1200 ? 'within' : 'over'} the goal of 1200 ms`);

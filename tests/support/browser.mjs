@@ -32,10 +32,12 @@ function keepCameraStill() {
   stopWhenStarted();
 }
 
-// Waits until the page's start-up has built the layout into the mount element; tests that put
-// fixtures into the page do so after it, so that start-up does not replace them.
+// Waits until the page's start-up has ended: the layout is in the mount element and the views,
+// panel and menus made after its first frame are there; tests that put fixtures into the page do
+// so after it, so that start-up does not replace them.
 export async function waitForStart(page) {
-  await page.waitForFunction(() => document.querySelector('#app[data-quvo3d-tab] > .app') !== null);
+  await page.waitForFunction(() => document.querySelector('#app[data-quvo3d-tab] > .app') !== null &&
+    new Promise((resolve) => QUVO3D.startUp.whenDone(() => resolve(true))));
 }
 
 const ENGINE_ADDON_SCRIPT = /<!-- addon: CSG_maniquvoinapp\/init\.js -->\s*<script>[\s\S]*?<\/script>/;

@@ -305,7 +305,7 @@ export const MESSAGE_KEYS = {
     'simplify', 'splitVertices', 'tooSlow', 'weld'],
   storage: ['diskFull', 'historyDamaged', 'historyMadeRoom', 'historyTooLarge', 'lost', 'notOpened', 'notRestored', 'notSaved', 'quota'],
   ui: ['add', 'menu', 'quoted', 'settings'],
-  views: ['boundFailed', 'engineFailed', 'failed', 'tooSlow', 'vidNoText'],
+  views: ['boundFailed', 'engineFailed', 'failed', 'modelComing', 'tooSlow', 'vidNoText'],
 };
 
 // Maker buttons. The three "remote" buttons upload to the build's upload address (a setting of the

@@ -212,6 +212,41 @@ test('ten edits in a burst load the outlines once, 250 ms after the last; an edi
   await page.close();
 });
 
+test('while the editor is closed edits load no outlines; opening loads them at once and shows the edited shape', async () => {
+  const page = await openProject(session, projectOf([rectangle(), solid()]), { clock: true });
+  await finishLoadOnPausedClock(page);
+  await row(page, 'vidRect').locator('.head .title').click();
+  await page.clock.runFor(1);
+  await waitForOutlines(page, ['vidRect']);
+  await row(page, 'vidCube').locator('.head .title').click();
+  assert.equal((await state(page)).open, false, 'a solid closes the editor');
+  await page.evaluate(() => {
+    window.outlineRequests = 0;
+    const generate = QUVO3D.async.generateCAGs;
+    QUVO3D.async.generateCAGs = function () {
+      window.outlineRequests++;
+      return generate.apply(this, arguments);
+    };
+    // The rectangle narrows while nobody looks at it, as a formula of another object would make it.
+    QUVO3D.tabs.tab1.file.objects[0].size.x = 10;
+  });
+  await field(page, 'vidCube', 'size.x').click();
+  await page.keyboard.press('Control+A');
+  for (const key of ['1', '5']) await page.keyboard.press(key);
+  await page.clock.runFor(1000);
+  const requests = () => page.evaluate(() => window.outlineRequests);
+  assert.equal(await requests(), 0, 'no load for a closed editor');
+  await row(page, 'vidRect').locator('.head .title').click();
+  await page.clock.runFor(1);
+  assert.equal(await requests(), 1, 'opening loads at once');
+  await waitForOutlines(page, ['vidRect']);
+  const { view } = await state(page);
+  assert.ok(!isRed(await pixelAt(page, pixelOf(view, 55, 35).x, pixelOf(view, 55, 35).y)), 'the narrowed outline is drawn');
+  assert.ok(isRed(await pixelAt(page, pixelOf(view, 45, 35).x, pixelOf(view, 45, 35).y)));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('guides are pulled from the rulers, rounded or snapped to a vertex, moved, and deleted on the ruler', async () => {
   const page = await openProject(session, projectOf([rectangle()]));
   const { view, height } = await openInEditor(page, 'vidRect');

@@ -137,7 +137,7 @@ test('an engine that cannot load marks the addon failed, alerts, and leaves the 
   // The page's own generation builds the template's visible objects.
   await page.waitForFunction(() => QUVO3D.threem.getObjectMap().size > 0, null, { timeout: 120000 });
   await page.locator('#quvo-notice-box .quvo-notice-close').click();
-  assert.equal(await page.locator('[role="alert"]').count(), 0);
+  assert.equal(await page.locator('[role="alert"]:not(:empty)').count(), 0);
   await page.context().close();
 });
 
@@ -333,8 +333,8 @@ test('start-up waits until the engine worker runs, so that the worker loads its 
 });
 
 // A stand-in desktop shell: its tool's probe answers ok after `probeDelay` ms (never when null),
-// and each view build it is asked for notes its vid and whether the 3D view existed by then. `startOrder`
-// gets the probe's answer and start-up's opening of the document.
+// and each view build it is asked for notes its vid in `toolBuilds`. `startOrder` gets the probe's
+// answer and start-up's opening of the document.
 function standInShell(probeDelay) {
   window.startOrder = [];
   window.toolBuilds = [];
@@ -349,7 +349,7 @@ function standInShell(probeDelay) {
           }, probeDelay));
         }
         if (command !== 'maniquvo_run') return Promise.reject('kein solcher Befehl');
-        if (args.op === 'build') toolBuilds.push([JSON.parse(args.payloadJson).vid, !!QUVO3D.threem.getRenderer()]);
+        if (args.op === 'build') toolBuilds.push(JSON.parse(args.payloadJson).vid);
         return Promise.resolve('{"empty":true}');
       },
     },
@@ -360,7 +360,13 @@ function standInShell(probeDelay) {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
 }
 
-test('with the desktop shell start-up waits for the probe, and the first views reach the tool while start-up still runs; a probe that never answers holds it only briefly', async () => {
+// The notice box's busy line that says the model is coming, or null.
+const modelComingSign = () => {
+  const box = document.getElementById('quvo-notice-box');
+  return box && box.getAttribute('aria-busy') === 'true' ? box.textContent : null;
+};
+
+test('with the desktop shell start-up draws the page and says the model is coming without waiting for the probe; the first views reach the tool once it has answered, and the sign goes once they are in', async () => {
   for (const probeDelay of [300, null]) {
     const page = await session.newPage();
     await page.addInitScript(standInShell, probeDelay);
@@ -368,15 +374,12 @@ test('with the desktop shell start-up waits for the probe, and the first views r
     await waitForStart(page);
     if (probeDelay === null) {
       assert.deepEqual(await page.evaluate(() => [startOrder, toolBuilds.length, QUVO3Daddons.CSG_maniquvoinapp.status]), [['start-up'], 0, 'loading']);
+      assert.equal(await page.evaluate(modelComingSign), 'Das Modell wird geladen …');
     } else {
       const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
       await page.waitForFunction((count) => toolBuilds.length >= count, visible, { timeout: 60000 });
-      assert.deepEqual(await page.evaluate(() => startOrder), ['probe answered', 'start-up']);
-      // The views go out in slices of time, so on a loaded machine the later ones may follow the
-      // 3D view; the first must not wait for it. A text's or a drawing's view waits for its outline,
-      // which its worker makes meanwhile, so it does not count as first.
-      const first = await page.evaluate(() => toolBuilds.find(([vid]) => !['text', 'svg'].includes(QUVO3D.tabs.tab1.file.objects.find((object) => object.vid === vid).type)));
-      assert.equal(first[1], false, 'the first view was asked for before start-up built the 3D view');
+      // The tool's views are in: the sign has gone.
+      await page.waitForFunction(`!(${modelComingSign})()`);
     }
     await page.context().close();
   }

@@ -12,11 +12,11 @@
 // the shell saves into the user's download folder, and notes when the 3D view received the first
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
 // benchmark of the first full view, with the moments this script first ran (at document start, before
-// the page's own scripts) and the engine addon became ready. Once loaded it keeps the open document,
-// the object count of the project remembered in local storage (neither where QUVO_probeNoDocument
-// is set), the screen places of the controls the desktop tests click, the entries of the drop-down
-// that shows and the control that has the keyboard's focus in the report. Its user has chosen German
-// as the program's language.
+// the page's own scripts), the page's layout was first drawn and the engine addon became ready. Once
+// loaded it keeps the open document, the object count of the project remembered in local storage
+// (neither where QUVO_probeNoDocument is set), the screen places of the controls the desktop tests
+// click, the entries of the drop-down that shows and the control that has the keyboard's focus in
+// the report. Its user has chosen German as the program's language.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -203,6 +203,22 @@
   report.timeOrigin = performance.timeOrigin;
   report.views = {};
   report.firstScript = performance.now();
+  // When the page's layout was first drawn: the end of the first frame after start-up put it into
+  // the mount element (a message posted in a frame's callback is taken once that frame is drawn).
+  var layoutWatch = new MutationObserver(function () {
+    if (!document.querySelector('#app[data-quvo3d-tab] > .app')) return;
+    layoutWatch.disconnect();
+    report.layoutBuilt = performance.now();
+    requestAnimationFrame(function () {
+      var drawn = new MessageChannel();
+      drawn.port1.onmessage = function () {
+        report.layoutPainted = performance.now();
+        save();
+      };
+      drawn.port2.postMessage(null);
+    });
+  });
+  layoutWatch.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
   var watchEngine = setInterval(function () {
     var engine = window.QUVO3Daddons && window.QUVO3Daddons.CSG_maniquvoinapp;
     if (!engine || engine.status !== 'ready') return;

@@ -62,3 +62,10 @@ export async function openStartWindow({ stubs = COLLABORATORS, answers = {}, fra
 
 // Lets pending promise jobs and zero-delay timers run.
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
+
+// Settles, and once start-up has opened a document waits for the views, panel and menus that
+// follow the frame which draws its layout.
+export async function startUpEnded(window) {
+  await settle();
+  if (window.QUVO3D.tabs) await new Promise((resolve) => window.QUVO3D.startUp.whenDone(resolve));
+}

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { plain } from '../../support/page.mjs';
-import { openStartWindow, settle, COLLABORATORS } from './startup-window.mjs';
+import { openStartWindow, settle, startUpEnded, COLLABORATORS } from './startup-window.mjs';
 
 const VISIBLE_VIEWS = 19;
 
@@ -23,7 +23,7 @@ async function started({ afterBlocks, ...options } = {}) {
     return keptInit.apply(this, args);
   };
   window.QUVO3D.init('app');
-  await settle();
+  await startUpEnded(window);
   return session;
 }
 
@@ -32,7 +32,7 @@ test('start-up runs its steps in order and opens a copy of the template in tab1'
   const { QUVO3D } = window;
   const order = paths(calls).filter((path) => path !== 'QUVO3D.async.requestView');
   assert.deepEqual(order, [
-    'QUVO3D.ui.init', 'QUVO3D.threem.initialize', 'QUVO3D.editor2d.initialize', 'QUVO3D.ui.initTheme', 'QUVO3D.panel.init',
+    'QUVO3D.ui.init', 'QUVO3D.ui.initTheme', 'QUVO3D.threem.initialize', 'QUVO3D.editor2d.initialize', 'QUVO3D.panel.init',
     'QUVO3D.menu.init', 'QUVO3D.threem.scheduleAutoFit', 'QUVO3D.editor2d.refresh', 'QUVO3D.pagecolorsetter.init',
     'QUVO3D.threem.applyRotationSpeedFromHash', 'QUVO3D.threem.applyRenderModeFromHash',
     'QUVO3D.threem.applyLightRotationFromHash', 'QUVO3D.ui.applyObjectOrderFromHash', 'QUVO3D.threem.applyGridFromHash',
@@ -152,7 +152,7 @@ test('start-up stops quietly without its container or without a start document, 
     const keptTemplate = QUVO3D.template.load;
     QUVO3D.template.load = (callback) => { keptTemplate(callback); callback(window.QUVO3DtemplateJson); };
     QUVO3D.init('app');
-    await settle();
+    await startUpEnded(window);
     assert.equal(calls.filter((call) => call[0] === 'QUVO3D.panel.init').length, 1);
   });
 });

@@ -277,6 +277,7 @@ export default withTechnicalWords({
       failed: 'تعذّر إنشاء الكائن {name}: {reason}',
       tooSlow: 'يستغرق الكائن {name} وقتًا طويلًا ولا يُعرض ({reason}).',
       vidNoText: 'معرّف الكائن {vid} ليس نصًا؛ لا يستطيع المحرك إنشاء الكائن.',
+      modelComing: 'جارٍ تحميل النموذج …',
     },
   },
 });

@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'বস্তু {name} তৈরি করা যায়নি: {reason}',
       tooSlow: 'বস্তু {name} খুব বেশি সময় নিচ্ছে এবং দেখানো হচ্ছে না ({reason})।',
       vidNoText: 'বস্তুর আইডি {vid} লেখা নয়; ইঞ্জিন বস্তুটি তৈরি করতে পারে না।',
+      modelComing: 'মডেল লোড হচ্ছে …',
     },
   },
 });

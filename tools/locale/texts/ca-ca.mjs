@@ -285,6 +285,7 @@ export default withTechnicalWords({
       failed: 'No s’ha pogut crear l’objecte {name}: {reason}',
       tooSlow: 'L’objecte {name} triga massa i no es mostra ({reason}).',
       vidNoText: 'L’identificador d’objecte {vid} no és un text; el motor no pot crear l’objecte.',
+      modelComing: 'S’està carregant el model …',
     },
   },
 });

@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Nid oedd modd creu\'r gwrthrych {name}: {reason}',
       tooSlow: 'Mae\'r gwrthrych {name} yn cymryd gormod o amser ac nid yw\'n cael ei ddangos ({reason}).',
       vidNoText: 'Nid yw ID y gwrthrych {vid} yn destun; ni all yr injan greu\'r gwrthrych.',
+      modelComing: 'Mae’r model yn llwytho …',
     },
   },
 });

@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Objekt {name} kunne ikke laves: {reason}',
       tooSlow: 'Objekt {name} tager for lang tid og vises ikke ({reason}).',
       vidNoText: 'Objekt-id\'et {vid} er ikke en tekst; motoren kan ikke lave objektet.',
+      modelComing: 'Modellen indlæses …',
     },
   },
 });

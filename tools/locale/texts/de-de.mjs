@@ -504,6 +504,7 @@ export default {
       failed: 'Objekt {name} konnte nicht erzeugt werden: {reason}',
       tooSlow: 'Objekt {name} braucht zu lange und wird nicht angezeigt ({reason}).',
       vidNoText: 'Die Objekt-ID {vid} ist kein Text; die Engine kann das Objekt nicht erzeugen.',
+      modelComing: 'Das Modell wird geladen …',
     },
   },
 };

@@ -488,6 +488,7 @@ export default {
       failed: 'Object {name} could not be made: {reason}',
       tooSlow: 'Object {name} takes too long and is not shown ({reason}).',
       vidNoText: 'The object ID {vid} is not a text; the engine cannot make the object.',
+      modelComing: 'The model is loading …',
     },
   },
 };

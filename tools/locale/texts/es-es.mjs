@@ -284,6 +284,7 @@ export default withTechnicalWords({
       failed: 'No se pudo crear el objeto {name}: {reason}',
       tooSlow: 'El objeto {name} tarda demasiado y no se muestra ({reason}).',
       vidNoText: 'El ID de objeto {vid} no es un texto; el motor no puede crear el objeto.',
+      modelComing: 'Cargando el modelo …',
     },
   },
 });

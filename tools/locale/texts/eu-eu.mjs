@@ -279,6 +279,7 @@ export default withTechnicalWords({
       failed: 'Ezin izan da {name} objektua sortu: {reason}',
       tooSlow: '{name} objektuak luzeegi jotzen du eta ez da erakusten ({reason}).',
       vidNoText: '{vid} objektu-IDa ez da testua; motorrak ezin du objektua sortu.',
+      modelComing: 'Eredua kargatzen …',
     },
   },
 });

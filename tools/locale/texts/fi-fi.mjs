@@ -282,6 +282,7 @@ export default withTechnicalWords({
       failed: 'Kohdetta {name} ei voitu luoda: {reason}',
       tooSlow: 'Kohde {name} vie liian kauan eikä sitä näytetä ({reason}).',
       vidNoText: 'Kohteen tunniste {vid} ei ole tekstiä; moottori ei voi luoda kohdetta.',
+      modelComing: 'Mallia ladataan …',
     },
   },
 });

@@ -286,6 +286,7 @@ export default withTechnicalWords({
       failed: 'L’objet {name} n’a pas pu être créé : {reason}',
       tooSlow: 'L’objet {name} prend trop de temps et n’est pas affiché ({reason}).',
       vidNoText: 'L’identifiant d’objet {vid} n’est pas un texte ; le moteur ne peut pas créer l’objet.',
+      modelComing: 'Chargement du modèle …',
     },
   },
 });

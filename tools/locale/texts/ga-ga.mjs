@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Níorbh fhéidir an réad {name} a dhéanamh: {reason}',
       tooSlow: 'Tógann an réad {name} rófhada agus ní thaispeántar é ({reason}).',
       vidNoText: 'Ní téacs é aitheantas an réada {vid}; ní féidir leis an inneall an réad a dhéanamh.',
+      modelComing: 'Tá an tsamhail á luchtú …',
     },
   },
 });

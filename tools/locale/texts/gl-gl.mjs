@@ -285,6 +285,7 @@ export default withTechnicalWords({
       failed: 'Non se puido crear o obxecto {name}: {reason}',
       tooSlow: 'O obxecto {name} tarda demasiado e non se amosa ({reason}).',
       vidNoText: 'O ID do obxecto {vid} non é un texto; o motor non pode crear o obxecto.',
+      modelComing: 'Cargando o modelo …',
     },
   },
 });

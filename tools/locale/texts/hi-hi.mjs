@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'वस्तु {name} नहीं बनाई जा सकी: {reason}',
       tooSlow: 'वस्तु {name} बहुत समय ले रही है और दिखाई नहीं जाती ({reason})।',
       vidNoText: 'वस्तु आईडी {vid} पाठ नहीं है; इंजन वस्तु नहीं बना सकता।',
+      modelComing: 'मॉडल लोड हो रहा है …',
     },
   },
 });

@@ -277,6 +277,7 @@ export default withTechnicalWords({
       failed: 'Objek {name} tidak dapat dibuat: {reason}',
       tooSlow: 'Objek {name} terlalu lama dan tidak ditampilkan ({reason}).',
       vidNoText: 'ID objek {vid} bukan teks; mesin tidak dapat membuat objek.',
+      modelComing: 'Model sedang dimuat …',
     },
   },
 });

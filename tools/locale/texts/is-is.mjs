@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Ekki tókst að búa til hlutinn {name}: {reason}',
       tooSlow: 'Hluturinn {name} tekur of langan tíma og er ekki sýndur ({reason}).',
       vidNoText: 'Auðkenni hlutarins {vid} er ekki texti; vélin getur ekki búið til hlutinn.',
+      modelComing: 'Líkanið er að hlaðast …',
     },
   },
 });

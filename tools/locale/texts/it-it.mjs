@@ -285,6 +285,7 @@ export default withTechnicalWords({
       failed: 'Non è stato possibile creare l’oggetto {name}: {reason}',
       tooSlow: 'L’oggetto {name} richiede troppo tempo e non viene mostrato ({reason}).',
       vidNoText: 'L’ID oggetto {vid} non è un testo; il motore non può creare l’oggetto.',
+      modelComing: 'Caricamento del modello …',
     },
   },
 });

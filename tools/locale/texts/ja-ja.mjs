@@ -277,6 +277,7 @@ export default withTechnicalWords({
       failed: 'オブジェクト {name} を作成できませんでした：{reason}',
       tooSlow: 'オブジェクト {name} は時間がかかりすぎるため表示されません（{reason}）。',
       vidNoText: 'オブジェクト ID {vid} はテキストではありません。エンジンはオブジェクトを作成できません。',
+      modelComing: 'モデルを読み込んでいます …',
     },
   },
 });

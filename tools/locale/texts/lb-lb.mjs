@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Objet {name} konnt net erstallt ginn: {reason}',
       tooSlow: 'Objet {name} brauch ze laang a gëtt net gewisen ({reason}).',
       vidNoText: 'D\'Objet-ID {vid} ass keen Text; d\'Engine kann d\'Objet net erstellen.',
+      modelComing: 'De Modell gëtt gelueden …',
     },
   },
 });

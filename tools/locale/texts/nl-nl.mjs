@@ -281,6 +281,7 @@ export default withTechnicalWords({
       failed: 'Object {name} kon niet worden gemaakt: {reason}',
       tooSlow: 'Object {name} duurt te lang en wordt niet getoond ({reason}).',
       vidNoText: 'De object-ID {vid} is geen tekst; de engine kan het object niet maken.',
+      modelComing: 'Het model wordt geladen …',
     },
   },
 });

@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Objekt {name} kunne ikke lages: {reason}',
       tooSlow: 'Objekt {name} tar for lang tid og vises ikke ({reason}).',
       vidNoText: 'Objekt-ID-en {vid} er ikke en tekst; motoren kan ikke lage objektet.',
+      modelComing: 'Modellen lastes inn …',
     },
   },
 });

@@ -285,6 +285,7 @@ export default withTechnicalWords({
       failed: 'Não foi possível criar o objeto {name}: {reason}',
       tooSlow: 'O objeto {name} demora demasiado e não é mostrado ({reason}).',
       vidNoText: 'O ID do objeto {vid} não é um texto; o motor não consegue criar o objeto.',
+      modelComing: 'A carregar o modelo …',
     },
   },
 });

@@ -279,6 +279,7 @@ export default withTechnicalWords({
       failed: 'Objekt {name} sa nepodarilo vytvoriť: {reason}',
       tooSlow: 'Objekt {name} trvá príliš dlho a nezobrazuje sa ({reason}).',
       vidNoText: 'ID objektu {vid} nie je text; engine nemôže objekt vytvoriť.',
+      modelComing: 'Model sa načítava …',
     },
   },
 });

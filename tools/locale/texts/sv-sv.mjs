@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Objekt {name} kunde inte skapas: {reason}',
       tooSlow: 'Objekt {name} tar för lång tid och visas inte ({reason}).',
       vidNoText: 'Objekt-ID:t {vid} är ingen text; motorn kan inte skapa objektet.',
+      modelComing: 'Modellen läses in …',
     },
   },
 });

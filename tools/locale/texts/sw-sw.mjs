@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'Kitu {name} hakikuweza kutengenezwa: {reason}',
       tooSlow: 'Kitu {name} kinachukua muda mrefu mno na hakionyeshwi ({reason}).',
       vidNoText: 'Kitambulisho cha kitu {vid} si maandishi; injini haiwezi kutengeneza kitu.',
+      modelComing: 'Muundo unapakiwa …',
     },
   },
 });

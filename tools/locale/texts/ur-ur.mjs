@@ -278,6 +278,7 @@ export default withTechnicalWords({
       failed: 'شے {name} نہیں بنائی جا سکی: {reason}',
       tooSlow: 'شے {name} بہت وقت لے رہی ہے اور دکھائی نہیں جاتی ({reason})۔',
       vidNoText: 'شے کی شناخت {vid} متن نہیں ہے؛ انجن شے نہیں بنا سکتا۔',
+      modelComing: 'ماڈل لوڈ ہو رہا ہے …',
     },
   },
 });

@@ -277,6 +277,7 @@ export default withTechnicalWords({
       failed: '无法生成对象 {name}：{reason}',
       tooSlow: '对象 {name} 耗时过长，未显示（{reason}）。',
       vidNoText: '对象 ID {vid} 不是文本；引擎无法生成该对象。',
+      modelComing: '正在加载模型 …',
     },
   },
 });

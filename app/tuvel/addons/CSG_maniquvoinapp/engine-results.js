@@ -290,8 +290,15 @@ function meshToViewMeshes(mesh, color, opacity) {
   return { colorMesh: colorMesh, wireframe: wireframe };
 }
 
-// Shows a decoded mesh in the 3D view; the whole document is the preview's mesh.
+// Shows a decoded mesh in the 3D view; the whole document is the preview's mesh. The first views
+// are asked for while start-up still builds the page, and a mesh that comes before start-up has
+// made the 3D view waits for it.
 function deliverView(mesh, documentValue, vid) {
+  var startUp = QUVO3D.startUp;
+  if (startUp && typeof startUp.whenDone === 'function' && !startUp.isDone()) {
+    startUp.whenDone(function () { deliverView(mesh, documentValue, vid); });
+    return;
+  }
   var shade = objectViewColor(documentValue, vid);
   var meshes = meshToViewMeshes(mesh, shade.color, shade.opacity);
   var view = QUVO3D.threem;

@@ -2,15 +2,16 @@
 // evaluator to the mesh-boolean engine. At start it asks the desktop shell whether the external
 // geometry tool answers ("maniquvo_probe"); then it fixes one mode for the page's life:
 //
-// - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js); the
-//   page's start-up waits briefly for the probe's answer, so that the first views are asked for
-//   as soon as the document is open and the tool builds them while start-up builds the page;
+// - native mode: every engine operation runs the tool once ("maniquvo_run", engine-native.js). The
+//   page's start-up does not wait for the probe: the tool's engine loads meanwhile (the program
+//   starts it at launch), the page draws its layout, and the first views go to the tool as soon as
+//   the probe has answered and start-up has ended;
 // - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
 //   module is loaded into the page for exports and outlines and into the engine worker for views
 //   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
 //   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
 //   the worker keeps the builds it is given while its copy loads, so the first views are asked for
-//   as soon as the document is open and built the moment the engine is there. In a plain browser
+//   as soon as start-up has ended and built the moment the engine is there. In a plain browser
 //   the page's start-up waits briefly until the worker runs, so that it loads its engine while
 //   start-up builds the page. The page loads its own copy once the worker has taken the first
 //   views; without a worker the addon is ready when that copy is.
@@ -62,8 +63,7 @@ var firstViewsAsked = new Promise(function (resolve) { askedFirstViews = resolve
 // Settles once the engine worker runs, or once there is no worker to wait for.
 var workerRunning = null;
 var workerRuns = new Promise(function (resolve) { workerRunning = resolve; });
-// How long the page's start-up waits at most for the engine worker to run, or with the desktop
-// shell for the tool's probe to fix the mode.
+// How long the page's start-up waits at most for the engine worker to run.
 var START_HOLD_MS = 500;
 
 function messageOf(error) {
@@ -157,26 +157,31 @@ function openDocument() {
 }
 
 // The engine may be ready before start-up has opened the document; the views wait for it then,
-// as long as the core wait would. Start-up opens the document and then builds the layout, the 3D
-// view, the panel and the menus in one turn of most of a second. When `beforeLayout()` says so at
-// that moment, the views are asked for just before the layout (start-up calls it through the
-// namespace), so that the engine builds them meanwhile; only an engine that answers later may be
-// asked then, since the 3D view does not exist yet. `run(document, duringStartUp)` learns whether
-// start-up is still under way. A mark of the mount element's tab, observed, and a poll find the
-// document otherwise, right after start-up's turn at the latest.
-function whenDocumentOpen(run, beforeLayout) {
+// as long as the core wait would. Start-up opens the document and draws its layout, and makes the
+// 3D view, the panel and the menus in the task after that frame. A road that answers views after
+// the call that asks for them (`answersLater`: the tool, the worker) is asked at once when the
+// document opens, so that it builds them meanwhile (the meshes wait for the 3D view, see
+// engine-results.js); the page's own engine copy builds them at once and is asked once start-up has
+// ended. `run(document)` goes on after the views were asked for, once start-up has ended. A mark of
+// the mount element's tab, observed, and a poll find the document.
+function whenDocumentOpen(run, askViews, answersLater) {
   var ticks = 0;
   var done = false;
   var observer = null;
   var timer = null;
-  function attempt(duringStartUp) {
+  function attempt() {
     if (done) return;
     var documentValue = openDocument();
     if (documentValue || ticks++ >= CORE_MAX_TICKS) {
       done = true;
       if (observer) observer.disconnect();
       clearTimeout(timer);
-      if (documentValue) run(documentValue, duringStartUp === true);
+      if (!documentValue) return;
+      if (answersLater()) askViews(documentValue);
+      afterStartUp(function () {
+        if (!answersLater()) askViews(documentValue);
+        run(documentValue);
+      });
       return;
     }
     clearTimeout(timer);
@@ -184,18 +189,16 @@ function whenDocumentOpen(run, beforeLayout) {
   }
   attempt();
   if (done) return;
-  var ui = window.QUVO3D.ui;
-  if (beforeLayout && ui && typeof ui.init === 'function') {
-    var layout = ui.init;
-    ui.init = function () {
-      if (!done && beforeLayout()) attempt(true);
-      return layout.apply(this, arguments);
-    };
-  }
   if (typeof MutationObserver === 'function' && document.documentElement) {
     observer = new MutationObserver(function () { attempt(); });
     observer.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['data-quvo3d-tab'] });
   }
+}
+
+function afterStartUp(fn) {
+  var startUp = window.QUVO3D.startUp;
+  if (startUp && typeof startUp.whenDone === 'function') startUp.whenDone(fn);
+  else fn();
 }
 
 // Asks the view queue for a view at resolution 32 of each object built on its own, which calls
@@ -221,21 +224,18 @@ function answersLater() {
 function regenerateActiveTab() {
   var core = window.QUVO3D;
   if (typeof core.async.generate !== 'function') return;
-  whenDocumentOpen(function (documentValue, duringStartUp) {
-    var count = requestViews(documentValue, function (error) {
+  var count = 0;
+  whenDocumentOpen(function (documentValue) {
+    core.utils.callIfFunction(core.threem && core.threem.scheduleAutoFit);
+    core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
+    var preview = core.panel && core.panel.preview;
+    if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
+    if (count > 0) QUVO3D.log.debug(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
+  }, function (documentValue) {
+    count = requestViews(documentValue, function (error) {
       console.warn(LOG_PREFIX + ' regenerate failed:', error);
     });
     askedFirstViews();
-    // The 3D view, the 2D editor and the preview exist once start-up has ended.
-    var rest = function () {
-      core.utils.callIfFunction(core.threem && core.threem.scheduleAutoFit);
-      core.utils.callIfFunction(core.editor2d && core.editor2d.refresh, documentValue);
-      var preview = core.panel && core.panel.preview;
-      if (preview && preview.isActive === true && typeof preview.generatePreview === 'function') preview.generatePreview();
-    };
-    if (duringStartUp) Promise.resolve().then(rest);
-    else rest();
-    if (count > 0) QUVO3D.log.debug(LOG_PREFIX + ' regeneriere ' + count + ' Objekte im aktiven Tab mit Manifold-Engine');
   }, answersLater);
 }
 
@@ -336,14 +336,11 @@ function startWorker(onReady, onDropped) {
   }
 }
 
-// Start-up holds the page's thread for most of a second, and what answers while it runs is heard
-// only after it: a worker made while the page is parsed begins only once that thread gives it a
-// turn, and the tool's answer to the probe is read only then. Begun after start-up, the worker
-// would load its engine only then, and the tool would be asked for the first views only then, and
-// the views would wait for either. So start-up waits until `ready` settles (the engine worker runs,
-// or the mode is fixed after the probe), at most START_HOLD_MS; with the mode fixed before it, the
-// views are asked for during start-up and built while it runs (see whenDocumentOpen). The locale
-// profile start-up loads first is fetched during the parse already (LANG_switch).
+// Start-up holds the page's thread for a good part of a second, and a worker made while the page is
+// parsed begins only once that thread gives it a turn: begun after start-up, it would load its
+// engine only then, and the first views would wait for it. So in a plain browser start-up waits
+// until `ready` settles (the engine worker runs), at most START_HOLD_MS. The locale profile
+// start-up loads first is fetched during the parse already (LANG_switch).
 function holdStartUntil(ready) {
   var core = window.QUVO3D;
   if (!core || !core.addonHost || typeof core.addonHost.wrap !== 'function') return;
@@ -387,9 +384,9 @@ function failStart(error) {
   console.error(LOG_PREFIX + ' konnte nicht geladen werden:', error);
   var core = window.QUVO3D;
   if (!core || !core.async || typeof core.async.generate !== 'function' || !core.engineRequests) return;
-  whenDocumentOpen(function (documentValue) {
+  whenDocumentOpen(function () {}, function (documentValue) {
     requestViews(documentValue, function () {});
-  });
+  }, function () { return false; });
 }
 
 // The native attempt: an invoke function when the tool answered ok, else null (WASM mode follows).
@@ -457,24 +454,15 @@ function start() {
   // Ready by the time the open document's texts are asked for.
   if (window.QUVO3D.engineOutlineWorker) window.QUVO3D.engineOutlineWorker.start();
   var invoke = shellInvoke();
-  var modeFixed = null;
-  var fixed = new Promise(function (resolve) { modeFixed = resolve; });
-  if (invoke) workerRunning();
-  holdStartUntil(invoke ? fixed : workerRuns);
+  if (!invoke) holdStartUntil(workerRuns);
   var attempt = invoke ? probeNative(invoke) : Promise.resolve(null);
   return attempt.then(function (nativeInvoke) {
     if (nativeInvoke) {
       installNative(nativeInvoke);
-      modeFixed();
       return undefined;
     }
-    var starting = startWasm();
-    modeFixed();
-    return starting;
-  }).catch(function (error) {
-    modeFixed();
-    failStart(error);
-  });
+    return startWasm();
+  }).catch(failStart);
 }
 
 start();

@@ -5,8 +5,12 @@
 //
 // Outlines come from the generation queue (`QUVO3D.async.generateCAGs`) into an outline map by vid.
 // Loads are debounced (250 ms, at once when opening) and never overlap: a refresh during a load
-// asks for exactly one more load after it. The map, the document and the view stay across close and
-// open, so reopening shows the last view until fresh outlines arrive and the view is fitted again. A
+// asks for exactly one more load after it. While the editor is closed a refresh only keeps the
+// document: the outlines are loaded when it opens. Loading them for every edit while nobody sees
+// them would hold the geometry engine, which builds outlines and views one after another, and the
+// views of the next edit would wait behind them. The map, the document and the view stay across
+// close and open, so reopening shows the last view until fresh outlines arrive and the view is
+// fitted again; a selection's flash that finds no outline yet comes when the load brings it. A
 // refresh with another document than the one shown closes the editor: nothing of the new one is
 // selected yet.
 //
@@ -33,7 +37,7 @@ var state = {
   canvas: null, context: null, host: null, hidden: null,
   open: false, document: null, outlines: new Map(),
   view: { scale: 1, originX: 0, originY: 0 }, width: 0, height: 0,
-  selectedVid: null, flash: null, cursor: null,
+  selectedVid: null, flash: null, flashWaits: null, cursor: null,
   reloadTimer: null, loading: false, reloadRequested: false, refitPending: false,
   // Interaction, kept by the input part.
   drag: null, liveOffset: null, guideDrag: null, snappedGuide: null,
@@ -104,6 +108,10 @@ editor2d._scheduleReload = scheduleReload;
 
 function finishLoad() {
   state.loading = false;
+  var waiting = state.flashWaits;
+  state.flashWaits = null;
+  var waited = waiting ? state.outlines.get(waiting) : null;
+  if (state.open && waited && waited.cag) startFlash(waiting);
   if (state.open) {
     if (state.refitPending) fitView();
     state.refitPending = false;
@@ -226,7 +234,7 @@ editor2d.refresh = function (documentValue) {
   // flat object of the new document is selected.
   if (documentValue && state.open && state.document && documentValue !== state.document) editor2d.close();
   if (documentValue) state.document = documentValue;
-  scheduleReload();
+  if (state.open) scheduleReload();
 };
 
 editor2d.isOpen = function () {
@@ -284,6 +292,7 @@ editor2d.selectOnly = function (documentValue, vid) {
   call('QUVO3D.panel.object.openPrioritySubpanel', row);
   var entry = state.outlines.get(vid);
   if (entry && entry.cag) startFlash(vid);
+  else if (state.loading || state.reloadTimer !== null) state.flashWaits = vid;
 };
 
 editor2d._isFlat = isFlat;

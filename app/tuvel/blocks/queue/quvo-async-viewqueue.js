@@ -13,6 +13,9 @@
 // queue owes its view (the camera's fit waits for it), a newer request for the object replaces it,
 // and a clearing forgets it. The requests that go out later share what the first ones prepared for
 // the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
+//
+// `watch (fn)` has fn told of what the queue owes: fn("asked") after views were asked for, fn("done")
+// after a view was answered, fn("cleared") after a clearing; `owes ()` says whether a view is owed.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -27,6 +30,20 @@ var viewQueue = {
   stall: new Map(),
   STALL_MS: 15000,
   generation: 0,
+};
+
+var watchers = [];
+
+function tell(what) {
+  watchers.forEach(function (fn) { fn(what); });
+}
+
+viewQueue.watch = function (fn) {
+  watchers.push(fn);
+};
+
+viewQueue.owes = function () {
+  return viewQueue.inFlight.size > 0 || viewQueue.pending.size > 0;
 };
 
 function dispatch(vid, file, resolution) {
@@ -53,10 +70,12 @@ viewQueue.notifyDone = function (vid) {
     viewQueue.pending.delete(vid);
     dispatch(vid, next.file, next.resolution);
   }
+  tell('done');
 };
 
 viewQueue.forget = function (vid) {
   viewQueue.pending.delete(vid);
+  tell('done');
 };
 
 // The vids of `requestViews` that have not gone out yet, in order, the timer of the next task, and
@@ -81,17 +100,16 @@ viewQueue.clear = function () {
   viewQueue.stall.clear();
   viewQueue.inFlight.clear();
   viewQueue.generation++;
+  tell('cleared');
 };
 
 asyncNs.viewQueue = viewQueue;
 
 asyncNs.requestView = function (file, vid, resolution) {
   var segments = resolution || DEFAULT_RESOLUTION;
-  if (viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid)) {
-    viewQueue.pending.set(vid, { file: file, resolution: segments });
-    return;
-  }
-  dispatch(vid, file, segments);
+  if (viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid)) viewQueue.pending.set(vid, { file: file, resolution: segments });
+  else dispatch(vid, file, segments);
+  tell('asked');
 };
 
 function sendLater() {
@@ -122,4 +140,5 @@ asyncNs.requestViews = function (file, vids, resolution) {
   });
   if (vids.length > VIEWS_AT_ONCE) laterHolds.push(QUVO3D.turnMemo.hold(file));
   if (later.length > 0 && laterTimer === null) laterTimer = setTimeout(sendLater, 0);
+  tell('asked');
 };

@@ -4,6 +4,14 @@
 // takes in the notices raised before it), the views, the panel and menus, the first view requests,
 // the 2D editor, the colour setter and the fragment appliers, in that order.
 //
+// The layout is drawn before the rest is built: making the 3D view (its WebGL context), the panel
+// and the menus holds the page's thread for a good part of a second on a slow machine, and the
+// window would stay blank meanwhile. So the layout goes in with the sign that the model is coming
+// (quvo-modelcoming.js) in the page's theme, and the rest follows in the task after the frame that draws it (or after
+// FRAME_WAIT_MS, for a page that draws no frames while it is hidden). `QUVO3D.startUp.whenDone(fn)`
+// runs fn once all of start-up has run (at once when it has) and `isDone()` says whether it has, so
+// that an addon that asks for views meanwhile has their meshes go to a 3D view that exists.
+//
 // The layout and the start-document holder are called through the namespace, so addons that wrap
 // them take part. Collaborators are called only when present, so the page starts with whatever
 // modules it holds. The first views are left to a registered geometry engine addon, whatever its
@@ -14,6 +22,7 @@ var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var TAB_ID = 'tab1';
 var APP_NAME = 'QUVO3D';
 var FIRST_VIEW_RESOLUTION = 32;
+var FRAME_WAIT_MS = 100;
 
 // Fragment appliers, in the order in which they must run.
 var FRAGMENT_APPLIERS = [
@@ -75,6 +84,35 @@ function requestFirstViews(documentValue) {
   call('QUVO3D.threem.scheduleAutoFit');
 }
 
+var done = false;
+var whenDoneCalls = [];
+
+function endStartUp() {
+  done = true;
+  var calls = whenDoneCalls;
+  whenDoneCalls = [];
+  calls.forEach(function (fn) { fn(); });
+}
+
+// Runs `next` in a task after the next frame has been drawn, or after FRAME_WAIT_MS without one.
+function afterNextFrame(next) {
+  var ran = false;
+  var timer = null;
+  function once() {
+    if (ran) return;
+    ran = true;
+    clearTimeout(timer);
+    next();
+  }
+  timer = setTimeout(once, FRAME_WAIT_MS);
+  if (typeof requestAnimationFrame !== 'function' || typeof MessageChannel !== 'function') return;
+  requestAnimationFrame(function () {
+    var drawn = new MessageChannel();
+    drawn.port1.onmessage = once;
+    drawn.port2.postMessage(null);
+  });
+}
+
 function start(container, delivered) {
   // The open document is a copy; the delivered one stays in QUVO3D.template.quvo.
   var documentValue = JSON.parse(JSON.stringify(delivered));
@@ -82,13 +120,22 @@ function start(container, delivered) {
   call('QUVO3D.ui.init', container, QUVO3D.apps[APP_NAME], documentValue, 'editor');
   // Notices raised while the start document loaded move into the layout's view pane.
   call('QUVO3D.notice.place');
+  // The layout is drawn in its theme at once; the 3D view made after the frame takes it over.
+  call('QUVO3D.ui.initTheme');
+  call('QUVO3D.modelComing.show', documentValue);
+  afterNextFrame(function () {
+    buildViews(container, ctx, documentValue);
+    endStartUp();
+  });
+}
 
+function buildViews(container, ctx, documentValue) {
   var view = container.querySelector('#three-container');
   if (view) {
     call('QUVO3D.threem.initialize', view);
     call('QUVO3D.editor2d.initialize', view);
   }
-  call('QUVO3D.ui.initTheme');
+  call('QUVO3D.threem.setThemeColors', call('QUVO3D.ui.getTheme'));
   call('QUVO3D.panel.init', ctx);
   call('QUVO3D.menu.init', ctx);
 
@@ -98,6 +145,16 @@ function start(container, delivered) {
   call('QUVO3D.pagecolorsetter.init');
   FRAGMENT_APPLIERS.forEach(function (applier) { call(applier); });
 }
+
+QUVO3D.startUp = {
+  isDone: function () {
+    return done;
+  },
+  whenDone: function (fn) {
+    if (done) fn();
+    else whenDoneCalls.push(fn);
+  },
+};
 
 QUVO3D.init = function (containerId) {
   var container = document.getElementById(containerId);

@@ -1,0 +1,143 @@
+// A typed value as a user waits for it in Chromium: from the key pressed in an object's size field
+// to the end of the frame that draws the last of the objects the value changes (the object and
+// everything made from it), against the engine's own build of those objects, one after another on
+// the page's loaded engine module at the view's 96 segments. The page runs its engine addon in its
+// WebAssembly mode (views in the engine worker).
+//
+// The cases: a cube's size; an operand's size of a subtraction (the operand and the subtraction
+// change); a text's height; the size of a grid's member (the member and the grid). Each field gets
+// a value typed digit by digit, each key a figure. The last lines give the median of the waits over
+// the engine's time of each case and over all, against the goal of the engine's time plus 50 ms.
+import { openBrowser } from '../tests/support/browser.mjs';
+import { medianOf } from './timing.mjs';
+
+const VIEW_SEGMENTS = 96;
+const TYPED = ['24', '31', '27', '36', '22'];
+
+function benchDocument() {
+  const base = (vid, type, extra) => ({ vid, type, name: vid, visible: true, color: { color: '#8ab4f8ff' },
+    move: { x: 0, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 }, lastmodify: 1, ...extra });
+  const text = JSON.parse(JSON.stringify(QUVO3D.locale.getDefaultForType('text')));
+  Object.assign(text, { vid: 'benchText', name: 'benchText', visible: true, move: { x: 0, y: 60, z: 0 } });
+  return {
+    vid: 'benchDocument', fileformat: 'quvo3d', name: 'Bench', visible: true, attachments: [],
+    objects: [
+      base('benchCube', 'cube', { size: { x: 20, y: 20, z: 20, offset: 0 } }),
+      base('benchKept', 'cube', { size: { x: 30, y: 30, z: 10, offset: 0 }, move: { x: 50, y: 0, z: 0 } }),
+      base('benchHole', 'cylinder', { size: { diameter: 12, height: 30, segments: 0 }, move: { x: 65, y: 15, z: -5 } }),
+      base('benchSubtract', 'subtract', { baseObjects: ['benchKept'], subtractObjects: ['benchHole'] }),
+      text,
+      base('benchMember', 'cylinder', { size: { diameter: 6, height: 8, segments: 0 }, move: { x: -80, y: 0, z: 0 } }),
+      base('benchGrid', 'grid', { baseObjects: ['benchMember'], grid: { rows: 4, columns: 4, x: 10, y: 10 } }),
+    ],
+  };
+}
+
+// The vid whose field is typed into, and its field.
+const CASES = [
+  { name: 'a cube', vid: 'benchCube' },
+  { name: 'a subtraction\'s operand', vid: 'benchHole' },
+  { name: 'a text', vid: 'benchText' },
+  { name: 'a grid\'s member', vid: 'benchMember' },
+];
+
+// Notes every key and every mesh the 3D view receives, with the end of the frame that draws it.
+function recordDrawing() {
+  window.benchKeys = [];
+  window.benchDrawn = [];
+  document.addEventListener('keydown', () => benchKeys.push(performance.now()), true);
+  const watch = setInterval(() => {
+    const view = window.QUVO3D && QUVO3D.threem;
+    if (!view || typeof view.addCSGObject !== 'function') return;
+    clearInterval(watch);
+    const add = view.addCSGObject;
+    view.addCSGObject = function (vid) {
+      const entry = { vid, arrived: performance.now(), drawn: null };
+      benchDrawn.push(entry);
+      requestAnimationFrame(() => {
+        const drawn = new MessageChannel();
+        drawn.port1.onmessage = () => { entry.drawn = performance.now(); };
+        drawn.port2.postMessage(null);
+      });
+      return add.apply(this, arguments);
+    };
+  }, 5);
+}
+
+function changedVids(vid) {
+  const file = QUVO3D.tabs.tab1.file;
+  return [vid, ...QUVO3D.panel.object.findDependentObjects(file, vid)];
+}
+
+// The end of the frame that drew the last changed object after the key, or null while one is owed.
+function drawnAfterKey({ vids, key }) {
+  let last = 0;
+  for (const vid of vids) {
+    const entry = benchDrawn.find((candidate) => candidate.vid === vid && candidate.arrived > key && candidate.drawn !== null);
+    if (!entry) return null;
+    last = Math.max(last, entry.drawn);
+  }
+  return last;
+}
+
+function engineTime({ vids, segments }) {
+  const engine = QUVO3Daddons.CSG_maniquvoinapp.Module;
+  const json = JSON.stringify(QUVO3D.enginePreprocess.preprocessDocument(QUVO3D.tabs.tab1.file));
+  const pipeline = new engine.QuvoPipeline();
+  pipeline.setDefaultCircularSegments(segments);
+  const start = performance.now();
+  for (const vid of vids) {
+    const solid = pipeline.build(json, vid);
+    solid.getMesh();
+    solid.delete();
+  }
+  const time = performance.now() - start;
+  pipeline.delete();
+  return time;
+}
+
+const allShown = (count) => QUVO3D.threem.getObjectMap().size >= count && QUVO3D.async.viewQueue.inFlight.size === 0 &&
+  QUVO3D.async.viewQueue.pending.size === 0;
+
+const session = await openBrowser();
+const figures = [];
+try {
+  const page = await session.newPage();
+  await page.addInitScript(recordDrawing);
+  await page.goto(session.url + 'index.html');
+  await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.startUp.isDone(), null, { timeout: 120000 });
+  await page.evaluate(`QUVO3D.project.open((${benchDocument})())`);
+  const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+  await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
+  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
+  for (const { name, vid } of CASES) {
+    const vids = await page.evaluate(changedVids, vid);
+    const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
+    await row.locator('.head .title').click();
+    const field = row.locator('input[data-key^="size."]').first();
+    const waits = [];
+    for (const value of TYPED) {
+      await field.click();
+      await page.keyboard.press('Control+A');
+      for (const digit of value) {
+        await page.keyboard.press(digit);
+        const key = await page.evaluate(() => benchKeys[benchKeys.length - 1]);
+        const drawn = await page.waitForFunction(drawnAfterKey, { vids, key }, { timeout: 60000, polling: 'raf' });
+        waits.push((await drawn.jsonValue()) - key);
+      }
+    }
+    await page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS });
+    const engines = [];
+    for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS }));
+    figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
+  }
+} finally {
+  await session.close();
+}
+
+for (const { name, vids, wait, keys, engine } of figures) {
+  console.log(`Chromium, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
+    `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= 50 ? 'within' : 'over'} the goal of 50 ms`);
+}
+const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
+console.log(`Chromium: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= 50 ? 'within' : 'over'} the goal of 50 ms`);
