@@ -366,7 +366,7 @@ const modelComingSign = () => {
   return box && box.getAttribute('aria-busy') === 'true' ? box.textContent : null;
 };
 
-test('with the desktop shell start-up draws the page and says the model is coming without waiting for the probe; the first views reach the tool once it has answered, and the sign goes once they are in', async () => {
+test('with the desktop shell start-up draws the page and says the model is coming without waiting for the probe; the first views reach the tool once it has answered, or the page\'s engine when it never does, and the sign goes once they are in', async () => {
   for (const probeDelay of [300, null]) {
     const page = await session.newPage();
     await page.addInitScript(standInShell, probeDelay);
@@ -375,6 +375,11 @@ test('with the desktop shell start-up draws the page and says the model is comin
     if (probeDelay === null) {
       assert.deepEqual(await page.evaluate(() => [startOrder, toolBuilds.length, QUVO3Daddons.CSG_maniquvoinapp.status]), [['start-up'], 0, 'loading']);
       assert.equal(await page.evaluate(modelComingSign), 'Das Modell wird geladen …');
+      // A tool that hangs does not keep the model away: after a bound the page's own engine builds it.
+      await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready', null, { timeout: 60000 });
+      assert.equal(await page.evaluate(() => QUVO3Daddons.CSG_maniquvoinapp.native), false);
+      await page.waitForFunction(`!(${modelComingSign})()`, null, { timeout: 60000 });
+      assert.equal(await page.evaluate(() => toolBuilds.length), 0);
     } else {
       const visible = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
       await page.waitForFunction((count) => toolBuilds.length >= count, visible, { timeout: 60000 });

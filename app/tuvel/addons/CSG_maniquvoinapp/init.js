@@ -6,9 +6,9 @@
 //   page's start-up does not wait for the probe: the tool's engine loads meanwhile (the program
 //   starts it at launch), the page draws its layout, and the first views go to the tool as soon as
 //   the probe has answered and start-up has ended;
-// - WASM mode (a plain browser, a probe without ok, any failure of the native attempt): the engine
-//   module is loaded into the page for exports and outlines and into the engine worker for views
-//   (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
+// - WASM mode (a plain browser, a probe without ok or without an answer within 15 s, any failure of
+//   the native attempt): the engine module is loaded into the page for exports and outlines and
+//   into the engine worker for views (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
 //   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
 //   the worker keeps the builds it is given while its copy loads, so the first views are asked for
 //   as soon as start-up has ended and built the moment the engine is there. In a plain browser
@@ -65,6 +65,9 @@ var workerRunning = null;
 var workerRuns = new Promise(function (resolve) { workerRunning = resolve; });
 // How long the page's start-up waits at most for the engine worker to run.
 var START_HOLD_MS = 500;
+// The shell bounds a run of the tool by minutes; a probe that has not answered by this time is a
+// tool that hangs, and the page's own engine builds the views instead of leaving the model away.
+var PROBE_PATIENCE_MS = 15000;
 
 function messageOf(error) {
   return window.QUVO3D.engineResults.messageOf(error);
@@ -391,8 +394,18 @@ function failStart(error) {
 
 // The native attempt: an invoke function when the tool answered ok, else null (WASM mode follows).
 function probeNative(invoke) {
-  return Promise.resolve()
-    .then(function () { return invoke('maniquvo_probe'); })
+  var patience = null;
+  var unanswered = new Promise(function (resolve, reject) {
+    patience = setTimeout(function () { reject(new Error('keine Antwort nach ' + PROBE_PATIENCE_MS / 1000 + ' s')); }, PROBE_PATIENCE_MS);
+  });
+  return Promise.race([Promise.resolve().then(function () { return invoke('maniquvo_probe'); }), unanswered])
+    .then(function (answer) {
+      clearTimeout(patience);
+      return answer;
+    }, function (error) {
+      clearTimeout(patience);
+      throw error;
+    })
     .then(function (answer) {
       var probe = JSON.parse(answer);
       if (!probe || typeof probe !== 'object' || !probe.ok) {
