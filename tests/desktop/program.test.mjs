@@ -53,6 +53,8 @@ test('the program, its later launches and its restart', async (t) => {
   assert.equal(doc0.origin, 'ravik://localhost');
   assert.deepEqual(doc0.project, { name: 'b', objects: 0, isStartDocument: true });
   assert.deepEqual(doc0.errors, []);
+  // Its window stores its project before the next launch, so that the next one's is the last.
+  await user.waitForReport((r) => r.view && r.view.rememberedName === 'b', 'doc-0\'s project in storage');
 
   // Without a display, and with a path relative to its own working folder.
   user.writeFile('c.zarni', '{"name":"C","objects":[]}');

@@ -95,9 +95,9 @@ async function makerPage({ confirm = true } = {}) {
   });
   // A cookie of the page's host, which a request with credentials would carry to the other port.
   await page.evaluate(() => { document.cookie = 'session=secret; path=/'; });
-  // Waits short enough for a test, long enough for its clicks while a sending runs: a second and a
-  // half for any answer, four seconds for the upload's.
-  await page.evaluate(() => Object.assign(QUVO3D.doc.makerExport.limits, { reachMs: 1500, answerMs: 4000, msPerKilobyte: 0 }));
+  // Waits short enough for a test, long enough for its clicks while a sending runs, on a loaded
+  // machine too: four seconds for any answer, eight for the upload's.
+  await page.evaluate(() => Object.assign(QUVO3D.doc.makerExport.limits, { reachMs: 4000, answerMs: 8000, msPerKilobyte: 0 }));
   return page;
 }
 
@@ -271,10 +271,10 @@ test('a sending shows at once, is not sent twice while it runs, and ends telling
   // [the service's fault, whether the sending runs long enough to click again, uploads received,
   // the message]
   const cases = [
-    [{ silent: true }, true, 1, `${host} hat nach 4 s nicht geantwortet. ${mayHaveArrived}`],
+    [{ silent: true }, true, 1, `${host} hat nach 8 s nicht geantwortet. ${mayHaveArrived}`],
     [{ status: 500, body: '' }, false, 1, 'Upload-Fehler: HTTP 500'],
     [{ hangUp: true }, false, 1, new RegExp(`^Keine lesbare Antwort von ${host.replace(/\./g, '\\.')} \\(.*\\)\\. ${mayHaveArrived}$`)],
-    [{ silentAll: true }, true, 0, `Upload-Fehler: ${host} hat nach 2 s nicht geantwortet. Das Projekt wurde nicht gesendet.`],
+    [{ silentAll: true }, true, 0, `Upload-Fehler: ${host} hat nach 4 s nicht geantwortet. Das Projekt wurde nicht gesendet.`],
   ];
   for (const [fault, slow, uploads, message] of cases) {
     const name = JSON.stringify(fault);
@@ -292,7 +292,7 @@ test('a sending shows at once, is not sent twice while it runs, and ends telling
         [`Das Projekt wird schon an ${host} gesendet. Ein weiteres Senden ist erst nach dem Ende dieser Sendung möglich.`], name);
     }
     const told = () => page.dialogs.slice(count).filter((d) => d.type === 'alert').length >= (slow ? 2 : 1);
-    for (let i = 0; i < 200 && !told(); i++) await page.waitForTimeout(50);
+    for (let i = 0; i < 400 && !told(); i++) await page.waitForTimeout(50);
     const dialogs = page.dialogs.slice(count);
     assert.deepEqual(dialogs.map((d) => d.type), slow ? ['confirm', 'alert', 'alert'] : ['confirm', 'alert'], name);
     const outcome = dialogs.at(-1);

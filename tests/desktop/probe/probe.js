@@ -13,8 +13,8 @@
 // view of each object (milliseconds since the page's time origin, which it reports too), for the
 // benchmark of the first full view, with the moments this script first ran (at document start, before
 // the page's own scripts), the page's layout was first drawn and the engine addon became ready. Once
-// loaded it keeps the open document, the object count of the project remembered in local storage
-// (neither where QUVO_probeNoDocument is set), the screen places of the controls the desktop tests
+// loaded it keeps the open document, the object count and name of the project remembered in local
+// storage (neither where QUVO_probeNoDocument is set), the screen places of the controls the desktop tests
 // click, the entries of the drop-down that shows and the control that has the keyboard's focus in
 // the report. Its user has chosen German as the program's language.
 (function () {
@@ -114,10 +114,11 @@
       return entry.textContent.indexOf(part) !== -1;
     });
   }
-  function rememberedObjects() {
+  // The project remembered in local storage, or null.
+  function rememberedProject() {
     try {
       var remembered = JSON.parse(localStorage.getItem('quvo3d.rememberfile.tuvel'));
-      return remembered && Array.isArray(remembered.objects) ? remembered.objects.length : null;
+      return remembered && Array.isArray(remembered.objects) ? remembered : null;
     } catch (error) {
       return null;
     }
@@ -163,7 +164,11 @@
     // A test that measures the program's memory wants no copies of a large document here: they are
     // made anew every 200 ms and would count as the page's own.
     var lean = window.QUVO_probeNoDocument === true;
-    var view = JSON.stringify({ places: places, document: lean ? null : open, remembered: lean ? null : rememberedObjects(), focus: focus, dropdown: dropdown });
+    var remembered = lean ? null : rememberedProject();
+    var view = JSON.stringify({
+      places: places, document: lean ? null : open, focus: focus, dropdown: dropdown,
+      remembered: remembered ? remembered.objects.length : null, rememberedName: remembered ? remembered.name : null,
+    });
     if (view === lastView) return;
     lastView = view;
     report.view = JSON.parse(view);
