@@ -37,7 +37,7 @@ export const DOCUMENT = {
 
 // The window; `invoke` becomes the bridge's core.invoke, `start` false leaves init.js out.
 export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start = true } = {}) {
-  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-project', 'quvo-addonhost', 'parameter', 'three', 'csg-1', 'quvo-csg', 'quvo-panel-preview-rules', 'quvo-panel-preview'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-workers', 'quvo-project', 'quvo-addonhost', 'parameter', 'three', 'csg-1', 'quvo-csg', 'quvo-panel-preview-rules', 'quvo-panel-preview'], {
     html: '<!DOCTYPE html><body><div id="app" data-quvo3d-tab="tab1"></div></body>',
     beforeBlocks(window) {
       window.logs = [];

@@ -10,7 +10,7 @@
 import { loadBlocksInWindow } from '../../support/page.mjs';
 
 export const REQUIRED_SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'quvo-csg', 'parameter', 'jszip', 'quvo-watertight', 'quvo-3mf'];
-const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf', 'quvo-async', 'quvo-notice', 'quvo-panel-preview-rules', 'quvo-panel-preview'];
+const PAGE_BLOCKS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'quvo-workers', 'polygon-clipping', 'parameter', 'quvo-csg', 'jszip', 'quvo-watertight', 'quvo-3mf', 'quvo-async', 'quvo-notice', 'quvo-panel-preview-rules', 'quvo-panel-preview'];
 
 // The elements the worker's source is joined from, each holding only a comment with its id.
 function scriptPage(ids) {

@@ -32,7 +32,7 @@ export const SILENT = Symbol('silent');
 export async function openStlMinifyWindow({ behaviour = () => undefined, failStarts = 0, Worker } = {}) {
   const workers = [];
   let startsToFail = failStarts;
-  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-addonhost', 'stl-parser', 'quvo-notice', 'import-stlminify-mesh', 'import-stlminify-client'], {
+  const window = await loadBlocksInWindow(['quvo-utils', 'quvo-workers', 'quvo-addonhost', 'stl-parser', 'quvo-notice', 'import-stlminify-mesh', 'import-stlminify-client'], {
     beforeBlocks(window) {
       window.logs = [];
       for (const level of ['log', 'info', 'warn']) {

@@ -53,6 +53,8 @@ var record = {
 registry[ADDON_NAME] = record;
 
 var moduleSlot = null;
+// The engine worker's handle (quvo-workers.js); `record.worker` is its Worker while it serves views.
+var engineWorker = null;
 var engineModuleLoad = null;
 var wasmEngine = null;
 // Whether the worker has said that its engine is loaded.
@@ -313,26 +315,27 @@ function dropWorker(warning, detail, onDropped) {
 // wait in the worker. `onReady` runs when the worker has its engine, `onDropped` when it is gone.
 function startWorker(onReady, onDropped) {
   try {
-    var source = window.QUVO3D.engineWorker.source();
-    var address = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
-    var worker = new Worker(address);
+    var running = window.QUVO3D.workers.start({
+      source: window.QUVO3D.engineWorker.source(),
+      onError: function (message, event) {
+        workerRunning();
+        dropWorker('worker error, threem faellt auf sync zurueck:', message || event, onDropped);
+      },
+      onMessage: function (data) {
+        var message = data || {};
+        workerRunning();
+        if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
+        else if (message.op === 'ready') {
+          workerHasEngine = true;
+          onReady();
+        }
+        else if (message.op === 'build' || message.op === 'outline' || message.op === 'export') wasmEngine.settleWorkerReply(message);
+      },
+    });
     record.helpersAddress = assetAddress('quvomanifold.js');
-    worker.addEventListener('error', function (event) {
-      workerRunning();
-      dropWorker('worker error, threem faellt auf sync zurueck:', (event && event.message) || event, onDropped);
-    });
-    worker.addEventListener('message', function (event) {
-      var message = event.data || {};
-      workerRunning();
-      if (message.op === 'init-error') dropWorker('worker init fehlgeschlagen, threem faellt auf sync zurueck:', message.error, onDropped);
-      else if (message.op === 'ready') {
-        workerHasEngine = true;
-        onReady();
-      }
-      else if (message.op === 'build' || message.op === 'outline' || message.op === 'export') wasmEngine.settleWorkerReply(message);
-    });
-    worker.postMessage({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
-    record.worker = worker;
+    running.post({ op: 'init', urlJs: assetAddress('maniquvo.js'), urlWasm: assetAddress('maniquvo.wasm') });
+    engineWorker = running;
+    record.worker = running.worker;
   } catch (error) {
     workerRunning();
     console.warn(LOG_PREFIX + ' Worker konnte nicht erstellt werden, threem faellt auf sync zurueck:', error);
@@ -376,7 +379,7 @@ function failStart(error) {
   releaseHeldCalls();
   // A worker started beside a page module that failed to load serves nobody.
   if (record.worker) {
-    record.worker.terminate();
+    engineWorker.end();
     record.worker = null;
   }
   try {

@@ -11,6 +11,7 @@
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
+// The worker's handle (quvo-workers.js) once it runs.
 var worker = null;
 var unavailable = false;
 var nextId = 1;
@@ -89,7 +90,7 @@ function settle(entry, made) {
 function giveUp(reason) {
   console.warn('[CSG_maniquvoinapp] Datei-Worker nicht verfuegbar, Exportdateien werden im Fenster geschrieben:', reason);
   unavailable = true;
-  if (worker) worker.terminate();
+  if (worker) worker.end();
   worker = null;
   var owed = Array.from(waiting.values());
   waiting.clear();
@@ -98,33 +99,34 @@ function giveUp(reason) {
 
 function ensureWorker() {
   if (worker || unavailable) return worker;
-  if (typeof Worker === 'undefined') {
+  if (!QUVO3D.workers.supported()) {
     unavailable = true;
     return null;
   }
   try {
-    worker = new Worker(URL.createObjectURL(new Blob([source()], { type: 'application/javascript' })));
+    worker = QUVO3D.workers.start({
+      source: source(),
+      onMessage: function (data) {
+        var reply = data || {};
+        var entry = waiting.get(reply.id);
+        if (!entry) return;
+        waiting.delete(reply.id);
+        if (reply.error) {
+          var error = new Error(reply.error);
+          error.failure = reply.failure;
+          entry.reject(error);
+        } else {
+          entry.resolve({ file: reply.file, failure: reply.failure });
+        }
+      },
+      onError: function (message) {
+        giveUp(message || 'Worker-Fehler');
+      },
+    });
   } catch (error) {
     giveUp(error);
     return null;
   }
-  worker.onmessage = function (event) {
-    var reply = event.data || {};
-    var entry = waiting.get(reply.id);
-    if (!entry) return;
-    waiting.delete(reply.id);
-    if (reply.error) {
-      var error = new Error(reply.error);
-      error.failure = reply.failure;
-      entry.reject(error);
-    } else {
-      entry.resolve({ file: reply.file, failure: reply.failure });
-    }
-  };
-  worker.onerror = function (event) {
-    if (event && typeof event.preventDefault === 'function') event.preventDefault();
-    giveUp((event && event.message) || 'Worker-Fehler');
-  };
   return worker;
 }
 
@@ -134,7 +136,7 @@ function write(kind, answerText) {
   return new Promise(function (resolve, reject) {
     var id = nextId++;
     waiting.set(id, { resolve: resolve, reject: reject, kind: kind, answerText: answerText });
-    target.postMessage({ id: id, kind: kind, answerText: answerText });
+    target.post({ id: id, kind: kind, answerText: answerText });
   });
 }
 

@@ -27,6 +27,7 @@ var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var SCRIPTS = ['csg-1', 'csg-2-formats', 'stl-parser', 'quvo-utils', 'polygon-clipping', 'opentype', 'parameter', 'engrave', 'quvo-csg',
   'csg-maniquvoinapp-preprocess'];
 
+// The worker's handle (quvo-workers.js) while it runs.
 var worker = null;
 var unavailable = false;
 var nextId = 1;
@@ -61,10 +62,6 @@ function outlineWorkerMain() {
   };
 }
 
-function scriptAddress(text) {
-  return URL.createObjectURL(new Blob([text], { type: 'application/javascript' }));
-}
-
 function settleAll() {
   var open = Array.from(jobs.values());
   jobs.clear();
@@ -77,13 +74,7 @@ function settleAll() {
 function giveUp(reason, detail) {
   console.warn('[CSG_maniquvoinapp] Outline-Worker ' + reason + ', Umrisse entstehen im Fenster:', detail);
   unavailable = true;
-  if (worker) {
-    try {
-      worker.terminate();
-    } catch (ignored) {
-      // Nothing else holds it.
-    }
-  }
+  if (worker) worker.end();
   worker = null;
   settleAll();
 }
@@ -91,31 +82,32 @@ function giveUp(reason, detail) {
 function started() {
   if (worker || unavailable) return worker;
   try {
-    if (typeof Worker === 'undefined') throw new Error('keine Web Worker');
+    if (!QUVO3D.workers.supported()) throw new Error('keine Web Worker');
     var texts = SCRIPTS.map(function (id) {
       var element = document.getElementById(id);
       if (!element) throw new Error('Skript "' + id + '" fehlt');
       return element.textContent;
     });
-    worker = new Worker(scriptAddress('(' + outlineWorkerMain.toString() + ')();'));
-    worker.postMessage({ libraries: texts.join('\n') });
+    worker = QUVO3D.workers.start({
+      source: '(' + outlineWorkerMain.toString() + ')();',
+      onMessage: function (data) {
+        var reply = data || {};
+        var job = jobs.get(reply.id);
+        if (!job) return;
+        jobs.delete(reply.id);
+        if (reply.error === null) QUVO3D.enginePreprocess.keepOutline(job.entry, reply.rings);
+        else leftToPage.add(job.entry.key);
+        job.settle();
+      },
+      onError: function (message, event) {
+        giveUp('abgestuerzt', message || event);
+      },
+    });
+    worker.post({ libraries: texts.join('\n') });
   } catch (error) {
     giveUp('nicht verfuegbar', error);
     return null;
   }
-  worker.onmessage = function (event) {
-    var reply = event.data || {};
-    var job = jobs.get(reply.id);
-    if (!job) return;
-    jobs.delete(reply.id);
-    if (reply.error === null) QUVO3D.enginePreprocess.keepOutline(job.entry, reply.rings);
-    else leftToPage.add(job.entry.key);
-    job.settle();
-  };
-  worker.onerror = function (event) {
-    if (event && typeof event.preventDefault === 'function') event.preventDefault();
-    giveUp('abgestuerzt', (event && event.message) || event);
-  };
   return worker;
 }
 
@@ -129,7 +121,7 @@ function make(entry) {
   });
   underWay.set(entry.key, made);
   try {
-    worker.postMessage({ id: id, source: entry.source });
+    worker.post({ id: id, source: entry.source });
   } catch (error) {
     jobs.delete(id);
     underWay.delete(entry.key);

@@ -15,6 +15,7 @@
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 
 function createRepairWorkerClient(options) {
+  // The running worker's handle (quvo-workers.js): at most one runs, so a handle that runs is this.
   var worker = null;
   var starting = null;
   var pending = new Map();
@@ -25,16 +26,13 @@ function createRepairWorkerClient(options) {
     var ended = worker;
     worker = null;
     starting = null;
-    if (ended) {
-      try { ended.terminate(); } catch (ignored) { /* already gone */ }
-    }
+    if (ended) ended.end();
     var waiting = Array.from(pending.values());
     pending.clear();
     waiting.forEach(function (entry) { entry.fail(error); });
   }
 
-  function onMessage(event) {
-    var message = event && event.data;
+  function onMessage(message) {
     if (!message || message.id === undefined || message.id === null) {
       if (message && message.type === 'progress' && options.onProgress) options.onProgress(message);
       return;
@@ -46,41 +44,39 @@ function createRepairWorkerClient(options) {
     else entry.succeed(message.result);
   }
 
-  function onError(event) {
-    var error = new Error('meshfix-worker error: ' + ((event && event.message) || 'unknown'));
-    if (event && typeof event.preventDefault === 'function') event.preventDefault();
-    stopWorker(new Error('meshfix worker terminated'));
-    return error;
-  }
-
-  // Posts one message on the running worker and waits for its reply, within the budget.
+  // Posts one message on the running worker and waits for its reply, within the budget. A worker
+  // that was ended after it was handed out fails the request at once, as it fails the waiting ones.
   function post(target, method, params, buffer) {
     return new Promise(function (resolve, reject) {
+      if (!target.isRunning()) {
+        reject(new Error('meshfix worker terminated'));
+        return;
+      }
       var id = nextId++;
       var budgetMs = options.budgetMs && options.budgetMs();
-      var timer = null;
+      var cancelBudget = function () {};
       var entry = {
-        succeed: function (result) { clearTimeout(timer); resolve(result); },
-        fail: function (error) { clearTimeout(timer); reject(error); },
+        succeed: function (result) { cancelBudget(); resolve(result); },
+        fail: function (error) { cancelBudget(); reject(error); },
       };
       pending.set(id, entry);
       if (budgetMs > 0) {
-        timer = setTimeout(function () {
+        cancelBudget = target.after(budgetMs, function () {
           if (!pending.has(id)) return;
           var error = new Error('meshfix worker took longer than ' + Math.round(budgetMs / 1000) + ' s for "' + method + '"');
           error.timedOut = true;
           pending.delete(id);
-          if (worker === target) stopWorker(new Error('meshfix worker terminated'));
+          stopWorker(new Error('meshfix worker terminated'));
           reject(error);
-        }, budgetMs);
+        });
       }
       try {
         var message = { id: id, method: method, params: params || {} };
         if (buffer) {
           message.buffer = buffer;
-          target.postMessage(message, [buffer]);
+          target.post(message, [buffer]);
         } else {
-          target.postMessage(message);
+          target.post(message);
         }
       } catch (error) {
         pending.delete(id);
@@ -92,17 +88,20 @@ function createRepairWorkerClient(options) {
   function start() {
     if (starting) return starting;
     var created;
+    var startError = null;
     try {
-      created = new Worker(options.scriptUrl);
+      created = QUVO3D.workers.start({
+        address: options.scriptUrl,
+        onMessage: onMessage,
+        onError: function (message) {
+          startError = new Error('meshfix-worker error: ' + (message || 'unknown'));
+          stopWorker(new Error('meshfix worker terminated'));
+        },
+      });
     } catch (error) {
       return Promise.reject(error);
     }
     worker = created;
-    var startError = null;
-    created.onmessage = onMessage;
-    created.onerror = function (event) {
-      startError = onError(event);
-    };
     var begun = post(created, 'init', options.initParams).then(function () {
       return created;
     }, function (error) {

@@ -45,7 +45,8 @@ var MAX_START_FAILURES = 3;
 var QUICK_PATIENCE_MS = 60000;
 var LONG_PATIENCE_MS = 600000;
 
-var worker = null;
+// The running worker, made by `start` when a request needs one (see quvo-workers.js).
+var geometryWorker = QUVO3D.workers.restartable(start);
 var workerUrl = null;
 // The document the current worker holds from an earlier request.
 var heldDocument = null;
@@ -54,9 +55,9 @@ var disabled = false;
 var started = false;
 var startFailures = 0;
 var seqCounter = 0;
-// seq -> {vid, op, onReply, watchdog}
+// seq -> {vid, op, onReply, cancelWatchdog}
 var outstanding = new Map();
-var idleTimer = null;
+var cancelIdle = null;
 var solidReplies = 0;
 var heavy = false;
 
@@ -167,7 +168,7 @@ function sourceUrl() {
     texts.push(element ? element.textContent : '');
   }
   texts.push('(' + workerMain.toString() + ')();');
-  workerUrl = URL.createObjectURL(new Blob([texts.join('\n')], { type: 'application/javascript' }));
+  workerUrl = QUVO3D.workers.scriptAddress(texts.join('\n'));
   return workerUrl;
 }
 
@@ -183,8 +184,10 @@ function countStartFailure() {
   }
 }
 
+// Makes the next worker; null when the page evaluates without one from now on, or this once.
 function start() {
-  if (typeof Worker === 'undefined') {
+  if (disabled || leaving) return null;
+  if (!QUVO3D.workers.supported()) {
     giveUp('Web Workers are not supported');
     return null;
   }
@@ -203,56 +206,60 @@ function start() {
   }
   var created;
   try {
-    created = new Worker(url);
+    created = QUVO3D.workers.start({
+      address: url,
+      onMessage: function (data) {
+        var reply = data || {};
+        if (reply.op === 'ready') {
+          started = true;
+          startFailures = 0;
+          return;
+        }
+        answer(reply.seq, reply);
+      },
+      onError: function (message) {
+        var text = message || 'unbekannt';
+        console.error('[QUVO3D.async] CSG Worker-Crash:', text);
+        if (!started) countStartFailure();
+        recycle('crash', 'CSG Worker-Crash: ' + text);
+      },
+      onMessageError: function () {
+        console.error('[QUVO3D.async] CSG Worker-Crash:', 'unlesbare Antwort');
+        recycle('crash', 'CSG Worker-Crash: unlesbare Antwort');
+      },
+    });
   } catch (error) {
     console.error('Failed to create CSG Worker:', error);
     countStartFailure();
     return null;
   }
-  created.onmessage = function (event) {
-    if (created !== worker) return;
-    var data = event.data || {};
-    if (data.op === 'ready') {
-      started = true;
-      startFailures = 0;
-      return;
-    }
-    answer(data.seq, data);
-  };
-  created.onerror = function (event) {
-    if (created !== worker) return;
-    if (event && typeof event.preventDefault === 'function') event.preventDefault();
-    var message = (event && event.message) || 'unbekannt';
-    console.error('[QUVO3D.async] CSG Worker-Crash:', message);
-    if (!started) countStartFailure();
-    recycle('crash', 'CSG Worker-Crash: ' + message);
-  };
-  created.onmessageerror = function () {
-    if (created !== worker) return;
-    console.error('[QUVO3D.async] CSG Worker-Crash:', 'unlesbare Antwort');
-    recycle('crash', 'CSG Worker-Crash: unlesbare Antwort');
-  };
-  worker = created;
   heldDocument = null;
   started = false;
   // A fresh worker holds nothing yet, whatever the last reply was.
   heavy = false;
-  return worker;
+  return created;
+}
+
+function stopIdleTimer() {
+  if (cancelIdle) cancelIdle();
+  cancelIdle = null;
 }
 
 function restartIdleTimer() {
-  clearTimeout(idleTimer);
-  idleTimer = setTimeout(function () {
-    idleTimer = null;
-    if (outstanding.size === 0 && worker) recycle('idle');
-  }, IDLE_MS);
+  stopIdleTimer();
+  var running = geometryWorker.current();
+  if (!running) return;
+  cancelIdle = running.after(IDLE_MS, function () {
+    cancelIdle = null;
+    if (outstanding.size === 0) recycle('idle');
+  });
 }
 
 function answer(seq, data) {
   var entry = outstanding.get(seq);
   if (!entry) return;
   outstanding.delete(seq);
-  clearTimeout(entry.watchdog);
+  if (entry.cancelWatchdog) entry.cancelWatchdog();
   asyncNs._jobs.answered(seq);
   if (outstanding.size === 0) restartIdleTimer();
   entry.onReply(data);
@@ -260,26 +267,19 @@ function answer(seq, data) {
 
 // Ends the worker; every request still outstanding is answered with `error`.
 function recycle(reason, error) {
-  clearTimeout(idleTimer);
-  idleTimer = null;
+  stopIdleTimer();
   var cutOff = outstanding;
   outstanding = new Map();
   solidReplies = 0;
   heavy = false;
   heldDocument = null;
   asyncNs._jobs.release();
-  if (worker) {
-    try {
-      worker.terminate();
-    } catch (ignored) {
-      // An ending that fails leaves nothing to clean up: the handle is dropped all the same.
-    }
-    worker = null;
+  // Ending the worker also ends the watchdogs of what it owed.
+  if (geometryWorker.end()) {
     QUVO3D.log.debug('[QUVO3D.async] CSG Worker recycelt (' + reason + ') - Speicher freigegeben.');
   }
   var text = error || 'CSG Worker beendet (' + reason + ')';
   cutOff.forEach(function (entry, seq) {
-    clearTimeout(entry.watchdog);
     var reply = { seq: seq, vid: entry.vid, error: text };
     if (entry.timedOut) reply.timedOut = true;
     if (entry.op) reply.op = entry.op;
@@ -291,8 +291,7 @@ function recycle(reason, error) {
 asyncNs._worker = {
   // The current worker, started when there is none; null when the page evaluates without one.
   ensure: function () {
-    if (worker) return worker;
-    return disabled || leaving ? null : start();
+    return geometryWorker.ensure();
   },
   // The page is being left: nothing is to be computed any more, in a worker or in the page.
   leaving: function () {
@@ -308,20 +307,19 @@ asyncNs._worker = {
     message.seq = seq;
     var file = message.file;
     if (file !== undefined && file === heldDocument) delete message.file;
-    var entry = { vid: message.vid, op: message.op, onReply: onReply, watchdog: null };
-    entry.watchdog = setTimeout(function () {
-      if (outstanding.get(seq) !== entry) return;
-      console.error('[QUVO3D.async] CSG Worker antwortet nicht nach ' + watchdogMs + ' ms (Auftrag ' + seq + ', ' + (message.vid || message.op) + ').');
-      if (!started) countStartFailure();
-      entry.timedOut = true;
-      recycle('watchdog', 'CSG Worker Zeitlimit ueberschritten (' + Math.round(watchdogMs / 1000) + ' s)');
-    }, watchdogMs);
+    var entry = { vid: message.vid, op: message.op, onReply: onReply, cancelWatchdog: null };
+    var running = geometryWorker.current();
     outstanding.set(seq, entry);
-    clearTimeout(idleTimer);
-    idleTimer = null;
+    stopIdleTimer();
     asyncNs._jobs.waitFor(seq);
     try {
-      worker.postMessage(message);
+      entry.cancelWatchdog = running.after(watchdogMs, function () {
+        console.error('[QUVO3D.async] CSG Worker antwortet nicht nach ' + watchdogMs + ' ms (Auftrag ' + seq + ', ' + (message.vid || message.op) + ').');
+        if (!started) countStartFailure();
+        entry.timedOut = true;
+        recycle('watchdog', 'CSG Worker Zeitlimit ueberschritten (' + Math.round(watchdogMs / 1000) + ' s)');
+      });
+      running.post(message);
       if (file !== undefined) heldDocument = file;
     } catch (error) {
       answer(seq, { seq: seq, vid: message.vid, op: message.op, results: [], error: 'CSG Worker: Auftrag nicht uebertragbar (' + ((error && error.message) || error) + ')' });
@@ -348,7 +346,7 @@ asyncNs._worker = {
     heavy = true;
   },
   beforeJob: function () {
-    if (!worker) return;
+    if (!geometryWorker.current()) return;
     if (heavy) recycle('heavy-job');
     else if (solidReplies >= RECYCLE_LIMIT) recycle('periodic');
   },
