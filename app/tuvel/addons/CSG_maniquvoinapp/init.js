@@ -6,7 +6,7 @@
 //   page's start-up does not wait for the probe: the tool's engine loads meanwhile (the program
 //   starts it at launch), the page draws its layout, and the first views go to the tool as soon as
 //   the probe has answered and start-up has ended;
-// - WASM mode (a plain browser, a probe without ok or without an answer within 15 s, any failure of
+// - WASM mode (a plain browser, a probe without ok or without an answer within 30 s, any failure of
 //   the native attempt): the engine module is loaded into the page for exports and outlines and
 //   into the engine worker for views (engine-wasm.js, engine-worker.js). The worker is started first, so that it loads and compiles
 //   its copy while the page builds its layout, and the addon is ready as soon as the worker runs:
@@ -67,9 +67,12 @@ var workerRunning = null;
 var workerRuns = new Promise(function (resolve) { workerRunning = resolve; });
 // How long the page's start-up waits at most for the engine worker to run.
 var START_HOLD_MS = 500;
-// The shell bounds a run of the tool by minutes; a probe that has not answered by this time is a
-// tool that hangs, and the page's own engine builds the views instead of leaving the model away.
-var PROBE_PATIENCE_MS = 15000;
+// The shell bounds a run of the tool by minutes; a probe that has not answered within this much of
+// the page's own time is a tool that hangs, and the page's own engine builds the views instead of
+// leaving the model away. Time the page spends blocked (opening a large project) counts as one tick
+// at most, so that an answer waiting behind such a block is never taken for none.
+var PROBE_PATIENCE_MS = 30000;
+var PATIENCE_TICK_MS = 1000;
 
 function messageOf(error) {
   return window.QUVO3D.engineResults.messageOf(error);
@@ -396,17 +399,33 @@ function failStart(error) {
 }
 
 // The native attempt: an invoke function when the tool answered ok, else null (WASM mode follows).
+// Calls `expired` once `ms` of the page's own time have passed; answers a function that cancels it.
+function afterPageTime(ms, expired) {
+  var left = ms;
+  var last = Date.now();
+  var timer = null;
+  function tick() {
+    var now = Date.now();
+    left -= Math.min(now - last, PATIENCE_TICK_MS);
+    last = now;
+    if (left <= 0) expired();
+    else timer = setTimeout(tick, PATIENCE_TICK_MS);
+  }
+  timer = setTimeout(tick, PATIENCE_TICK_MS);
+  return function () { clearTimeout(timer); };
+}
+
 function probeNative(invoke) {
   var patience = null;
   var unanswered = new Promise(function (resolve, reject) {
-    patience = setTimeout(function () { reject(new Error('keine Antwort nach ' + PROBE_PATIENCE_MS / 1000 + ' s')); }, PROBE_PATIENCE_MS);
+    patience = afterPageTime(PROBE_PATIENCE_MS, function () { reject(new Error('keine Antwort nach ' + PROBE_PATIENCE_MS / 1000 + ' s')); });
   });
   return Promise.race([Promise.resolve().then(function () { return invoke('maniquvo_probe'); }), unanswered])
     .then(function (answer) {
-      clearTimeout(patience);
+      patience();
       return answer;
     }, function (error) {
-      clearTimeout(patience);
+      patience();
       throw error;
     })
     .then(function (answer) {
