@@ -133,8 +133,23 @@ export class DesktopUser {
     return waitFor(() => this.reports().find((report) => report.loaded && match(report)), { what });
   }
 
-  // A web process of the program may still write its caches a moment after the program has ended.
+  // The processes that run with this user's home: the program's web engine processes may still
+  // write its caches and storage a moment after the program itself has ended.
+  processes() {
+    const mark = `HOME=${this.home}\0`;
+    return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(mark);
+      } catch {
+        return false;
+      }
+    });
+  }
+
+  // Removes the user's folder once no process of the user runs any more (waiting up to 10 s).
   remove() {
+    const pause = new Int32Array(new SharedArrayBuffer(4));
+    for (let waited = 0; waited < 10000 && this.processes().length > 0; waited += 100) Atomics.wait(pause, 0, 0, 100);
     fs.rmSync(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
