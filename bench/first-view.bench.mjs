@@ -27,6 +27,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { BUILD_DIR, DesktopUser, PROBE_PROGRAM, startDisplay, waitFor } from '../tests/support/desktop.mjs';
 import { medianOf, reportTimes } from './timing.mjs';
+import { engineBuildTime } from './engine-build-time.mjs';
 
 const RUNS = 3;
 const VIEW_SEGMENTS = 96;
@@ -74,24 +75,6 @@ async function chromiumRun(session) {
     await page.close();
     throw error;
   }
-}
-
-// The engine's time for the objects: the page's engine module and pre-processing, one pipeline.
-function engineTime({ vids, segments }) {
-  const engine = QUVO3Daddons.CSG_maniquvoinapp.Module;
-  const prepared = QUVO3D.enginePreprocess.preprocessDocument(QUVO3D.tabs.tab1.file);
-  const json = JSON.stringify(prepared);
-  const pipeline = new engine.QuvoPipeline();
-  pipeline.setDefaultCircularSegments(segments);
-  const start = performance.now();
-  for (const vid of vids) {
-    const solid = pipeline.build(json, vid);
-    solid.getMesh();
-    solid.delete();
-  }
-  const time = performance.now() - start;
-  pipeline.delete();
-  return time;
 }
 
 // What a fresh worker needs to build the objects as the engine worker does: the addresses the page
@@ -181,8 +164,8 @@ try {
     vids = result.vids;
     parse.push(await result.page.evaluate(() => performance.getEntriesByType('navigation')[0].domInteractive));
     // Once warm, as a build in a running page would be.
-    await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS });
-    engine.push(await result.page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS }));
+    await result.page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
+    engine.push(await result.page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
     const inputs = await result.page.evaluate(freshWorkerInputs, { vids, segments: VIEW_SEGMENTS });
     await result.page.close();
     const fresh = await freshWorkerRun(session, inputs);

@@ -18,6 +18,7 @@
 // and at the end the growth from 5,000 to 20,000 cubes: the time to the last mesh per object at
 // 20,000 over that at 5,000, whose goal is about 1 (linear).
 import { openBrowser } from '../tests/support/browser.mjs';
+import { engineBuildTime } from './engine-build-time.mjs';
 
 const LIMIT_MS = 15 * 60 * 1000;
 const VIEW_SEGMENTS = 96;
@@ -141,26 +142,6 @@ function recordRun() {
   }, { capture: true });
 }
 
-// The engine's build of the objects one after another on the page's engine module, each with its
-// mesh, as the engine worker builds the views.
-function engineTime(segments) {
-  const engine = QUVO3Daddons.CSG_maniquvoinapp.Module;
-  const file = QUVO3D.tabs.tab1.file;
-  const vids = QUVO3D.engineRequests.buildableObjects(file).map((object) => object.vid);
-  const json = JSON.stringify(QUVO3D.enginePreprocess.preprocessDocument(file));
-  const pipeline = new engine.QuvoPipeline();
-  pipeline.setDefaultCircularSegments(segments);
-  const start = performance.now();
-  for (const vid of vids) {
-    const solid = pipeline.build(json, vid);
-    solid.getMesh();
-    solid.delete();
-  }
-  const time = performance.now() - start;
-  pipeline.delete();
-  return time;
-}
-
 // `views`: how many views the project shows (parameters have none); all of its objects by default.
 async function openProject(session, project, views = project.objects.length) {
   // The camera stands still, as a user's click on the view leaves it: a turning camera draws every
@@ -192,8 +173,8 @@ async function openProject(session, project, views = project.objects.length) {
   });
   await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
   // Once warm, as a build in a running page would be.
-  await page.evaluate(engineTime, VIEW_SEGMENTS);
-  result.engine = await page.evaluate(engineTime, VIEW_SEGMENTS);
+  await page.evaluate(engineBuildTime, { segments: VIEW_SEGMENTS });
+  result.engine = await page.evaluate(engineBuildTime, { segments: VIEW_SEGMENTS });
   await page.context().close();
   return result;
 }

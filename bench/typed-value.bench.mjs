@@ -10,6 +10,7 @@
 // the engine's time of each case and over all, against the goal of the engine's time plus 50 ms.
 import { openBrowser } from '../tests/support/browser.mjs';
 import { medianOf } from './timing.mjs';
+import { engineBuildTime } from './engine-build-time.mjs';
 
 const VIEW_SEGMENTS = 96;
 const TYPED = ['24', '31', '27', '36', '22'];
@@ -80,22 +81,6 @@ function drawnAfterKey({ vids, key }) {
   return last;
 }
 
-function engineTime({ vids, segments }) {
-  const engine = QUVO3Daddons.CSG_maniquvoinapp.Module;
-  const json = JSON.stringify(QUVO3D.enginePreprocess.preprocessDocument(QUVO3D.tabs.tab1.file));
-  const pipeline = new engine.QuvoPipeline();
-  pipeline.setDefaultCircularSegments(segments);
-  const start = performance.now();
-  for (const vid of vids) {
-    const solid = pipeline.build(json, vid);
-    solid.getMesh();
-    solid.delete();
-  }
-  const time = performance.now() - start;
-  pipeline.delete();
-  return time;
-}
-
 const allShown = (count) => QUVO3D.threem.getObjectMap().size >= count && QUVO3D.async.viewQueue.inFlight.size === 0 &&
   QUVO3D.async.viewQueue.pending.size === 0;
 
@@ -126,9 +111,9 @@ try {
         waits.push((await drawn.jsonValue()) - key);
       }
     }
-    await page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS });
+    await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
     const engines = [];
-    for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineTime, { vids, segments: VIEW_SEGMENTS }));
+    for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
     figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
   }
 } finally {
