@@ -5,15 +5,12 @@
 // 2 px in the desktop's own web engine.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PROBE_PROGRAM, waitFor, xInput, desktopSession, mainPageReport } from '../support/desktop.mjs';
+import { PROBE_PROGRAM, waitFor, xInput, desktopSession, mainPageReport, cubesInARow } from '../support/desktop.mjs';
 
 test('the list, a row\'s field, its deletion and the add menu by the keyboard alone', async (t) => {
   const { display, user, launch } = await desktopSession(t);
   const x = xInput(display.display);
-  const cubes = ['Erster', 'Zweiter', 'Dritter'].map((name, i) => ({
-    vid: `vidCube${i}`, type: 'cube', name, visible: true, move: { x: i * 30, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 },
-    size: { x: 10, y: 10, z: 10 }, color: { color: '#3498db' },
-  }));
+  const cubes = cubesInARow(['Erster', 'Zweiter', 'Dritter']);
   const project = user.writeFile('werk.zarni', JSON.stringify({ name: 'Werk', objects: cubes }));
   launch(PROBE_PROGRAM, [project], { display: display.display });
   await mainPageReport(user, 1, (view) => view.places.newRowTitle, 'the newest row');

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { testOutputPath } from '../support/page.mjs';
-import { PROBE_PROGRAM, waitFor, xInput, desktopSession, mainPageReport } from '../support/desktop.mjs';
+import { PROBE_PROGRAM, waitFor, xInput, desktopSession, mainPageReport, cubesInARow } from '../support/desktop.mjs';
 
 const run = promisify(execFile);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -35,10 +35,7 @@ async function pixels(file, box) {
 test('a tooltip that has gone leaves the page as it was on the screen', async (t) => {
   const { display, user, launch } = await desktopSession(t);
   const x = xInput(display.display);
-  const cubes = ['Erster', 'Zweiter', 'Dritter', 'Vierter'].map((name, i) => ({
-    vid: `vidCube${i}`, type: 'cube', name, visible: true, move: { x: i * 30, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 },
-    size: { x: 10, y: 10, z: 10 }, color: { color: '#3498db' },
-  }));
+  const cubes = cubesInARow(['Erster', 'Zweiter', 'Dritter', 'Vierter']);
   const project = user.writeFile('werk.zarni', JSON.stringify({ name: 'Werk', objects: cubes }));
   launch(PROBE_PROGRAM, [project], { display: display.display });
   await mainPageReport(user, 1, (view) => view.places.newRowTitle, 'the newest row');

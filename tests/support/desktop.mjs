@@ -298,3 +298,11 @@ export function xInput(display) {
     },
   };
 }
+
+// Cubes of one blue side by side, 30 apart on x, named as given: a project whose rows a test walks.
+export function cubesInARow(names) {
+  return names.map((name, i) => ({
+    vid: `vidCube${i}`, type: 'cube', name, visible: true, move: { x: i * 30, y: 0, z: 0 }, rotate: { x: 0, y: 0, z: 0 },
+    size: { x: 10, y: 10, z: 10 }, color: { color: '#3498db' },
+  }));
+}
