@@ -14,22 +14,23 @@ const CHROMIUM_ARGS = [
 ];
 
 // Page start-up turns the camera about the model unless the fragment says otherwise, and a turning
-// view draws every frame, which on SwiftShader keeps processor cores busy while tests run side by
-// side. So a test's page whose fragment has no `autorotate` key stops the turning once start-up has
-// begun it, silently, as a user's click on the view does. Tests of the turning at start-up open
-// their page with `cameraTurns: true`. Runs in the page before its scripts, on the browser's own
-// timer, so a test's installed fake clock does not hold it.
+// view draws every frame: on SwiftShader each frame of a full-size view takes a quarter second of
+// two cores, and every action of the test library waits for frames. So a test's page whose fragment
+// has no `autorotate` key stops the turning once start-up has ended (it begins the turning after
+// the frame that draws the layout), silently, as a user's click on the view does. Tests of the
+// turning at start-up open their page with `cameraTurns: true`. Runs in the page before its
+// scripts, on the browser's own timer, so a test's installed fake clock does not hold it.
 function keepCameraStill() {
   if (window !== window.top || /(^#|&)autorotate=/.test(location.hash)) return;
   const setTimer = window.setTimeout.bind(window);
   const giveUpAt = performance.now() + 120000;
-  const stopWhenStarted = () => {
-    const started = document.querySelector('#app[data-quvo3d-tab] > .app') !== null;
-    const threem = window.QUVO3D && window.QUVO3D.threem;
-    if (started && threem && typeof threem.stopCameraAutoRotate === 'function') threem.stopCameraAutoRotate();
-    else if (performance.now() < giveUpAt) setTimer(stopWhenStarted, 10);
+  const stopOnceStarted = () => {
+    const startUp = window.QUVO3D && window.QUVO3D.startUp;
+    if (startUp && typeof startUp.whenDone === 'function') {
+      startUp.whenDone(() => window.QUVO3D.threem.stopCameraAutoRotate());
+    } else if (performance.now() < giveUpAt) setTimer(stopOnceStarted, 10);
   };
-  stopWhenStarted();
+  stopOnceStarted();
 }
 
 // Waits until the page's start-up has ended: the layout is in the mount element and the views,
