@@ -279,6 +279,12 @@ function confirmed(question) {
 function androidCheck(askFirst) {
   invoke('quvo_android_take_opened_file').then(function (reply) {
     if (!reply || reply.pending !== true) return;
+    // A file too large to open is refused by its size, before a chunk of it is read.
+    var tooLarge = namespace().projectText.sizeFailure(Number(reply.size));
+    if (tooLarge) {
+      window.alert(refusalText(fileName(reply.name), tooLarge.text));
+      return;
+    }
     return readWholeFile(reply.path, Number(reply.size) || 0).then(function (text) {
       var name = fileName(reply.name);
       if (!askFirst || confirmed('Aktuelles Dokument schließen und „' + name + '“ öffnen?')) enqueue(name, text);
