@@ -18,13 +18,14 @@ namespace {
 const char* const cut_off = "Die Datei ist abgeschnitten oder beschädigt.";
 const char* const no_project = "Das ist keine ZARNI-Projektdatei.";
 
-// Follows the parse: whether the root is an object whose last "objects" member is an array, and
-// whether any record or list lies deeper than the limit.
+// Follows the parse: whether the root is an object whose last "objects" member is an array, how many
+// elements that array has, and whether any record or list lies deeper than the limit.
 class ProjectShape final : public ravik::json::json_sax_t {
  public:
   bool root_object = false;
   bool object_list = false;
   bool too_deep = false;
+  std::uint64_t objects = 0;
   std::string error;
 
   bool null() override { return scalar(); }
@@ -51,27 +52,58 @@ class ProjectShape final : public ravik::json::json_sax_t {
   }
 
  private:
+  // An element of the object list begins at the list's own depth.
+  void count_element() {
+    if (objects_depth_ != 0 && depth_ == objects_depth_) ++objects;
+  }
   bool scalar() {
+    count_element();
     if (objects_next_) object_list = false;
     objects_next_ = false;
     return true;
   }
   bool open(bool array) {
-    if (objects_next_) object_list = array;
+    count_element();
+    if (objects_next_) {
+      object_list = array;
+      objects = 0;
+      if (array) objects_depth_ = depth_ + 1;
+    }
     objects_next_ = false;
     if (++depth_ > project_nesting_limit) too_deep = true;
     return !too_deep;
   }
   bool close() {
+    if (depth_ == objects_depth_) objects_depth_ = 0;
     --depth_;
     return true;
   }
 
   int depth_ = 0;
   bool objects_next_ = false;
+  // The depth of the object list's elements while it is being read, else 0.
+  int objects_depth_ = 0;
 };
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// Megabytes as the page names them: whole ones, never rounded down to the bound.
+std::uint64_t megabytes(std::uintmax_t bytes) { return (bytes + (1u << 20) - 1) >> 20; }
+
+Unopenable too_large(const std::string& figures, const std::string& most, const std::string& detail) {
+  return {"Die Datei ist zu groß zum Öffnen: " + figures + ", ZARNI3D öffnet " + most + ".", detail};
+}
+
+// A regular file over the size bound; what is no regular file is left to the reading to refuse,
+// which opens it without waiting.
+std::optional<Unopenable> size_problem(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+  if (error || bytes <= project_most_bytes) return std::nullopt;
+  return too_large(std::to_string(megabytes(bytes)) + " MB", "Projekte bis " + std::to_string(megabytes(project_most_bytes)) + " MB",
+                   std::to_string(bytes) + " bytes, more than " + std::to_string(project_most_bytes));
+}
 
 }  // namespace
 
@@ -110,10 +142,15 @@ std::optional<Unopenable> check_project_text(std::string_view text) {
     return Unopenable{began_as_object ? cut_off : no_project, shape.error};
   }
   if (!shape.root_object || !shape.object_list) return Unopenable{no_project, "no object list"};
+  if (shape.objects > project_most_objects) {
+    return too_large(std::to_string(shape.objects) + " Objekte", "höchstens " + std::to_string(project_most_objects),
+                     std::to_string(shape.objects) + " objects, more than " + std::to_string(project_most_objects));
+  }
   return std::nullopt;
 }
 
 HandedProject read_handed_project(const std::string& path) {
+  if (auto refused = size_problem(path)) return {{}, std::move(refused)};
   auto content = ravik::read_whole_file(std::filesystem::path(path));
   if (!content) return {{}, unreadable(content.error())};
   // The page's other roads decode files with a byte-order mark dropped; the project is the same.

@@ -1,8 +1,13 @@
 // The check of a handed-over project: each kind of file that the page could not open gets its plain
-// reason, and everything the page opens passes, at the nesting limit too.
+// reason, and everything the page opens passes, at the nesting limit and the bound of objects too;
+// a file over the size bound is refused before it is read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "handed_project.hpp"
 #include "ravik/os_error.hpp"
@@ -53,6 +58,51 @@ TEST(HandedProject, WhatThePageOpensPasses) {
     EXPECT_EQ(check_project_text(text), std::nullopt) << text;
   }
   EXPECT_EQ(check_project_text(nested(999)), std::nullopt) << "the root and 999 lists are 1000 levels";
+}
+
+// An object list of `count` records, each with a list of its own.
+std::string object_list(std::uint64_t count) {
+  std::string text = "[";
+  for (std::uint64_t i = 0; i < count; ++i) text += i == 0 ? "{\"size\":[1,2]}" : ",{\"size\":[1,2]}";
+  return text + "]";
+}
+
+TEST(HandedProject, ObjectsAreCountedAgainstTheBound) {
+  const std::uint64_t most = project_most_objects;
+  const std::string over = "Die Datei ist zu groß zum Öffnen: " + std::to_string(most + 1) + " Objekte, ZARNI3D öffnet höchstens " +
+                           std::to_string(most) + ".";
+  const std::string at = object_list(most), above = object_list(most + 1);
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"{\"objects\":" + at + "}", std::nullopt},
+      {"{\"objects\":" + above + "}", over},
+      // The last "objects" counts, as in the page; a list elsewhere is no object list.
+      {"{\"objects\":[1,2],\"objects\":" + above + "}", over},
+      {"{\"objects\":" + above + ",\"objects\":[1,2]}", std::nullopt},
+      {"{\"objects\":[1,2],\"nested\":{\"objects\":" + above + "},\"more\":" + above + "}", std::nullopt},
+  };
+  for (const auto& [text, reason] : cases) {
+    const auto refused = check_project_text(text);
+    EXPECT_EQ(refused ? std::optional(refused->reason) : std::nullopt, reason) << text.substr(0, 40);
+  }
+}
+
+TEST(HandedProject, AFileOverTheSizeBoundIsRefusedUnread) {
+  const auto folder = std::filesystem::temp_directory_path() / ("handed-project-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "gross.zarni";
+  // Sparse zero bytes: read, they would be refused as cut off.
+  { std::ofstream(path) << ""; }
+  for (const auto& [bytes, refused] : {std::pair{project_most_bytes, false}, std::pair{project_most_bytes + 1, true}}) {
+    std::filesystem::resize_file(path, bytes);
+    const std::string reason = read_handed_project(path.string()).refused.value_or(Unopenable{}).reason;
+    if (refused) {
+      EXPECT_EQ(reason, "Die Datei ist zu groß zum Öffnen: " + std::to_string((bytes >> 20) + 1) + " MB, ZARNI3D öffnet Projekte bis " +
+                            std::to_string(project_most_bytes >> 20) + " MB.");
+    } else {
+      EXPECT_EQ(reason, "Die Datei ist abgeschnitten oder beschädigt.");
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HandedProject, ReadFailuresInPlainWords) {

@@ -298,7 +298,7 @@ export const MESSAGE_KEYS = {
   notices: ['close', 'more'],
   numbers: ['unreadable'],
   pickers: ['onlyBodies', 'onlyKinds'],
-  projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'unreachable', 'unreadable'],
+  projectText: ['damaged', 'empty', 'notProject', 'notText', 'tooDeep', 'tooLarge', 'tooManyMerged', 'tooManyObjects', 'unreachable', 'unreadable'],
   rows: ['colour', 'list', 'properties', 'rename', 'visible'],
   save: ['notWritable'],
   stl: ['analyse', 'fillHoles', 'fixNormals', 'reducing', 'reducingNamed', 'removeDegenerates', 'repair', 'repairStep', 'save',

@@ -211,6 +211,31 @@ test('a project nested too deeply is refused with its message, at the start and 
   window.close();
 });
 
+test('a project over the bound is refused as too large, at the start, later, and on Android by its size unread', async () => {
+  const { window, QUVO3D, bridge, seen } = await openPage();
+  const most = QUVO3D.projectBound.MOST_OBJECTS;
+  const cubes = (count) => JSON.stringify({ objects: Array.from({ length: count }, (unused, i) => ({ vid: `c${i}` })) });
+  const refusal = `„viele.zarni“ konnte nicht geöffnet werden (zu groß zum Öffnen: ${most + 1} Objekte, ZARNI3D öffnet höchstens ${most}).`;
+  bridge.emit('quvo:open-file', { name: 'viele.zarni', text: cubes(most + 1) });
+  assert.deepEqual(plain(startUp(window)), [TEMPLATE], 'the normal start follows');
+  assert.deepEqual(window.alerts.splice(0), [refusal]);
+  bridge.emit('quvo:open-file', { name: 'viele.zarni', text: cubes(most + 1) });
+  assert.deepEqual(window.alerts.splice(0), [refusal]);
+  assert.equal(QUVO3D.tabs.tab1.file.name, 'Vorlage', 'the open project stays');
+  assert.equal(seen.generated.length, 0);
+  window.close();
+
+  const reads = [];
+  const android = await openPage({
+    userAgent: 'Mozilla/5.0 (Linux; Android 14)',
+    answers: { ...androidFile(Buffer.from('{}'), reads), quvo_android_take_opened_file: handOutOnce({ pending: true, path: '/cache/in.zarni', name: 'riesig.zarni', size: 2 ** 30 }) },
+  });
+  await wait(50);
+  assert.deepEqual(reads, []);
+  assert.deepEqual(android.window.alerts, ['„riesig.zarni“ konnte nicht geöffnet werden (zu groß zum Öffnen: 1024 MB, ZARNI3D öffnet Projekte bis 128 MB).']);
+  android.window.close();
+});
+
 test('a file still waiting after the boot time-out is refused when the page is not ready', async () => {
   for (const value of [0, -5, '50']) {
     const { window } = await openPage({ settings: { QUVO3D_openfileBootTimeoutMs: value } });

@@ -11,12 +11,14 @@ import { REPO_DIR, loadBlocksHere } from '../../support/page.mjs';
 
 const SOURCE = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-projecttext.js'), 'utf8');
 const TEXTS = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/locale/quvo-texts.js'), 'utf8');
+const BOUND = fs.readFileSync(path.join(REPO_DIR, 'app/tuvel/blocks/document/quvo-projectbound.js'), 'utf8');
 
 // The reader with the program's text lookup, in a context whose active profile is `profile`.
 function bareReader(profile = null) {
   const context = vm.createContext({ QUVO3D: {} });
   vm.runInContext(TEXTS, context);
   context.QUVO3D.locale.data = profile;
+  vm.runInContext(BOUND, context);
   vm.runInContext(SOURCE, context);
   return context.QUVO3D.projectText;
 }
@@ -71,6 +73,7 @@ test('the reasons come from the locale profile, with the German texts where it h
 
 const QUVO3D = loadBlocksHere(['csg-1', 'csg-2-formats', 'polygon-clipping', 'opentype', 'quvo-utils', 'parameter', 'engrave',
   'stl-parser', 'quvo-panel-importcheck']);
+vm.runInThisContext(BOUND);
 vm.runInThisContext(SOURCE);
 const { importCheck } = QUVO3D.panel;
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');

@@ -80,6 +80,11 @@ function refusalText(name, reason) {
   return '„' + name + '“ ist keine gültige ZARNI-Datei (' + reason + ').';
 }
 
+// A project too large to open is a valid file all the same.
+function tooLargeText(name, reason) {
+  return namespace().locale.text('storage.notOpened', '„{name}“ konnte nicht geöffnet werden ({reason}).', { name: name, reason: reason });
+}
+
 // Whether records and lists lie more than `limit` levels deep, found without recursion.
 function nestedDeeperThan(value, limit) {
   var nodes = [value];
@@ -106,7 +111,8 @@ function readProject(name, text) {
   var read = namespace().projectText.read(text, { requireObjectList: true });
   if (!read.ok) {
     console.warn(LOG_PREFIX + '"' + name + '" ist kein Projekt: ' + read.detail);
-    return { refusal: refusalText(name, read.text) };
+    var tooLarge = namespace().projectText.BOUND_REASONS.indexOf(read.reason) !== -1;
+    return { refusal: (tooLarge ? tooLargeText : refusalText)(name, read.text) };
   }
   if (nestedDeeperThan(read.document, MAX_NESTING)) {
     return { refusal: refusalText(name, namespace().locale.text('projectText.tooDeep', 'zu tief verschachtelt: mehr als {levels} Ebenen', { levels: MAX_NESTING })) };
@@ -279,6 +285,12 @@ function confirmed(question) {
 function androidCheck(askFirst) {
   invoke('quvo_android_take_opened_file').then(function (reply) {
     if (!reply || reply.pending !== true) return;
+    // A file too large to open is refused by its size, before a chunk of it is read.
+    var tooLarge = namespace().projectText.sizeFailure(Number(reply.size));
+    if (tooLarge) {
+      window.alert(tooLargeText(fileName(reply.name), tooLarge.text));
+      return;
+    }
     return readWholeFile(reply.path, Number(reply.size) || 0).then(function (text) {
       var name = fileName(reply.name);
       if (!askFirst || confirmed('Aktuelles Dokument schließen und „' + name + '“ öffnen?')) enqueue(name, text);

@@ -102,7 +102,7 @@ function fragmentNamesProject() {
 }
 
 // {text, project} of the stored project, or null. A stored value that is no project is removed, and
-// the user is told.
+// the user is told; a project too large to open is told but kept, since it is the user's work.
 function storedProject() {
   if (fragmentNamesProject()) return null;
   var stored;
@@ -117,6 +117,7 @@ function storedProject() {
     info('gespeicherter Stand ist kein Projekt: ' + read.detail);
     startCheck.told = true;
     call('QUVO3D.notice.show', QUVO3D.locale.text('storage.notRestored', 'Der zuletzt gespeicherte Stand konnte nicht wiederhergestellt werden ({reason}).', { reason: read.text }));
+    if (QUVO3D.projectText.BOUND_REASONS.indexOf(read.reason) !== -1) return null;
     try {
       storage.removeItem(keys.project);
     } catch (error) {

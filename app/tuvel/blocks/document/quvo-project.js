@@ -111,8 +111,8 @@ function open(source, options) {
 }
 
 // Fetches the project at an address (already checked by the caller) and resolves with the parsed
-// document; an HTTP failure, a reply that is no project text and a document without an object list
-// reject, the last two with the reason in the user's words.
+// document; an HTTP failure, a reply that is no project text, one too large to open and a document
+// without an object list reject, all but the first with the reason in the user's words.
 function fetchProject(address) {
   return Promise.resolve()
     .then(function () { return window.fetch(address); })
@@ -122,6 +122,10 @@ function fetchProject(address) {
     })
     .then(function (response) {
       if (!response.ok) throw new Error('HTTP ' + response.status);
+      // A reply that says its length is refused by it before its text is taken in.
+      var length = response.headers && response.headers.get('content-length');
+      var tooLarge = length ? QUVO3D.projectText.sizeFailure(Number(length)) : null;
+      if (tooLarge) throw tooLarge.error;
       return response.text();
     })
     .then(function (body) {

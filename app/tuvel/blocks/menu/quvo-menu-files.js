@@ -33,8 +33,11 @@ function messageOf(error) {
   return error && error.message !== undefined ? error.message : String(error);
 }
 
-// The file's text; a file that cannot be read rejects with the plain reason.
+// The file's text; a file too large to open rejects before it is read, and one that cannot be read
+// rejects with the plain reason.
 function fileText(file) {
+  var tooLarge = QUVO3D.projectText.sizeFailure(file.size);
+  if (tooLarge) return Promise.reject(tooLarge.error);
   return file.text().catch(function (error) {
     console.warn('[QUVO3D.menu] the file could not be read:', error);
     throw QUVO3D.projectText.reasonError('unreadable');
@@ -93,7 +96,8 @@ menu.importAs = function (item, kind) {
 };
 
 // Merges a project file into the open document (inside a nested project, the nested one). The file
-// is read, checked and remapped before anything is appended, so a failure changes nothing.
+// is read, checked (also that the merged project stays within the bound of what the program opens)
+// and remapped before anything is appended, so a failure changes nothing.
 menu.importFile = function (item) {
   var ctx = QUVO3D.get(item);
   chooseFile(PROJECT_FILES, function (file) {
@@ -106,6 +110,8 @@ menu.importFile = function (item) {
         console.warn('[QUVO3D.menu] no project to import: ' + read.detail);
         throw read.error;
       }
+      var tooMany = QUVO3D.projectText.mergeFailure(target, read.document);
+      if (tooMany) throw tooMany.error;
       var imported = QUVO3D.utils.sanitizeFile(read.document);
       QUVO3D.merge.mergeProject(target, imported);
       call('QUVO3D.threem.clear');

@@ -96,7 +96,10 @@ function readBase64(file) {
   });
 }
 
+// A project file's text; a file too large to open is refused before it is read.
 function readText(file) {
+  var tooLarge = QUVO3D.projectText.sizeFailure(file.size);
+  if (tooLarge) return Promise.reject(tooLarge.error);
   return new Promise(function (resolve, reject) {
     var reader = new FileReader();
     reader.onload = function () { resolve(String(reader.result)); };
@@ -357,6 +360,12 @@ function accepted(file, kind, content) {
 function addProject(ctx, documentValue, file, text) {
   // Only a document can be stepped into or included; any other JSON value is no project.
   var content = QUVO3D.projectText.read(text).document;
+  // The included project is built with the open one's objects: both together keep to the bound.
+  var tooMany = QUVO3D.projectText.mergeFailure(documentValue, content);
+  if (tooMany) {
+    panel.importCheck.refuse(file.name, { reason: tooMany.text, detail: tooMany.detail });
+    return;
+  }
   var attachment = attachments.newAttachment(documentValue, content, 'quvo', file.name);
   store(documentValue, attachment);
   appendItem(ctx, documentValue, attachment);
@@ -475,7 +484,9 @@ attachments.initDropzone = function (ctx) {
 // (the console gets the reader's error).
 function readOrRefuse(file, reader) {
   return reader(file).catch(function (error) {
-    panel.importCheck.refuse(file.name, { reason: QUVO3D.projectText.reasonText('unreadable'), detail: String(error) });
+    // A reader that refused the file itself says why in the user's words.
+    var reason = error && error.reason ? error.message : QUVO3D.projectText.reasonText('unreadable');
+    panel.importCheck.refuse(file.name, { reason: reason, detail: String(error) });
     return null;
   });
 }
