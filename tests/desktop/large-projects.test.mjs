@@ -1,12 +1,14 @@
 // The desktop program with projects that are large or slow to build, as a user opens them: a
 // generated project of 5,000 cubes opens and shows every cube while the program and everything it
-// started (the web engine's processes, the geometry tool and its resident engine) hold at most three
-// times the memory they hold for 100 cubes. The goal is one and a half times; the web process's
-// peak while the 5,000 views stream in has lain at 2.2-2.7 times since start-up draws its layout
-// before the rest, for reasons not yet found (bench/project-memory.bench.mjs gives the figures; no
-// frame is drawn, see tests/support/program-memory.mjs). And when the resident engine's server, or
-// its workers, are killed while they build a slow object, the object's view still arrives, and
-// nothing tells of a failure.
+// started (the web engine's processes, the geometry tool and its resident engine) hold at most twice
+// the memory they hold for 100 cubes. The goal is one and a half times; the figures lie at 1.4-1.8
+// times (bench/project-memory.bench.mjs gives them; no frame is drawn, see
+// tests/support/program-memory.mjs), as the processes' shares of the libraries they map depend on
+// what else runs on the machine, and most of what 5,000 objects add in the web process is the rows
+// of the object list. A project handed over at start that is built twice over (each second request
+// holding the whole document's text until its run) passes the bound. And when the resident engine's
+// server, or its workers, are killed while they build a slow object, the object's view still
+// arrives, and nothing tells of a failure.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -16,7 +18,7 @@ import { residentEngineSockets } from '../support/resident-engines.mjs';
 
 const MIB = 1024 * 1024;
 
-test('5,000 cubes open, every cube shown, within three times the memory of 100 cubes', async (t) => {
+test('5,000 cubes open, every cube shown, within twice the memory of 100 cubes', async (t) => {
   const session = await desktopSession(t);
   const small = await openAndShowAll(session, cubeProject(100), 1);
   const large = await openAndShowAll(session, cubeProject(5000), 2);
@@ -25,7 +27,7 @@ test('5,000 cubes open, every cube shown, within three times the memory of 100 c
   const figures = `${(small.peak.bytes / MIB).toFixed(0)} MiB for 100 cubes (${parts(small.peak)}), ` +
     `${(large.peak.bytes / MIB).toFixed(0)} MiB for 5,000 (${parts(large.peak)})`;
   t.diagnostic(figures);
-  assert.ok(large.peak.bytes <= 3 * small.peak.bytes, figures);
+  assert.ok(large.peak.bytes <= 2 * small.peak.bytes, figures);
 });
 
 // The processes of the program's resident engine: its server and the server's workers.

@@ -109,6 +109,9 @@ export function watchProgramMemory(program, intervalMs = 500) {
   };
 }
 
+const SAMPLE_MS = 200;
+const SETTLE_MS = 3000;
+
 // `n` cubes in rows of 100, each with a name, a colour and a place of its own.
 export function cubeProject(n) {
   const objects = [];
@@ -120,8 +123,11 @@ export function cubeProject(n) {
 }
 
 // Opens the project in start number `starts` of a desktop session (tests/support/desktop.mjs) and
-// waits until every one of its objects has its view; answers the peak memory meanwhile, the time
-// from the launch to the last view (ms) and the page's report. The program is stopped again.
+// waits until every one of its objects has its view; answers the peak memory meanwhile and for
+// SETTLE_MS after, the time from the launch to the last view (ms) and the page's report. The program
+// is stopped again. A small project is shown within a second or two, while its processes still
+// grow: measured only until then, a few samples would catch a moment of that growth rather than
+// what the program holds for it, and a large project's figure would be set against that.
 // No frame is drawn: drawing thousands of meshes on the software renderer of these machines takes
 // most of a second per frame and would measure that renderer, not the program.
 // Nor does the probe copy the document into its reports, as it does for other tests: that copy,
@@ -130,13 +136,14 @@ export async function openAndShowAll({ user, launch, display }, project, starts)
   const file = user.writeFile(`projekt-${starts}.zarni`, JSON.stringify(project));
   const launchedAt = Date.now();
   const program = launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_NO_FRAMES: '1', QUVO_PROBE_NO_DOCUMENT: '1' } });
-  const memory = watchProgramMemory(program.child.pid);
+  const memory = watchProgramMemory(program.child.pid, SAMPLE_MS);
   const vids = project.objects.map((object) => object.vid);
   let report;
   let peak;
   try {
     report = await waitFor(() => user.reports().find((r) => r.loaded && r.starts === starts && r.views &&
       vids.every((vid) => vid in r.views)), { timeout: 900000, interval: 500, what: `the views of ${vids.length} objects` });
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
   } finally {
     peak = memory.stop();
     await program.stop();

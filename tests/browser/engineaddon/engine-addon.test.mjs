@@ -4,6 +4,7 @@
 // builds the views itself; an engine that cannot load leaves the page's own generation in place
 // with an alert; the first views wait neither for the page's engine copy nor for a text's outline,
 // and are asked of the worker while it still loads its engine; start-up waits for the worker to run.
+// With a stand-in desktop shell the first views go to the tool, each object's once.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
@@ -334,13 +335,20 @@ test('start-up waits until the engine worker runs, so that the worker loads its 
 
 // A stand-in desktop shell: its tool's probe answers ok after `probeDelay` ms (never when null),
 // and each view build it is asked for notes its vid in `toolBuilds`. `startOrder` gets the probe's
-// answer and start-up's opening of the document.
-function standInShell(probeDelay) {
+// answer and start-up's opening of the document. `handedOver` (optional) is a project the shell
+// hands to the page at start, as for a file opened with the program.
+function standInShell({ probeDelay, handedOver = null }) {
   window.startOrder = [];
   window.toolBuilds = [];
+  let waitingFile = handedOver && { name: 'werk.zarni', text: JSON.stringify(handedOver) };
   window.__RAVIK__ = {
     core: {
       invoke(command, args) {
+        if (command === 'quvo_take_opened_file') {
+          const file = waitingFile;
+          waitingFile = null;
+          return Promise.resolve(file);
+        }
         if (command === 'maniquvo_probe') {
           if (probeDelay === null) return new Promise(() => {});
           return new Promise((resolve) => setTimeout(() => {
@@ -369,7 +377,7 @@ const modelComingSign = () => {
 test('with the desktop shell start-up draws the page and says the model is coming without waiting for the probe; the first views reach the tool once it has answered, or the page\'s engine when it never does, and the sign goes once they are in', async () => {
   for (const probeDelay of [300, null]) {
     const page = await session.newPage();
-    await page.addInitScript(standInShell, probeDelay);
+    await page.addInitScript(standInShell, { probeDelay });
     await page.goto(session.url + 'index.html');
     await waitForStart(page);
     if (probeDelay === null) {
@@ -388,6 +396,19 @@ test('with the desktop shell start-up draws the page and says the model is comin
     }
     await page.context().close();
   }
+});
+
+test('a project handed over at start is built once per object when the tool\'s probe answers a moment after the start', async () => {
+  const handedOver = { vid: 'docH', name: 'Übergeben', objects: ['a', 'b', 'c'].map((vid) => ({ vid, type: 'cube', size: 5 })), attachments: [] };
+  const page = await session.newPage();
+  await page.addInitScript(standInShell, { probeDelay: 1000, handedOver });
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  assert.equal(await page.evaluate(() => QUVO3D.tabs.tab1.file.name), 'Übergeben');
+  await page.waitForFunction(() => toolBuilds.length > 0 && !QUVO3D.async.viewQueue.owes(), null, { timeout: 60000 });
+  assert.deepEqual(await page.evaluate(() => toolBuilds.slice().sort()), ['a', 'b', 'c']);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
 });
 
 test('without Web Workers the page\'s engine copy builds the first views once start-up has built the 3D view', async () => {

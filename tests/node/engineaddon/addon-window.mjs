@@ -54,7 +54,7 @@ export async function openAddonWindow({ invoke, documentValue = DOCUMENT, start 
     generate(...args) { calls.own.push(['generate', ...args.slice(1)]); },
     generateCAGs(...args) { calls.own.push(['generateCAGs', args[1], args[2]]); args[3]([{ own: true }]); },
     generateStlBuffers(...args) { calls.own.push(['generateStlBuffers', args[1]]); },
-    viewQueue: { notifyDone(vid) { calls.done.push(vid); } },
+    viewQueue: { notifyDone(vid) { calls.done.push(vid); }, owes() { return false; } },
     // The view queue hands a request on to the generation function of the moment.
     requestView(doc, vid, resolution) { window.QUVO3D.async.generate(doc, vid, 'threem', resolution); },
     requestViews(doc, vids, resolution) { vids.forEach((vid) => window.QUVO3D.async.requestView(doc, vid, resolution)); },

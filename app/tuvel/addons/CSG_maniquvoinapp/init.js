@@ -20,10 +20,10 @@
 // formats' files) once, when it is parsed, through the addon host, keeping the wrapped functions as
 // fall-backs (engine-requests.js); calls made while it starts (the 2D editor's first outlines, say)
 // wait for the start instead of being built by the page's own generation and then again by the
-// engine. Once ready it builds the views of
-// the open document, which the page's start-up leaves to a registered engine addon. A failed start
-// marks the record "failed", shows an alert, leaves every call to the wrapped functions and builds
-// those views with them.
+// engine. Once ready it builds the views of the open document, which the page's start-up leaves to a
+// registered engine addon, as far as no one has asked for them yet. A failed start marks the record
+// "failed", shows an alert, leaves every call to the wrapped functions and builds those views with
+// them.
 //
 // The record's `Module` is the page's engine module; in native mode its first read starts loading
 // the module for callers that want the engine in the page all the same.
@@ -211,9 +211,17 @@ function afterStartUp(fn) {
 
 // Asks the view queue for a view at resolution 32 of each object built on its own, which calls
 // generate(document, vid, "threem", 32) and keeps the request until the engine answers, so that the
-// 3D view can tell when the last view is in; returns the number of views asked for.
+// 3D view can tell when the last view is in; returns the number of views asked for. A view the queue
+// owes already is not asked for again: whoever opened the document may have asked for its views
+// while the addon started (a project handed over at start is, see UI_openfile), and those calls wait
+// for the start and then go to the engine. Asked again, every object would be built twice, and each
+// second request, let out one per answer, would prepare the whole document anew and hold it until
+// its run.
 function requestViews(documentValue, onError) {
-  var vids = window.QUVO3D.engineRequests.buildableObjects(documentValue).map(function (object) { return object.vid; });
+  var viewQueue = window.QUVO3D.async.viewQueue;
+  var vids = window.QUVO3D.engineRequests.buildableObjects(documentValue)
+    .map(function (object) { return object.vid; })
+    .filter(function (vid) { return !viewQueue.owes(vid); });
   try {
     window.QUVO3D.async.requestViews(documentValue, vids, VIEW_RESOLUTION);
   } catch (error) {

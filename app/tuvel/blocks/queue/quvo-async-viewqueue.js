@@ -15,7 +15,8 @@
 // the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
 //
 // `watch (fn)` has fn told of what the queue owes: fn("asked") after views were asked for, fn("done")
-// after a view was answered, fn("cleared") after a clearing; `owes ()` says whether a view is owed.
+// after a view was answered, fn("cleared") after a clearing; `owes ()` says whether a view is owed,
+// `owes (vid)` whether that object's is.
 
 var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
 var asyncNs = (QUVO3D.async = QUVO3D.async || {});
@@ -42,7 +43,8 @@ viewQueue.watch = function (fn) {
   watchers.push(fn);
 };
 
-viewQueue.owes = function () {
+viewQueue.owes = function (vid) {
+  if (arguments.length > 0) return viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid);
   return viewQueue.inFlight.size > 0 || viewQueue.pending.size > 0;
 };
 
