@@ -67,8 +67,9 @@ async function openPage({ answers = {}, userAgent, settings = {}, withBridge = t
   return { window, QUVO3D, bridge, seen, record: window.QUVO3Daddons.UI_openfile };
 }
 
-// What the page's start-up does with its start document.
-function startUp(window) {
+// What the page's start-up does with its start document; answers what was delivered a moment
+// later (the boot waits for the shell's answer to its first ask).
+async function startUp(window) {
   const QUVO3D = window.QUVO3D;
   const delivered = [];
   QUVO3D.template.load((documentValue) => {
@@ -76,6 +77,7 @@ function startUp(window) {
     QUVO3D.tabs = { tab1: { file: JSON.parse(JSON.stringify(documentValue)) } };
     QUVO3D.currentCtx = { tabid: 'tab1', tabnode: window.document.getElementById('app') };
   });
+  await wait(20);
   return delivered;
 }
 
@@ -106,7 +108,7 @@ test('a file waiting at start becomes the start document, named after its file',
   assert.equal(record.version, '1.2.0');
   assert.equal(QUVO3D.template.load._openfileWrapped, true);
   await wait(20);
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [{ objects: project.objects, name: 'Haus' }]);
   assert.equal(QUVO3D.template.quvo.name, 'Haus');
   assert.equal(QUVO3D.apps.QUVO3D.filebase.objects, QUVO3D.template.quvo.objects);
@@ -120,6 +122,30 @@ test('a file waiting at start becomes the start document, named after its file',
   window.close();
 });
 
+test('start-up waits for the shell\'s first answer: a file it answers late is the start document; a silent shell gives the normal start', async () => {
+  const project = { name: 'Spät', objects: [{ vid: 'a', type: 'cube' }] };
+  let answerFirst;
+  const late = new Promise((resolve) => { answerFirst = resolve; });
+  const handOut = handOutOnce({ name: 'spaet.zarni', text: JSON.stringify(project) });
+  const { window, QUVO3D, seen } = await openPage({ answers: { quvo_take_opened_file: () => late.then(handOut) } });
+  const delivered = await startUp(window);
+  assert.deepEqual(delivered, [], 'nothing is delivered before the shell has answered');
+  answerFirst();
+  await wait(20);
+  assert.deepEqual(plain(delivered), [project]);
+  assert.equal(QUVO3D.template.quvo.name, 'Spät');
+  await wait(600);
+  assert.equal(seen.generated.length, 1, 'opened once, as the start document');
+  window.close();
+
+  const silent = await openPage({ answers: { quvo_take_opened_file: () => new Promise(() => {}) } });
+  const normalStart = await startUp(silent.window);
+  assert.deepEqual(normalStart, []);
+  await wait(3100);
+  assert.deepEqual(plain(normalStart), [TEMPLATE], 'a shell that never answers holds the start a few seconds at most');
+  silent.window.close();
+});
+
 test('a file that arrives during start-up waits for it; a broken one gives the normal start', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
   bridge.emit('quvo:open-file', { name: 'kaputt.zarni', text: '{"name":"x"}' });
@@ -127,7 +153,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   bridge.emit('quvo:open-file', { name: 'gut.zarni', text: '{"name":"Gut","objects":[]}' });
   await wait(300);
   assert.equal(QUVO3D.tabs, undefined, 'nothing opens before the start-up');
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [{ name: 'Gut', objects: [] }]);
   assert.deepEqual(window.alerts, ['„kaputt.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).']);
   assert.equal(seen.generated.length, 1);
@@ -137,7 +163,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   normal.bridge.emit('quvo:open-file', { name: 'a.zarni', text: 'nicht json' });
   // Cut off: the same reason as for a file that arrives later.
   normal.bridge.emit('quvo:open-file', { name: 'b.zarni', text: '{"objects": [' });
-  const normalStart = startUp(normal.window);
+  const normalStart = await startUp(normal.window);
   assert.deepEqual(plain(normalStart), [TEMPLATE]);
   assert.deepEqual(normal.window.alerts, ['„a.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).',
     '„b.zarni“ ist keine gültige ZARNI-Datei (die Datei ist abgeschnitten oder beschädigt).']);
@@ -147,7 +173,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
 
 test('files arriving after the start replace the open project, or are refused with their alert', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
-  startUp(window);
+  await startUp(window);
   const cases = [
     { name: 'kaputt.zarni', text: '{"objects": [', reason: 'die Datei ist abgeschnitten oder beschädigt' },
     { name: 'liste.zarni', text: '[1,2]', reason: 'keine Projektdatei' },
@@ -194,7 +220,7 @@ const TOO_DEEP = /^„tief\.zarni“ ist keine gültige ZARNI-Datei \(zu tief ve
 test('a project nested too deeply is refused with its message, at the start and later', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
   bridge.emit('quvo:open-file', { name: 'tief.zarni', text: nestedProject(100000) });
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [TEMPLATE], 'the normal start follows');
   assert.equal(window.alerts.length, 1);
   assert.match(window.alerts.pop(), TOO_DEEP);
@@ -217,7 +243,7 @@ test('a project over the bound is refused as too large, at the start, later, and
   const cubes = (count) => JSON.stringify({ objects: Array.from({ length: count }, (unused, i) => ({ vid: `c${i}` })) });
   const refusal = `„viele.zarni“ konnte nicht geöffnet werden (zu groß zum Öffnen: ${most + 1} Objekte, ZARNI3D öffnet höchstens ${most}).`;
   bridge.emit('quvo:open-file', { name: 'viele.zarni', text: cubes(most + 1) });
-  assert.deepEqual(plain(startUp(window)), [TEMPLATE], 'the normal start follows');
+  assert.deepEqual(plain(await startUp(window)), [TEMPLATE], 'the normal start follows');
   assert.deepEqual(window.alerts.splice(0), [refusal]);
   bridge.emit('quvo:open-file', { name: 'viele.zarni', text: cubes(most + 1) });
   assert.deepEqual(window.alerts.splice(0), [refusal]);
@@ -275,7 +301,7 @@ test('Android: the file is read in chunks, decoded whole and becomes the start d
   await wait(50);
   assert.deepEqual(reads, [['/cache/in.zarni', 0, 786432], ['/cache/in.zarni', 786432, 213568]]);
   assert.ok(!bridge.calls.some((call) => call.command === 'quvo_take_opened_file'), 'no desktop polling');
-  const [delivered] = startUp(window);
+  const [delivered] = await startUp(window);
   // The mark is dropped, the character split at the border comes out whole, the bad byte replaced.
   assert.ok(delivered.name === 'a'.repeat(before) + '€\uFFFD' + 'b'.repeat(after), 'the text read');
   window.close();
@@ -289,7 +315,7 @@ test('Android: coming back asks twice, and only a confirmed file replaces the pr
     quvo_read_file_chunk: (args) => { reads.push(args); return Buffer.from('{"objects":[]}').toString('base64'); },
   };
   const { window, QUVO3D, bridge } = await openPage({ userAgent: 'Android', answers });
-  startUp(window);
+  await startUp(window);
   await wait(20);
   const takes = () => bridge.calls.filter((call) => call.command === 'quvo_android_take_opened_file').length;
   assert.equal(takes(), 1);

@@ -7,8 +7,8 @@
 // 30 s (desktop), or on Android through "quvo_android_take_opened_file" and the chunk reads of
 // "quvo_read_file_chunk". Every file goes into one open queue. Until the page's start-up has taken
 // its start document the queue waits; the boot wrapper around `QUVO3D.template.load` (installed
-// outside the remembered-project wrapper, so a handed-over file wins over the autosave) makes the
-// first valid waiting file the start document. After the boot each file is opened at once through
+// outside the remembered-project wrapper, so a handed-over file wins over the autosave) waits for
+// the shell's answer to the first ask, then makes the first valid waiting file the start document. After the boot each file is opened at once through
 // `QUVO3D.project.open` and replaces the open project. The shell hands out each file once only, so
 // the event and the polling never deliver the same file twice.
 //
@@ -186,6 +186,27 @@ function markBooted() {
   schedule();
 }
 
+// The desktop shell keeps a file handed over at launch until the page asks for it, and answers the
+// first ask within moments. Until that answer the boot cannot know whether the start document is a
+// handed-over file: taking the remembered project instead would open it (and begin its views) only
+// for the file to replace it a moment later. So the boot waits for the first answer, at most
+// FIRST_ANSWER_WAIT_MS for a shell that does not answer. Other roads have nothing to wait for.
+var FIRST_ANSWER_WAIT_MS = 3000;
+var firstAnswer = { arrived: false, waiting: [] };
+
+function firstAnswerArrived() {
+  if (firstAnswer.arrived) return;
+  firstAnswer.arrived = true;
+  var waiting = firstAnswer.waiting;
+  firstAnswer.waiting = [];
+  waiting.forEach(function (run) { run(); });
+}
+
+function afterFirstAnswer(run) {
+  if (firstAnswer.arrived) run();
+  else firstAnswer.waiting.push(run);
+}
+
 // The first waiting entry that holds a project, or null; entries that do not are dropped with an
 // alert.
 function takeStartProject() {
@@ -208,24 +229,30 @@ function runStartCallback(callback, documentValue) {
 
 function makeBootWrapper(keptLoad) {
   return function bootWrapper(callback) {
-    var quvo = namespace();
-    var found = takeStartProject();
-    if (!found) {
-      return keptLoad.call(this, function (documentValue) {
-        runStartCallback(callback, documentValue);
-        markBooted();
-      });
-    }
-    var project = found.project;
-    quvo.utils.sanitizeFile(project);
-    nameIfMissing(project, found.name);
-    quvo.template.quvo = project;
-    var app = quvo.apps && quvo.apps.QUVO3D;
-    if (app) app.filebase = { objects: project.objects };
-    runStartCallback(callback, project);
-    quvo.csg.generateAll(project);
-    markBooted();
+    var holder = this;
+    afterFirstAnswer(function () { boot(holder, keptLoad, callback); });
   };
+}
+
+function boot(holder, keptLoad, callback) {
+  var quvo = namespace();
+  var found = takeStartProject();
+  if (!found) {
+    keptLoad.call(holder, function (documentValue) {
+      runStartCallback(callback, documentValue);
+      markBooted();
+    });
+    return;
+  }
+  var project = found.project;
+  quvo.utils.sanitizeFile(project);
+  nameIfMissing(project, found.name);
+  quvo.template.quvo = project;
+  var app = quvo.apps && quvo.apps.QUVO3D;
+  if (app) app.filebase = { objects: project.objects };
+  runStartCallback(callback, project);
+  quvo.csg.generateAll(project);
+  markBooted();
 }
 
 // One try; true when nothing more is to be done.
@@ -315,8 +342,9 @@ function watchAndroid() {
 
 function pollDesktop() {
   var endsAt = Date.now() + DESKTOP_POLL_SPAN_MS;
+  window.setTimeout(firstAnswerArrived, FIRST_ANSWER_WAIT_MS);
   (function ask() {
-    invoke('quvo_take_opened_file').then(takeOpenedFile, function () {});
+    invoke('quvo_take_opened_file').then(takeOpenedFile, function () {}).then(firstAnswerArrived);
     if (Date.now() + DESKTOP_POLL_MS <= endsAt) window.setTimeout(ask, DESKTOP_POLL_MS);
   })();
 }
@@ -333,8 +361,10 @@ if (bridge.event && typeof bridge.event.listen === 'function') {
       console.error(LOG_PREFIX + 'quvo:open-file nicht abonniert:', error);
     });
 }
-if (/android/i.test(window.navigator.userAgent || '')) watchAndroid();
-else pollDesktop();
+if (/android/i.test(window.navigator.userAgent || '')) {
+  firstAnswerArrived();
+  watchAndroid();
+} else pollDesktop();
 
 record.loadZarniText = loadZarniText;
 record.enqueue = enqueue;
