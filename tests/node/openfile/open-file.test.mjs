@@ -1,6 +1,6 @@
 // The open-file addon in a jsdom window with the core's utilities, addon host, project sequence and
 // start-document holder, and a stubbed shell bridge: a file waiting at start becomes the start
-// document, files arriving later replace the open project, broken files are refused with their
+// document, the start waits for the shell's first answer (bounded), files arriving later replace the open project, broken files are refused with their
 // alerts, the Android road reads the file in chunks, and each file opens exactly once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -67,8 +67,9 @@ async function openPage({ answers = {}, userAgent, settings = {}, withBridge = t
   return { window, QUVO3D, bridge, seen, record: window.QUVO3Daddons.UI_openfile };
 }
 
-// What the page's start-up does with its start document.
-function startUp(window) {
+// What the page's start-up does with its start document; resolves once the shell's first answer
+// has come and the start document has been delivered.
+async function startUp(window) {
   const QUVO3D = window.QUVO3D;
   const delivered = [];
   QUVO3D.template.load((documentValue) => {
@@ -76,6 +77,7 @@ function startUp(window) {
     QUVO3D.tabs = { tab1: { file: JSON.parse(JSON.stringify(documentValue)) } };
     QUVO3D.currentCtx = { tabid: 'tab1', tabnode: window.document.getElementById('app') };
   });
+  await wait(0);
   return delivered;
 }
 
@@ -106,7 +108,7 @@ test('a file waiting at start becomes the start document, named after its file',
   assert.equal(record.version, '1.2.0');
   assert.equal(QUVO3D.template.load._openfileWrapped, true);
   await wait(20);
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [{ objects: project.objects, name: 'Haus' }]);
   assert.equal(QUVO3D.template.quvo.name, 'Haus');
   assert.equal(QUVO3D.apps.QUVO3D.filebase.objects, QUVO3D.template.quvo.objects);
@@ -120,6 +122,33 @@ test('a file waiting at start becomes the start document, named after its file',
   window.close();
 });
 
+test('the start document waits for the shell\'s first answer, a second at most', async (t) => {
+  const project = { name: 'Spät', objects: [] };
+  for (const [name, delay, expected] of [
+    ['a file handed in a late first answer is the start document', 100, 'Spät'],
+    ['a shell that does not answer lets the normal start go on', null, 'Vorlage'],
+  ]) {
+    await t.test(name, async () => {
+      // The first poll's answer comes late (or never); the later polls find nothing.
+      let polls = 0;
+      const answer = () => {
+        if (polls++ > 0) return null;
+        return delay === null ? new Promise(() => {}) : wait(delay).then(() => ({ name: 's.zarni', text: JSON.stringify(project) }));
+      };
+      const { window, QUVO3D, seen } = await openPage({ answers: { quvo_take_opened_file: answer } });
+      const started = Date.now();
+      const delivered = [];
+      QUVO3D.template.load((documentValue) => delivered.push(documentValue));
+      assert.deepEqual(delivered, [], 'nothing before the answer');
+      while (delivered.length === 0 && Date.now() - started < 3000) await wait(10);
+      assert.deepEqual(delivered.map((documentValue) => documentValue.name), [expected]);
+      if (delay === null) assert.ok(Date.now() - started >= 900, 'the wait is bounded, not skipped');
+      assert.equal(seen.generated.length, expected === 'Spät' ? 1 : 0);
+      window.close();
+    });
+  }
+});
+
 test('a file that arrives during start-up waits for it; a broken one gives the normal start', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
   bridge.emit('quvo:open-file', { name: 'kaputt.zarni', text: '{"name":"x"}' });
@@ -127,7 +156,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   bridge.emit('quvo:open-file', { name: 'gut.zarni', text: '{"name":"Gut","objects":[]}' });
   await wait(300);
   assert.equal(QUVO3D.tabs, undefined, 'nothing opens before the start-up');
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [{ name: 'Gut', objects: [] }]);
   assert.deepEqual(window.alerts, ['„kaputt.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).']);
   assert.equal(seen.generated.length, 1);
@@ -137,7 +166,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
   normal.bridge.emit('quvo:open-file', { name: 'a.zarni', text: 'nicht json' });
   // Cut off: the same reason as for a file that arrives later.
   normal.bridge.emit('quvo:open-file', { name: 'b.zarni', text: '{"objects": [' });
-  const normalStart = startUp(normal.window);
+  const normalStart = await startUp(normal.window);
   assert.deepEqual(plain(normalStart), [TEMPLATE]);
   assert.deepEqual(normal.window.alerts, ['„a.zarni“ ist keine gültige ZARNI-Datei (keine Projektdatei).',
     '„b.zarni“ ist keine gültige ZARNI-Datei (die Datei ist abgeschnitten oder beschädigt).']);
@@ -147,7 +176,7 @@ test('a file that arrives during start-up waits for it; a broken one gives the n
 
 test('files arriving after the start replace the open project, or are refused with their alert', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
-  startUp(window);
+  await startUp(window);
   const cases = [
     { name: 'kaputt.zarni', text: '{"objects": [', reason: 'die Datei ist abgeschnitten oder beschädigt' },
     { name: 'liste.zarni', text: '[1,2]', reason: 'keine Projektdatei' },
@@ -194,7 +223,7 @@ const TOO_DEEP = /^„tief\.zarni“ ist keine gültige ZARNI-Datei \(zu tief ve
 test('a project nested too deeply is refused with its message, at the start and later', async () => {
   const { window, QUVO3D, bridge, seen } = await openPage();
   bridge.emit('quvo:open-file', { name: 'tief.zarni', text: nestedProject(100000) });
-  const delivered = startUp(window);
+  const delivered = await startUp(window);
   assert.deepEqual(plain(delivered), [TEMPLATE], 'the normal start follows');
   assert.equal(window.alerts.length, 1);
   assert.match(window.alerts.pop(), TOO_DEEP);
@@ -250,7 +279,7 @@ test('Android: the file is read in chunks, decoded whole and becomes the start d
   await wait(50);
   assert.deepEqual(reads, [['/cache/in.zarni', 0, 786432], ['/cache/in.zarni', 786432, 213568]]);
   assert.ok(!bridge.calls.some((call) => call.command === 'quvo_take_opened_file'), 'no desktop polling');
-  const [delivered] = startUp(window);
+  const [delivered] = await startUp(window);
   // The mark is dropped, the character split at the border comes out whole, the bad byte replaced.
   assert.ok(delivered.name === 'a'.repeat(before) + '€\uFFFD' + 'b'.repeat(after), 'the text read');
   window.close();
@@ -264,7 +293,7 @@ test('Android: coming back asks twice, and only a confirmed file replaces the pr
     quvo_read_file_chunk: (args) => { reads.push(args); return Buffer.from('{"objects":[]}').toString('base64'); },
   };
   const { window, QUVO3D, bridge } = await openPage({ userAgent: 'Android', answers });
-  startUp(window);
+  await startUp(window);
   await wait(20);
   const takes = () => bridge.calls.filter((call) => call.command === 'quvo_android_take_opened_file').length;
   assert.equal(takes(), 1);

@@ -8,7 +8,9 @@
 // "quvo_read_file_chunk". Every file goes into one open queue. Until the page's start-up has taken
 // its start document the queue waits; the boot wrapper around `QUVO3D.template.load` (installed
 // outside the remembered-project wrapper, so a handed-over file wins over the autosave) makes the
-// first valid waiting file the start document. After the boot each file is opened at once through
+// first valid waiting file the start document; on the desktop it first waits for the answer to the
+// first poll (a second at most), so that a file handed at launch is the start document however
+// early start-up asks. After the boot each file is opened at once through
 // `QUVO3D.project.open` and replaces the open project. The shell hands out each file once only, so
 // the event and the polling never deliver the same file twice.
 //
@@ -24,6 +26,7 @@ var LOG_PREFIX = '[' + ADDON_NAME + '] ';
 var DEFAULT_NAME = 'zarni3d.zarni';
 var DEFAULT_BOOT_TIMEOUT_MS = 20000;
 var WAIT_MS = 250;
+var FIRST_ANSWER_WAIT_MS = 1000;
 var WRAP_RETRY_MS = 100;
 var DESKTOP_POLL_MS = 250;
 var DESKTOP_POLL_SPAN_MS = 30000;
@@ -48,6 +51,9 @@ var queue = [];
 var firstQueuedAt = null;
 var waitTimer = null;
 var booted = false;
+// While the desktop's first poll has not been answered, the settling of that answer: a file handed
+// at launch comes in it, and it must become the start document, not replace the template later.
+var firstAnswer = null;
 
 function namespace() {
   return window.QUVO3D;
@@ -200,26 +206,46 @@ function runStartCallback(callback, documentValue) {
   }
 }
 
+// Runs `next` once the desktop's first poll has been answered, or after FIRST_ANSWER_WAIT_MS when
+// the shell is that slow (the file then replaces the started project as a later one does).
+function afterFirstAnswer(next) {
+  if (!firstAnswer) return next();
+  var ran = false;
+  function once() {
+    if (ran) return;
+    ran = true;
+    window.clearTimeout(timer);
+    next();
+  }
+  var timer = window.setTimeout(once, FIRST_ANSWER_WAIT_MS);
+  firstAnswer.then(once);
+}
+
 function makeBootWrapper(keptLoad) {
   return function bootWrapper(callback) {
-    var quvo = namespace();
-    var found = takeStartProject();
-    if (!found) {
-      return keptLoad.call(this, function (documentValue) {
-        runStartCallback(callback, documentValue);
-        markBooted();
-      });
-    }
-    var project = found.project;
-    quvo.utils.sanitizeFile(project);
-    nameIfMissing(project, found.name);
-    quvo.template.quvo = project;
-    var app = quvo.apps && quvo.apps.QUVO3D;
-    if (app) app.filebase = { objects: project.objects };
-    runStartCallback(callback, project);
-    quvo.csg.generateAll(project);
-    markBooted();
+    var self = this;
+    afterFirstAnswer(function () { boot.call(self, keptLoad, callback); });
   };
+}
+
+function boot(keptLoad, callback) {
+  var quvo = namespace();
+  var found = takeStartProject();
+  if (!found) {
+    return keptLoad.call(this, function (documentValue) {
+      runStartCallback(callback, documentValue);
+      markBooted();
+    });
+  }
+  var project = found.project;
+  quvo.utils.sanitizeFile(project);
+  nameIfMissing(project, found.name);
+  quvo.template.quvo = project;
+  var app = quvo.apps && quvo.apps.QUVO3D;
+  if (app) app.filebase = { objects: project.objects };
+  runStartCallback(callback, project);
+  quvo.csg.generateAll(project);
+  markBooted();
 }
 
 // One try; true when nothing more is to be done.
@@ -303,9 +329,14 @@ function watchAndroid() {
 
 function pollDesktop() {
   var endsAt = Date.now() + DESKTOP_POLL_SPAN_MS;
-  (function ask() {
-    invoke('quvo_take_opened_file').then(takeOpenedFile, function () {});
-    if (Date.now() + DESKTOP_POLL_MS <= endsAt) window.setTimeout(ask, DESKTOP_POLL_MS);
+  var answered = invoke('quvo_take_opened_file').then(takeOpenedFile, function () {});
+  firstAnswer = answered.then(function () { firstAnswer = null; });
+  (function askLater() {
+    if (Date.now() + DESKTOP_POLL_MS > endsAt) return;
+    window.setTimeout(function () {
+      invoke('quvo_take_opened_file').then(takeOpenedFile, function () {});
+      askLater();
+    }, DESKTOP_POLL_MS);
   })();
 }
 
