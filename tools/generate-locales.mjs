@@ -2,7 +2,8 @@
 // Generates the locale profiles of the language switch from tools/locale/structure.mjs (what every
 // profile holds) and tools/locale/texts/<tag>.mjs (the words of one language): per language tag a
 // folder with "basis.json" and one "locale.<profile>.json" per profile offered in that language,
-// and the page's embedded fallback profile as a script that sets `window.QUVO3DlocaleJson`.
+// and the page's embedded fallback profile as a script that sets `window.QUVO3DlocaleJson` and the
+// tag of its language.
 //
 // A text table must hold exactly the words the structure asks for: a missing word or one that no
 // profile uses stops the build with its path. A table may hold `overrides.<profile>`, words that
@@ -304,12 +305,14 @@ export function embeddedProfileKey() {
   return structure.EMBEDDED_LANGUAGE + '/' + profileFileName(structure.EMBEDDED_PROFILE);
 }
 
-// The embedded profile as a script. "<" is written as its JSON escape so that no text can close the
-// script element it is inlined into.
+// The embedded profile as a script, with the language tag whose file it is (`QUVO3DlocaleJsonTag`):
+// the language switch takes it instead of fetching that file again. "<" is written as its JSON
+// escape so that no text can close the script element it is inlined into.
 export function embeddedScript(files) {
   const profile = files.get(embeddedProfileKey());
   if (!profile) throw new LocaleGenerationError(`no ${embeddedProfileKey()} to embed`);
-  return 'window.QUVO3DlocaleJson = ' + JSON.stringify(profile).replace(/</g, '\\u003c') + ';\n';
+  return 'window.QUVO3DlocaleJson = ' + JSON.stringify(profile).replace(/</g, '\\u003c') + ';\n' +
+    'window.QUVO3DlocaleJsonTag = ' + JSON.stringify(structure.EMBEDDED_LANGUAGE) + ';\n';
 }
 
 function writeIfChanged(file, content) {

@@ -246,6 +246,7 @@ test('the page embeds the German m1ni profile as its fallback', () => {
   vm.runInContext(elementText('quvo-locale-json'), context);
   const embedded = JSON.parse(JSON.stringify(context.window.QUVO3DlocaleJson));
   assert.deepEqual(embedded, read('de-de', 'locale.m1ni.json'));
+  assert.equal(context.window.QUVO3DlocaleJsonTag, 'de-de', 'the tag whose file it is');
   assert.deepEqual(embedded.mainMenu, {
     preview: 'Vorschau', rename: 'Umbenennen', new: 'Neu', open: 'Öffnen', import: 'Import ▶',
     importMerge: 'ZARNI inkludieren', save: 'Speichern', export: 'Export ▶',

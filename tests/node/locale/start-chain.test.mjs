@@ -11,6 +11,8 @@ const ALL_TAGS = ['de-de', 'en-en', 'fr-fr', 'es-es', 'it-it', 'pt-pt', 'ca-ca',
 const ALL_LANGUAGES = { QUVO3D_defaultLocaleProfile: 'm1ni', QUVO3D_supportedLocaleTags: ALL_TAGS };
 const files = (...tags) => Object.fromEntries(tags.map((tag) => [tagFile(tag), profileFor(tag)]));
 const SAME_ORIGIN_PROFILE = 'https://app.local/custom/locale.json';
+// The page's own profile as the build embeds it: the m1ni file of German.
+const EMBEDDED_GERMAN = { embedded: profileFor('m1ni'), embeddedTag: 'de-de' };
 
 const CASES = [
   { name: 'browser German', languages: ['de-DE', 'de'], files: files('de-de', 'en-en'),
@@ -68,6 +70,16 @@ const CASES = [
   { name: 'a fragment address of another origin is ignored without a message', stored: 'en-en',
     fragment: { locale: 'https://elsewhere.example/locale.json' }, files: files('en-en'),
     adopted: 'en-en', activeTag: 'en-en', fetched: [tagFile('en-en')], label: 'Language ▶' },
+  { name: 'the embedded profile is the chosen language\'s file: it is taken, nothing is fetched', languages: ['de'],
+    ...EMBEDDED_GERMAN, files: files('de-de'), adopted: 'm1ni', activeTag: 'de-de', fetched: [], label: 'Sprache ▶' },
+  { name: 'another language than the embedded one is fetched', languages: ['en'], ...EMBEDDED_GERMAN,
+    files: files('en-en'), adopted: 'en-en', activeTag: 'en-en', fetched: [tagFile('en-en')], label: 'Language ▶' },
+  { name: 'the embedded language in another profile than the build\'s is fetched', languages: ['de'], ...EMBEDDED_GERMAN,
+    settings: { QUVO3D_defaultLocaleProfile: 'lathe' }, files: { [tagFile('de-de', 'lathe')]: profileFor('de-de') },
+    adopted: 'de-de', activeTag: 'de-de', fetched: [tagFile('de-de', 'lathe')], label: 'Sprache ▶' },
+  { name: 'a fragment address is fetched even when the embedded profile is the browser language\'s file',
+    fragment: { locale: 'custom/locale.json' }, ...EMBEDDED_GERMAN, files: { [SAME_ORIGIN_PROFILE]: profileFor('address') },
+    adopted: 'address', activeTag: null, fetched: [SAME_ORIGIN_PROFILE], label: 'Sprache ▶' },
   { name: 'an empty fragment key counts as no address', fragment: { locale: '' }, languages: ['de'], files: files('de-de'),
     adopted: 'de-de', activeTag: 'de-de', fetched: [tagFile('de-de')], label: 'Sprache ▶' },
 ];
@@ -152,6 +164,21 @@ test('the first file is asked for as the switch hooks in; start-up takes that an
     assert.equal(record.activeTag, 'de-de');
     await record.select('de-de');
     assert.deepEqual(fetched, [tagFile('de-de'), tagFile('de-de')]);
+  } finally {
+    window.close();
+  }
+});
+
+test('the embedded profile taken for its language is a copy, and choosing that language again fetches nothing', async () => {
+  const { window, fetched, record } = await openSwitch({ languages: ['en'], ...EMBEDDED_GERMAN, files: files('en-en') });
+  try {
+    assert.equal(await runLoad(window), 1);
+    await record.select('de-de');
+    assert.deepEqual(fetched, [tagFile('en-en')]);
+    assert.equal(record.activeTag, 'de-de');
+    const data = window.QUVO3D.locale.data;
+    assert.equal(JSON.stringify(data), JSON.stringify(window.QUVO3DlocaleJson));
+    assert.notEqual(data, window.QUVO3DlocaleJson, 'the fallback stays apart from the active profile');
   } finally {
     window.close();
   }

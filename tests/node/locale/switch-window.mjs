@@ -1,6 +1,6 @@
 // A jsdom window with the core locale module, the addon host and the language switch addon, whose outside world is
 // stubbed: the language files (by address), local storage, the browser's languages, the fragment
-// store and alerts. Used by the language switch tests.
+// store, alerts and the embedded profile with the tag of its file. Used by the language switch tests.
 import fs from 'node:fs';
 import path from 'node:path';
 import { REPO_DIR, loadBlocksInWindow } from '../../support/page.mjs';
@@ -28,7 +28,7 @@ export const EMBEDDED = profileFor('embedded');
 export const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 
 export async function openSwitch({
-  files = {}, stored, storageFails = false, languages = ['de-DE', 'de'], fragment = {}, embedded = EMBEDDED,
+  files = {}, stored, storageFails = false, languages = ['de-DE', 'de'], fragment = {}, embedded = EMBEDDED, embeddedTag,
   settings = { QUVO3D_defaultLocaleProfile: 'm1ni' }, body = MAIN_MENU, withHash = true, beforeAddon,
 } = {}) {
   const fetched = [];
@@ -52,6 +52,7 @@ export async function openSwitch({
       };
       Object.assign(window, settings);
       if (embedded) window.QUVO3DlocaleJson = embedded;
+      if (embeddedTag) window.QUVO3DlocaleJsonTag = embeddedTag;
       window.alerts = [];
       window.alert = (text) => window.alerts.push(text);
       window.warnings = [];

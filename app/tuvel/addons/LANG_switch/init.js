@@ -1,6 +1,7 @@
 // The language switch addon "LANG_switch". It decides at start which Locale profile the page shows
 // (a profile address in the fragment key `locale`, else the language chosen before, the browser's
-// languages, English, and last the German profile embedded in the page), adds a language entry to
+// languages, English, and last the German profile embedded in the page; a language whose file is
+// the embedded profile takes a copy of it instead of fetching it), adds a language entry to
 // the main menu, loads another language on request without reloading, and relabels the built page in
 // place (`QUVO3D.ui.refreshLocaleLabels`). It also provides the loader of the options panel's locale
 // address row (`QUVO3D.ui.loadLocaleFromUrl`).
@@ -125,9 +126,12 @@ function textSetting(name, fallback) {
   return typeof value === 'string' && value !== '' ? value : fallback;
 }
 
+function profileName() {
+  return textSetting('QUVO3D_defaultLocaleProfile', '3d-full');
+}
+
 function tagAddress(tag) {
-  return textSetting('QUVO3D_langSwitchPath', 'addons/LANG_switch') + '/' + tag + '/locale.' +
-    textSetting('QUVO3D_defaultLocaleProfile', '3d-full') + '.json';
+  return textSetting('QUVO3D_langSwitchPath', 'addons/LANG_switch') + '/' + tag + '/locale.' + profileName() + '.json';
 }
 
 // ---- the chosen language in local storage; a storage that cannot be used counts as empty ----
@@ -202,6 +206,20 @@ function fetchProfile(address) {
       return response.text();
     })
     .then(function (body) { return JSON.parse(body); });
+}
+
+// Whether the profile embedded in the page is the file of `tag` (the build's profile in the embedded
+// profile's language), which the page then need not fetch.
+function embeddedIsFileOf(tag) {
+  var embedded = window.QUVO3DlocaleJson;
+  return !!embedded && typeof tag === 'string' && window.QUVO3DlocaleJsonTag === tag && embedded.profile === profileName();
+}
+
+// A tag's profile: a copy of the embedded one when it is that tag's file (the active profile is
+// never the fallback object itself), else what `fetchFrom` fetches from the tag's address.
+function tagProfile(tag, fetchFrom) {
+  if (embeddedIsFileOf(tag)) return Promise.resolve(JSON.parse(JSON.stringify(window.QUVO3DlocaleJson)));
+  return fetchFrom(tagAddress(tag));
 }
 
 var escapedProfiles = new WeakSet();
@@ -440,13 +458,14 @@ function startFetch(address) {
   return startFetches[address];
 }
 
-// The address the start chain asks for first, or null when it asks for none.
+// The address the start chain asks for first, or null when it asks for none (its first file is
+// the embedded profile).
 function firstStartAddress() {
   var address = offeredBy(fragmentLocaleAddress, true);
   if (address) return address;
   for (var step = 0; step < START_STEPS.length; step++) {
     var tag = offeredBy(START_STEPS[step], true);
-    if (tag) return tagAddress(tag);
+    if (tag) return embeddedIsFileOf(tag) ? null : tagAddress(tag);
   }
   return null;
 }
@@ -501,7 +520,7 @@ function startLoader(callback) {
       return;
     }
     tried.push(tag);
-    startFetch(tagAddress(tag)).then(function (profile) { adopt(profile, tag); }, function () { tryFrom(step + 1); });
+    tagProfile(tag, startFetch).then(function (profile) { adopt(profile, tag); }, function () { tryFrom(step + 1); });
   })(0);
 }
 
@@ -526,7 +545,7 @@ function openMenu(anchor) {
 function select(tag) {
   if (!isSupported(tag)) return Promise.resolve();
   var record = registry[ADDON_NAME];
-  return fetchProfile(tagAddress(tag)).then(function (profile) {
+  return tagProfile(tag, fetchProfile).then(function (profile) {
     setProfile(profile);
     record.activeTag = tag;
     storeTag(tag);

@@ -1,6 +1,6 @@
 // The QR scan addon "scan_qr": opens a project from a QR code held in front of the device's camera,
 // such as the one the QR export shows on another screen. The import menu offers "QR-Code scannen"
-// once a camera was found; the scan view shows the camera full screen, analyses a frame every 150 ms
+// once a camera was found (it looks for one when the page's start-up has ended); the scan view shows the camera full screen, analyses a frame every 150 ms
 // with the jsQR library (inlined before this script, its global taken and removed) and opens the
 // first text it reads.
 //
@@ -201,7 +201,19 @@ function probeCamera() {
   }).catch(function () { return false; });
 }
 
-probeCamera().then(function (found) {
-  record.hasCamera = found;
-  record.status = 'ready';
+// Asking for the device list starts the web engine's media framework, which holds the page's
+// thread meanwhile (on a desktop's first start it scans its plugins, a few hundred milliseconds):
+// the probe runs in a task of its own once start-up has ended, after what start-up left waiting
+// (the frame that draws the layout, the first views' requests).
+function afterStartUp(fn) {
+  var startUp = window.QUVO3D && window.QUVO3D.startUp;
+  if (!startUp || typeof startUp.whenDone !== 'function') return fn();
+  startUp.whenDone(function () { window.setTimeout(fn, 0); });
+}
+
+afterStartUp(function () {
+  probeCamera().then(function (found) {
+    record.hasCamera = found;
+    record.status = 'ready';
+  });
 });
