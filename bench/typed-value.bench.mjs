@@ -1,14 +1,18 @@
-// A typed value as a user waits for it in Chromium: from the key pressed in an object's size field
-// to the end of the frame that draws the last of the objects the value changes (the object and
-// everything made from it), against the engine's own build of those objects, one after another on
-// the page's loaded engine module at the view's 96 segments. The page runs its engine addon in its
-// WebAssembly mode (views in the engine worker).
+// A typed value as a user waits for it, in Chromium and on the desktop: from the key pressed in an
+// object's size field to the end of the frame that draws the last of the objects the value changes
+// (the object and everything made from it), against the engine's own build of those objects, one
+// after another on the Chromium page's loaded engine module at the view's 96 segments. The page runs
+// its engine addon in its WebAssembly mode (views in the engine worker); the desktop program (its
+// test build, under Xvfb) in its mode with the geometry tool, typed into with xdotool, its page
+// noting keys and drawn meshes into its probe reports (tests/desktop/probe/probe.js).
 //
 // The cases: a cube's size; an operand's size of a subtraction (the operand and the subtraction
 // change); a text's height; the size of a grid's member (the member and the grid). Each field gets
-// a value typed digit by digit, each key a figure. The last lines give the median of the waits over
-// the engine's time of each case and over all, against the goal of the engine's time plus 50 ms.
+// a value typed digit by digit, each key a figure. The last lines give, for each side, the median of
+// the waits over the engine's time of each case and over all, against the goal of the engine's time
+// plus 50 ms.
 import { openBrowser } from '../tests/support/browser.mjs';
+import { DesktopUser, PROBE_PROGRAM, startDisplay, waitFor, xInput } from '../tests/support/desktop.mjs';
 import { medianOf } from './timing.mjs';
 import { engineBuildTime } from './engine-build-time.mjs';
 
@@ -84,45 +88,111 @@ function drawnAfterKey({ vids, key }) {
 const allShown = (count) => QUVO3D.threem.getObjectMap().size >= count && QUVO3D.async.viewQueue.inFlight.size === 0 &&
   QUVO3D.async.viewQueue.pending.size === 0;
 
-const session = await openBrowser();
-const figures = [];
-try {
-  const page = await session.newPage();
-  await page.addInitScript(recordDrawing);
-  await page.goto(session.url + 'index.html');
-  await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.startUp.isDone(), null, { timeout: 120000 });
-  await page.evaluate(`QUVO3D.project.open((${benchDocument})())`);
-  const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
-  await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
-  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
-  for (const { name, vid } of CASES) {
-    const vids = await page.evaluate(changedVids, vid);
-    const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
-    await row.locator('.head .title').click();
-    const field = row.locator('input[data-key^="size."]').first();
-    const waits = [];
-    for (const value of TYPED) {
-      await field.click();
-      await page.keyboard.press('Control+A');
-      for (const digit of value) {
-        await page.keyboard.press(digit);
-        const key = await page.evaluate(() => benchKeys[benchKeys.length - 1]);
-        const drawn = await page.waitForFunction(drawnAfterKey, { vids, key }, { timeout: 60000, polling: 'raf' });
-        waits.push((await drawn.jsonValue()) - key);
+const GOAL_MS = 50;
+
+async function chromiumSide() {
+  const figures = [];
+  let documentValue = null;
+  const session = await openBrowser();
+  try {
+    const page = await session.newPage();
+    await page.addInitScript(recordDrawing);
+    await page.goto(session.url + 'index.html');
+    await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.startUp.isDone(), null, { timeout: 120000 });
+    documentValue = await page.evaluate(`(${benchDocument})()`);
+    await page.evaluate((project) => QUVO3D.project.open(project), documentValue);
+    const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+    await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
+    await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
+    for (const { name, vid } of CASES) {
+      const vids = await page.evaluate(changedVids, vid);
+      const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
+      await row.locator('.head .title').click();
+      const field = row.locator('input[data-key^="size."]').first();
+      const waits = [];
+      for (const value of TYPED) {
+        await field.click();
+        await page.keyboard.press('Control+A');
+        for (const digit of value) {
+          await page.keyboard.press(digit);
+          const key = await page.evaluate(() => benchKeys[benchKeys.length - 1]);
+          const drawn = await page.waitForFunction(drawnAfterKey, { vids, key }, { timeout: 60000, polling: 'raf' });
+          waits.push((await drawn.jsonValue()) - key);
+        }
       }
+      await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
+      const engines = [];
+      for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
+      figures.push({ name, vid, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
     }
-    await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
-    const engines = [];
-    for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
-    figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
+  } finally {
+    await session.close();
   }
-} finally {
-  await session.close();
+  return { figures, documentValue };
 }
 
-for (const { name, vids, wait, keys, engine } of figures) {
-  console.log(`Chromium, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
-    `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= 50 ? 'within' : 'over'} the goal of 50 ms`);
+// The report of the desktop program's main page once `ready` accepts it.
+const mainPage = (user, ready, what) => waitFor(() => user.reports().find((report) => report.origin === 'ravik://localhost' &&
+  report.loaded && report.drawn && ready(report)), { interval: 20, timeout: 120000, what });
+
+// The same cases typed into the desktop program with the bench's document open, as a user types
+// them with the keyboard after a click in the field; the yardstick is the Chromium page's engine.
+async function desktopSide(documentValue, chromiumFigures) {
+  const figures = [];
+  const display = await startDisplay();
+  const user = new DesktopUser();
+  let program = null;
+  try {
+    const file = user.writeFile('werk.zarni', JSON.stringify(documentValue));
+    program = user.launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_EDIT_TIMES: '1' } });
+    const allVids = [...new Set(chromiumFigures.flatMap(({ vids }) => vids))];
+    await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows,
+      'the bench\'s document shown on the desktop');
+    const x = xInput(display.display);
+    const [mainWindow] = await x.windows();
+    const origin = await x.origin(mainWindow);
+    await x.focus(mainWindow);
+    for (const { name, vid, vids, engine } of chromiumFigures) {
+      const place = (which) => mainPage(user, (report) => report.view.places.rows[vid] && report.view.places.rows[vid][which],
+        `the ${which} of row ${vid}`).then((report) => report.view.places.rows[vid][which]);
+      await x.click(origin, await place('title'));
+      const field = await place('size');
+      const waits = [];
+      for (const value of TYPED) {
+        await x.click(origin, field);
+        await x.key('ctrl+a');
+        for (const digit of value) {
+          const keysOf = (report) => report.keys || [];
+          const before = keysOf(await mainPage(user, () => true, 'the page')).length;
+          await x.key(digit);
+          const pressed = await mainPage(user, (report) => keysOf(report).length > before, `the key ${digit}`);
+          const key = pressed.keys[pressed.keys.length - 1];
+          const drawn = await mainPage(user, (report) => vids.every((changed) => report.drawn.some((entry) => entry.vid === changed &&
+            entry.arrived > key && entry.drawn !== null)), `the drawing of ${vids.join(', ')}`);
+          const last = Math.max(...vids.map((changed) => drawn.drawn.find((entry) => entry.vid === changed && entry.arrived > key && entry.drawn !== null).drawn));
+          waits.push(last - key);
+        }
+      }
+      figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine });
+    }
+  } finally {
+    if (program) await program.stop();
+    await display.close();
+    user.remove();
+  }
+  return figures;
 }
-const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
-console.log(`Chromium: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= 50 ? 'within' : 'over'} the goal of 50 ms`);
+
+function report(side, figures) {
+  for (const { name, vids, wait, keys, engine } of figures) {
+    console.log(`${side}, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
+      `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+  }
+  const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
+  console.log(`${side}: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+}
+
+const chromium = await chromiumSide();
+const desktop = await desktopSide(chromium.documentValue, chromium.figures);
+report('Chromium', chromium.figures);
+report('desktop', desktop);
