@@ -46,25 +46,55 @@ const CASES = [
   { name: 'a grid\'s member', vid: 'benchMember' },
 ];
 
-// Notes every key and every mesh the 3D view receives, with the end of the frame that draws it.
+// Notes every key and every mesh the 3D view receives, with the end of the frame in which the view
+// first drew after it came: the view may keep a mesh for a later frame (a stream of arrivals is drawn
+// at a pace, the meshes of one edit together), so the frame after the arrival need not draw it. The
+// outlines the 2D editor paints count as drawn objects as well, with the end of the frame after the
+// paint.
 function recordDrawing() {
   window.benchKeys = [];
   window.benchDrawn = [];
   document.addEventListener('keydown', () => benchKeys.push(performance.now()), true);
   const watch = setInterval(() => {
     const view = window.QUVO3D && QUVO3D.threem;
-    if (!view || typeof view.addCSGObject !== 'function') return;
+    if (!view || typeof view.addCSGObject !== 'function' || typeof view.getRenderer !== 'function' || !view.getRenderer()) return;
     clearInterval(watch);
     const add = view.addCSGObject;
     view.addCSGObject = function (vid) {
-      const entry = { vid, arrived: performance.now(), drawn: null };
-      benchDrawn.push(entry);
-      requestAnimationFrame(() => {
-        const drawn = new MessageChannel();
-        drawn.port1.onmessage = () => { entry.drawn = performance.now(); };
-        drawn.port2.postMessage(null);
-      });
+      benchDrawn.push({ vid, arrived: performance.now(), drawn: null });
       return add.apply(this, arguments);
+    };
+    // A flat object's row opens the 2D editor over the 3D view, which then draws nothing: what the
+    // user sees of a typed text is its outline, painted when the editor's load brings it.
+    const outlines = QUVO3D.async.generateCAGs;
+    QUVO3D.async.generateCAGs = function (documentValue, vids, resolution, callback) {
+      const receive = typeof callback === 'function' ? callback : resolution;
+      const answered = function () {
+        const result = receive.apply(this, arguments);
+        const painted = vids.map((vid) => ({ vid, arrived: performance.now(), drawn: null }));
+        benchDrawn.push(...painted);
+        requestAnimationFrame(() => {
+          const drawn = new MessageChannel();
+          drawn.port1.onmessage = () => { painted.forEach((entry) => { entry.drawn = performance.now(); }); };
+          drawn.port2.postMessage(null);
+        });
+        return result;
+      };
+      return typeof callback === 'function' ? outlines.call(this, documentValue, vids, resolution, answered) : outlines.call(this, documentValue, vids, answered);
+    };
+    const renderer = view.getRenderer();
+    const render = renderer.render;
+    renderer.render = function () {
+      const begun = performance.now();
+      const waiting = benchDrawn.filter((entry) => entry.drawn === null && entry.arrived < begun);
+      // Taken once the browser has finished the frame's picture.
+      const drawn = new MessageChannel();
+      drawn.port1.onmessage = () => {
+        const end = performance.now();
+        waiting.forEach((entry) => { entry.drawn = end; });
+      };
+      drawn.port2.postMessage(null);
+      return render.apply(this, arguments);
     };
   }, 5);
 }
@@ -104,6 +134,8 @@ async function chromiumSide() {
     const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
     await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
     await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
+    // Typing begins once the view has drawn what it holds.
+    await page.waitForFunction(() => benchDrawn.every((entry) => entry.drawn !== null), null, { timeout: 120000, polling: 100 });
     for (const { name, vid } of CASES) {
       const vids = await page.evaluate(changedVids, vid);
       const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
@@ -146,17 +178,25 @@ async function desktopSide(documentValue, chromiumFigures) {
     const file = user.writeFile('werk.zarni', JSON.stringify(documentValue));
     program = user.launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_EDIT_TIMES: '1' } });
     const allVids = [...new Set(chromiumFigures.flatMap(({ vids }) => vids))];
-    await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows,
-      'the bench\'s document shown on the desktop');
+    await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows &&
+      report.drawn.every((entry) => entry.drawn !== null), 'the bench\'s document drawn on the desktop');
     const x = xInput(display.display);
     const [mainWindow] = await x.windows();
     const origin = await x.origin(mainWindow);
     await x.focus(mainWindow);
     for (const { name, vid, vids, engine } of chromiumFigures) {
-      const place = (which) => mainPage(user, (report) => report.view.places.rows[vid] && report.view.places.rows[vid][which],
-        `the ${which} of row ${vid}`).then((report) => report.view.places.rows[vid][which]);
-      await x.click(origin, await place('title'));
-      const field = await place('size');
+      const place = (which, timeout) => waitFor(() => {
+        const shown = user.reports().find((report) => report.origin === 'ravik://localhost' && report.loaded && report.view);
+        const row = shown && shown.view.places.rows && shown.view.places.rows[vid];
+        return row && row[which];
+      }, { interval: 20, timeout, what: `the ${which} of row ${vid}` });
+      // A click that comes while the list is busy may leave the row closed: the user clicks again.
+      let field = null;
+      for (let click = 0; click < 3 && !field; click++) {
+        await x.click(origin, await place('title', 60000));
+        field = await place('size', 5000).catch(() => null);
+      }
+      if (!field) throw new Error(`the row of ${vid} does not open`);
       const waits = [];
       for (const value of TYPED) {
         await x.click(origin, field);

@@ -259,20 +259,50 @@
       save();
     }, 1000);
   }
-  // Every mesh with the end of the frame that draws it (a message posted in a frame's callback is
-  // taken once that frame is drawn), written as each is drawn.
+  // Every mesh with the end of the frame in which the view first drew after it came (a message posted
+  // while a frame draws is taken once that frame is drawn), written as each is drawn.
   function noteDrawing(vid) {
-    var entry = { vid: vid, arrived: performance.now(), drawn: null };
     report.drawn = report.drawn || [];
-    report.drawn.push(entry);
-    requestAnimationFrame(function () {
+    report.drawn.push({ vid: vid, arrived: performance.now(), drawn: null });
+  }
+  // A flat object's row opens the 2D editor over the 3D view, which then draws nothing: the outlines
+  // the editor's loads bring count as drawn, with the end of the frame after their paint.
+  function watchOutlines(queue) {
+    var outlines = queue.generateCAGs;
+    queue.generateCAGs = function (documentValue, vids, resolution, callback) {
+      var receive = typeof callback === 'function' ? callback : resolution;
+      var answered = function () {
+        var result = receive.apply(this, arguments);
+        var painted = vids.map(function (vid) { return { vid: vid, arrived: performance.now(), drawn: null }; });
+        report.drawn = report.drawn || [];
+        Array.prototype.push.apply(report.drawn, painted);
+        requestAnimationFrame(function () {
+          var drawn = new MessageChannel();
+          drawn.port1.onmessage = function () {
+            painted.forEach(function (entry) { entry.drawn = performance.now(); });
+            save();
+          };
+          drawn.port2.postMessage(null);
+        });
+        return result;
+      };
+      return typeof callback === 'function' ? outlines.call(this, documentValue, vids, resolution, answered) : outlines.call(this, documentValue, vids, answered);
+    };
+  }
+  function watchDrawing(renderer) {
+    var render = renderer.render;
+    renderer.render = function () {
+      var begun = performance.now();
+      var waiting = (report.drawn || []).filter(function (entry) { return entry.drawn === null && entry.arrived < begun; });
       var drawn = new MessageChannel();
       drawn.port1.onmessage = function () {
-        entry.drawn = performance.now();
-        save();
+        var end = performance.now();
+        waiting.forEach(function (entry) { entry.drawn = end; });
+        if (waiting.length > 0) save();
       };
       drawn.port2.postMessage(null);
-    });
+      return render.apply(this, arguments);
+    };
   }
   document.addEventListener('keydown', function () {
     if (!editTimes()) return;
@@ -289,6 +319,15 @@
       if (editTimes()) noteDrawing(vid);
       return add.apply(this, arguments);
     };
+    if (editTimes()) {
+      var watchRenderer = setInterval(function () {
+        var renderer = typeof view.getRenderer === 'function' ? view.getRenderer() : null;
+        if (!renderer) return;
+        clearInterval(watchRenderer);
+        watchDrawing(renderer);
+        watchOutlines(window.QUVO3D.async);
+      }, 5);
+    }
     // Views that reached the 3D view before this poll had a turn (the page's thread may deliver many
     // in a row right after its start-up) are in its registry already: they count from now, the
     // first moment the page could show them.
