@@ -7,7 +7,8 @@
 // noting keys and drawn meshes into its probe reports (tests/desktop/probe/probe.js).
 //
 // The cases: a cube's size; an operand's size of a subtraction (the operand and the subtraction
-// change); a text's height; the size of a grid's member (the member and the grid). Each field gets
+// change); a text's height (its row opens the 2D editor over the 3D view, so what is drawn is the
+// editor's outline of it); the size of a grid's member (the member and the grid). Each field gets
 // a value typed digit by digit, each key a figure. The last lines give, for each side, the median of
 // the waits over the engine's time of each case and over all, against the goal of the engine's time
 // plus 50 ms.

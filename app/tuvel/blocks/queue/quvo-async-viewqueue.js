@@ -14,14 +14,14 @@
 // and a clearing forgets it. The requests that go out later share what the first ones prepared for
 // the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
 //
-// The views asked for with `requestView` in one turn of the page belong together: an edit asks for
-// its object and for everything built from it at once. Their results come back one by one, each in
-// a task of its own, and a frame drawn between them would cost the last one a second frame (on a
-// software renderer each takes a good part of a second) and show a new operand beside its old
-// boolean meanwhile. So while views of that turn are still owed, `holdsFrame (now)` tells the 3D
-// view to keep the ones that have arrived for its next frame, for at most TOGETHER_MS after they were
-// asked for: a slow boolean then lets the view show its quicker operands. Turns that follow one
-// another while a hold lasts keep its end, so quick typing cannot hold the view for longer.
+// The views asked for in one turn of the page belong together: an edit asks for its object and for
+// everything built from it at once. Their results come back one by one, each in a task of its own,
+// and a frame drawn between them would cost the last one a second frame (on a software renderer a
+// frame takes a tenth of a second and more) and show a new operand beside its old boolean
+// meanwhile. So while views of that turn are still owed, `holdsFrame (now)` tells the 3D view to
+// keep the ones that have arrived for its next frame, for at most TOGETHER_MS after they were asked
+// for: a slow boolean then lets the view show its quicker operands. Turns that follow one another
+// while a hold lasts keep its end, so quick typing cannot hold the view for longer.
 //
 // `watch (fn)` has fn told of what the queue owes: fn("asked") after views were asked for, fn("done")
 // after a view was answered, fn("cleared") after a clearing; `owes ()` says whether a view is owed.
@@ -173,7 +173,7 @@ asyncNs.requestViews = function (file, vids, resolution) {
   var segments = resolution || DEFAULT_RESOLUTION;
   vids.forEach(function (vid, index) {
     if (index < VIEWS_AT_ONCE) {
-      ask(file, vid, segments);
+      asyncNs.requestView(file, vid, segments);
       return;
     }
     viewQueue.pending.set(vid, { file: file, resolution: segments });

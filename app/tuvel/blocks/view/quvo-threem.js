@@ -26,9 +26,10 @@
 // includes the browser's handing of the picture to its compositor, which on a software renderer
 // can take longer than the drawing itself (and it may include tasks queued before, so the pause
 // is at most a second). A single result, an edit's, is drawn with the next frame; the results of
-// an edit that changes several objects are drawn together, in the frame after the last of them. The depth
-// offsets of a stream's meshes are applied once it has ended (they only decide coinciding faces,
-// and grouping thousands of meshes again for every frame of a stream would cost more than drawing).
+// an edit that changes several objects are drawn together, with the frame after the last of them
+// (for a bounded time, see quvo-async-viewqueue.js). The depth offsets of a stream's meshes are
+// applied once it has ended (they only decide coinciding faces, and grouping thousands of meshes
+// again for every frame of a stream would cost more than drawing).
 //
 // The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
 // parts are called through `_optional`, and the view works without them:
