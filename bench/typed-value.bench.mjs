@@ -1,14 +1,19 @@
-// A typed value as a user waits for it in Chromium: from the key pressed in an object's size field
-// to the end of the frame that draws the last of the objects the value changes (the object and
-// everything made from it), against the engine's own build of those objects, one after another on
-// the page's loaded engine module at the view's 96 segments. The page runs its engine addon in its
-// WebAssembly mode (views in the engine worker).
+// A typed value as a user waits for it, in Chromium and on the desktop: from the key pressed in an
+// object's size field to the end of the frame that draws the last of the objects the value changes
+// (the object and everything made from it), against the engine's own build of those objects, one
+// after another on the Chromium page's loaded engine module at the view's 96 segments. The page runs
+// its engine addon in its WebAssembly mode (views in the engine worker); the desktop program (its
+// test build, under Xvfb) in its mode with the geometry tool, typed into with xdotool, its page
+// noting keys and drawn meshes into its probe reports (tests/desktop/probe/probe.js).
 //
 // The cases: a cube's size; an operand's size of a subtraction (the operand and the subtraction
-// change); a text's height; the size of a grid's member (the member and the grid). Each field gets
-// a value typed digit by digit, each key a figure. The last lines give the median of the waits over
-// the engine's time of each case and over all, against the goal of the engine's time plus 50 ms.
+// change); a text's height (its row opens the 2D editor over the 3D view, so what is drawn is the
+// editor's outline of it); the size of a grid's member (the member and the grid). Each field gets
+// a value typed digit by digit, each key a figure. The last lines give, for each side, the median of
+// the waits over the engine's time of each case and over all, against the goal of the engine's time
+// plus 50 ms.
 import { openBrowser } from '../tests/support/browser.mjs';
+import { DesktopUser, PROBE_PROGRAM, startDisplay, waitFor, xInput } from '../tests/support/desktop.mjs';
 import { medianOf } from './timing.mjs';
 import { engineBuildTime } from './engine-build-time.mjs';
 
@@ -42,25 +47,55 @@ const CASES = [
   { name: 'a grid\'s member', vid: 'benchMember' },
 ];
 
-// Notes every key and every mesh the 3D view receives, with the end of the frame that draws it.
+// Notes every key and every mesh the 3D view receives, with the end of the frame in which the view
+// first drew after it came: the view may keep a mesh for a later frame (a stream of arrivals is drawn
+// at a pace, the meshes of one edit together), so the frame after the arrival need not draw it. The
+// outlines the 2D editor paints count as drawn objects as well, with the end of the frame after the
+// paint.
 function recordDrawing() {
   window.benchKeys = [];
   window.benchDrawn = [];
   document.addEventListener('keydown', () => benchKeys.push(performance.now()), true);
   const watch = setInterval(() => {
     const view = window.QUVO3D && QUVO3D.threem;
-    if (!view || typeof view.addCSGObject !== 'function') return;
+    if (!view || typeof view.addCSGObject !== 'function' || typeof view.getRenderer !== 'function' || !view.getRenderer()) return;
     clearInterval(watch);
     const add = view.addCSGObject;
     view.addCSGObject = function (vid) {
-      const entry = { vid, arrived: performance.now(), drawn: null };
-      benchDrawn.push(entry);
-      requestAnimationFrame(() => {
-        const drawn = new MessageChannel();
-        drawn.port1.onmessage = () => { entry.drawn = performance.now(); };
-        drawn.port2.postMessage(null);
-      });
+      benchDrawn.push({ vid, arrived: performance.now(), drawn: null });
       return add.apply(this, arguments);
+    };
+    // A flat object's row opens the 2D editor over the 3D view, which then draws nothing: what the
+    // user sees of a typed text is its outline, painted when the editor's load brings it.
+    const outlines = QUVO3D.async.generateCAGs;
+    QUVO3D.async.generateCAGs = function (documentValue, vids, resolution, callback) {
+      const receive = typeof callback === 'function' ? callback : resolution;
+      const answered = function () {
+        const result = receive.apply(this, arguments);
+        const painted = vids.map((vid) => ({ vid, arrived: performance.now(), drawn: null }));
+        benchDrawn.push(...painted);
+        requestAnimationFrame(() => {
+          const drawn = new MessageChannel();
+          drawn.port1.onmessage = () => { painted.forEach((entry) => { entry.drawn = performance.now(); }); };
+          drawn.port2.postMessage(null);
+        });
+        return result;
+      };
+      return typeof callback === 'function' ? outlines.call(this, documentValue, vids, resolution, answered) : outlines.call(this, documentValue, vids, answered);
+    };
+    const renderer = view.getRenderer();
+    const render = renderer.render;
+    renderer.render = function () {
+      const begun = performance.now();
+      const waiting = benchDrawn.filter((entry) => entry.drawn === null && entry.arrived < begun);
+      // Taken once the browser has finished the frame's picture.
+      const drawn = new MessageChannel();
+      drawn.port1.onmessage = () => {
+        const end = performance.now();
+        waiting.forEach((entry) => { entry.drawn = end; });
+      };
+      drawn.port2.postMessage(null);
+      return render.apply(this, arguments);
     };
   }, 5);
 }
@@ -84,45 +119,121 @@ function drawnAfterKey({ vids, key }) {
 const allShown = (count) => QUVO3D.threem.getObjectMap().size >= count && QUVO3D.async.viewQueue.inFlight.size === 0 &&
   QUVO3D.async.viewQueue.pending.size === 0;
 
-const session = await openBrowser();
-const figures = [];
-try {
-  const page = await session.newPage();
-  await page.addInitScript(recordDrawing);
-  await page.goto(session.url + 'index.html');
-  await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.startUp.isDone(), null, { timeout: 120000 });
-  await page.evaluate(`QUVO3D.project.open((${benchDocument})())`);
-  const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
-  await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
-  await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
-  for (const { name, vid } of CASES) {
-    const vids = await page.evaluate(changedVids, vid);
-    const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
-    await row.locator('.head .title').click();
-    const field = row.locator('input[data-key^="size."]').first();
-    const waits = [];
-    for (const value of TYPED) {
-      await field.click();
-      await page.keyboard.press('Control+A');
-      for (const digit of value) {
-        await page.keyboard.press(digit);
-        const key = await page.evaluate(() => benchKeys[benchKeys.length - 1]);
-        const drawn = await page.waitForFunction(drawnAfterKey, { vids, key }, { timeout: 60000, polling: 'raf' });
-        waits.push((await drawn.jsonValue()) - key);
+const GOAL_MS = 50;
+
+async function chromiumSide() {
+  const figures = [];
+  let documentValue = null;
+  const session = await openBrowser();
+  try {
+    const page = await session.newPage();
+    await page.addInitScript(recordDrawing);
+    await page.goto(session.url + 'index.html');
+    await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.startUp.isDone(), null, { timeout: 120000 });
+    documentValue = await page.evaluate(`(${benchDocument})()`);
+    await page.evaluate((project) => QUVO3D.project.open(project), documentValue);
+    const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
+    await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
+    await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
+    // Typing begins once the view has drawn what it holds.
+    await page.waitForFunction(() => benchDrawn.every((entry) => entry.drawn !== null), null, { timeout: 120000, polling: 100 });
+    for (const { name, vid } of CASES) {
+      const vids = await page.evaluate(changedVids, vid);
+      const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
+      await row.locator('.head .title').click();
+      const field = row.locator('input[data-key^="size."]').first();
+      const waits = [];
+      for (const value of TYPED) {
+        await field.click();
+        await page.keyboard.press('Control+A');
+        for (const digit of value) {
+          await page.keyboard.press(digit);
+          const key = await page.evaluate(() => benchKeys[benchKeys.length - 1]);
+          const drawn = await page.waitForFunction(drawnAfterKey, { vids, key }, { timeout: 60000, polling: 'raf' });
+          waits.push((await drawn.jsonValue()) - key);
+        }
       }
+      await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
+      const engines = [];
+      for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
+      figures.push({ name, vid, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
     }
-    await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
-    const engines = [];
-    for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
-    figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
+  } finally {
+    await session.close();
   }
-} finally {
-  await session.close();
+  return { figures, documentValue };
 }
 
-for (const { name, vids, wait, keys, engine } of figures) {
-  console.log(`Chromium, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
-    `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= 50 ? 'within' : 'over'} the goal of 50 ms`);
+// The report of the desktop program's main page once `ready` accepts it.
+const mainPage = (user, ready, what) => waitFor(() => user.reports().find((report) => report.origin === 'ravik://localhost' &&
+  report.loaded && report.drawn && ready(report)), { interval: 20, timeout: 120000, what });
+
+// The same cases typed into the desktop program with the bench's document open, as a user types
+// them with the keyboard after a click in the field; the yardstick is the Chromium page's engine.
+async function desktopSide(documentValue, chromiumFigures) {
+  const figures = [];
+  const display = await startDisplay();
+  const user = new DesktopUser();
+  let program = null;
+  try {
+    const file = user.writeFile('werk.zarni', JSON.stringify(documentValue));
+    program = user.launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_EDIT_TIMES: '1' } });
+    const allVids = [...new Set(chromiumFigures.flatMap(({ vids }) => vids))];
+    await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows &&
+      report.drawn.every((entry) => entry.drawn !== null), 'the bench\'s document drawn on the desktop');
+    const x = xInput(display.display);
+    const [mainWindow] = await x.windows();
+    const origin = await x.origin(mainWindow);
+    await x.focus(mainWindow);
+    for (const { name, vid, vids, engine } of chromiumFigures) {
+      const place = (which, timeout) => waitFor(() => {
+        const shown = user.reports().find((report) => report.origin === 'ravik://localhost' && report.loaded && report.view);
+        const row = shown && shown.view.places.rows && shown.view.places.rows[vid];
+        return row && row[which];
+      }, { interval: 20, timeout, what: `the ${which} of row ${vid}` });
+      // A click that comes while the list is busy may leave the row closed: the user clicks again.
+      let field = null;
+      for (let click = 0; click < 3 && !field; click++) {
+        await x.click(origin, await place('title', 60000));
+        field = await place('size', 5000).catch(() => null);
+      }
+      if (!field) throw new Error(`the row of ${vid} does not open`);
+      const waits = [];
+      for (const value of TYPED) {
+        await x.click(origin, field);
+        await x.key('ctrl+a');
+        for (const digit of value) {
+          const keysOf = (report) => report.keys || [];
+          const before = keysOf(await mainPage(user, () => true, 'the page')).length;
+          await x.key(digit);
+          const pressed = await mainPage(user, (report) => keysOf(report).length > before, `the key ${digit}`);
+          const key = pressed.keys[pressed.keys.length - 1];
+          const drawn = await mainPage(user, (report) => vids.every((changed) => report.drawn.some((entry) => entry.vid === changed &&
+            entry.arrived > key && entry.drawn !== null)), `the drawing of ${vids.join(', ')}`);
+          const last = Math.max(...vids.map((changed) => drawn.drawn.find((entry) => entry.vid === changed && entry.arrived > key && entry.drawn !== null).drawn));
+          waits.push(last - key);
+        }
+      }
+      figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine });
+    }
+  } finally {
+    if (program) await program.stop();
+    await display.close();
+    user.remove();
+  }
+  return figures;
 }
-const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
-console.log(`Chromium: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= 50 ? 'within' : 'over'} the goal of 50 ms`);
+
+function report(side, figures) {
+  for (const { name, vids, wait, keys, engine } of figures) {
+    console.log(`${side}, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
+      `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+  }
+  const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
+  console.log(`${side}: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+}
+
+const chromium = await chromiumSide();
+const desktop = await desktopSide(chromium.documentValue, chromium.figures);
+report('Chromium', chromium.figures);
+report('desktop', desktop);

@@ -16,7 +16,10 @@
 // loaded it keeps the open document, the object count and name of the project remembered in local
 // storage (neither where QUVO_probeNoDocument is set), the screen places of the controls the desktop tests
 // click, the entries of the drop-down that shows and the control that has the keyboard's focus in
-// the report. Its user has chosen German as the program's language.
+// the report. Its user has chosen German as the program's language. With QUVO_PROBE_EDIT_TIMES set
+// (probe_main.cpp sets `QUVO_probeEditTimes`), for the benchmark of typed values, it also notes every
+// key pressed and every mesh the 3D view receives with the end of the frame that draws it, and
+// keeps the screen places of each row's head and first size field in the report.
 (function () {
   'use strict';
   var bridge = window.__RAVIK__;
@@ -29,6 +32,10 @@
     // No storage: the page starts in the machine's language.
   }
   var cache = { baseDir: bridge.path.BaseDirectory.Cache };
+  // Set by a script that runs after this one.
+  function editTimes() {
+    return window.QUVO_probeEditTimes === true;
+  }
   var report = { origin: location.origin, events: [], calls: {}, errors: [], alerts: [], busyNotices: [], notices: [], fullscreenChanges: 0, loaded: false };
   var file = 'probe-' + Date.now().toString(36) + '-' + Math.random().toString(36).slice(2) + '.json';
   var writing = Promise.resolve();
@@ -146,6 +153,15 @@
     var row = newest ? '#elementList .item[data-vid="' + String(newest.vid).replace(/["\\]/g, '') + '"] ' : null;
     places.newRowTitle = row ? firstPlace(document.querySelectorAll(row + '.head .title')) : null;
     places.newSizeX = row ? firstPlace(document.querySelectorAll(row + '[data-key="size.x"].obj-input, ' + row + '[data-key="size.x"].input')) : null;
+    if (editTimes()) {
+      places.rows = {};
+      Array.prototype.forEach.call(document.querySelectorAll('#elementList > .item[data-vid]'), function (item) {
+        places.rows[item.getAttribute('data-vid')] = {
+          title: placeOf(item.querySelector('.head .title')),
+          size: firstPlace(item.querySelectorAll('input[data-key^="size."]')),
+        };
+      });
+    }
     // The control that has the focus, as a keyboard user sees it: the field that holds the caret,
     // the row it belongs to, and the ring drawn around it.
     var active = document.activeElement;
@@ -243,6 +259,56 @@
       save();
     }, 1000);
   }
+  // Every mesh with the end of the frame in which the view first drew after it came (a message posted
+  // while a frame draws is taken once that frame is drawn), written as each is drawn.
+  function noteDrawing(vid) {
+    report.drawn = report.drawn || [];
+    report.drawn.push({ vid: vid, arrived: performance.now(), drawn: null });
+  }
+  // A flat object's row opens the 2D editor over the 3D view, which then draws nothing: the outlines
+  // the editor's loads bring count as drawn, with the end of the frame after their paint.
+  function watchOutlines(queue) {
+    var outlines = queue.generateCAGs;
+    queue.generateCAGs = function (documentValue, vids, resolution, callback) {
+      var receive = typeof callback === 'function' ? callback : resolution;
+      var answered = function () {
+        var result = receive.apply(this, arguments);
+        var painted = vids.map(function (vid) { return { vid: vid, arrived: performance.now(), drawn: null }; });
+        report.drawn = report.drawn || [];
+        Array.prototype.push.apply(report.drawn, painted);
+        requestAnimationFrame(function () {
+          var drawn = new MessageChannel();
+          drawn.port1.onmessage = function () {
+            painted.forEach(function (entry) { entry.drawn = performance.now(); });
+            save();
+          };
+          drawn.port2.postMessage(null);
+        });
+        return result;
+      };
+      return typeof callback === 'function' ? outlines.call(this, documentValue, vids, resolution, answered) : outlines.call(this, documentValue, vids, answered);
+    };
+  }
+  function watchDrawing(renderer) {
+    var render = renderer.render;
+    renderer.render = function () {
+      var begun = performance.now();
+      var waiting = (report.drawn || []).filter(function (entry) { return entry.drawn === null && entry.arrived < begun; });
+      var drawn = new MessageChannel();
+      drawn.port1.onmessage = function () {
+        var end = performance.now();
+        waiting.forEach(function (entry) { entry.drawn = end; });
+        if (waiting.length > 0) save();
+      };
+      drawn.port2.postMessage(null);
+      return render.apply(this, arguments);
+    };
+  }
+  document.addEventListener('keydown', function () {
+    if (!editTimes()) return;
+    report.keys = report.keys || [];
+    report.keys.push(performance.now());
+  }, true);
   var watchView = setInterval(function () {
     var view = window.QUVO3D && window.QUVO3D.threem;
     if (!view || typeof view.addCSGObject !== 'function') return;
@@ -250,8 +316,18 @@
     var add = view.addCSGObject;
     view.addCSGObject = function (vid) {
       noteView(vid);
+      if (editTimes()) noteDrawing(vid);
       return add.apply(this, arguments);
     };
+    if (editTimes()) {
+      var watchRenderer = setInterval(function () {
+        var renderer = typeof view.getRenderer === 'function' ? view.getRenderer() : null;
+        if (!renderer) return;
+        clearInterval(watchRenderer);
+        watchDrawing(renderer);
+        watchOutlines(window.QUVO3D.async);
+      }, 5);
+    }
     // Views that reached the 3D view before this poll had a turn (the page's thread may deliver many
     // in a row right after its start-up) are in its registry already: they count from now, the
     // first moment the page could show them.

@@ -1,7 +1,8 @@
 // The program as the desktop tests run it: the same start-up, with the probe script (probe.js) added
 // to every page. A test that must know that only closing the window stored an edit sets
 // QUVO_PROBE_AUTOSAVE_MS, the remembered project's autosave interval in its pages, to a long time;
-// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS (see probe.js); one that measures
+// one that answers the page's own dialogs sets QUVO_PROBE_DIALOGS and the benchmark of typed values
+// QUVO_PROBE_EDIT_TIMES (see probe.js); one that measures
 // a large project sets QUVO_PROBE_NO_FRAMES, and the page draws no frame, and QUVO_PROBE_NO_DOCUMENT,
 // and the probe keeps no copy of the project in its reports. One that needs a
 // remembered project that cannot be read sets QUVO_PROBE_SPOIL_REMEMBERED: before the page's own
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     scripts.push_back(autosave);
   }
   if (std::getenv("QUVO_PROBE_DIALOGS")) scripts.push_back("window.QUVO_probeDialogs = true;");
+  // The benchmark of typed values wants every key and every drawn mesh (QUVO_PROBE_EDIT_TIMES).
+  if (std::getenv("QUVO_PROBE_EDIT_TIMES")) scripts.push_back("window.QUVO_probeEditTimes = true;");
   // Frames of thousands of meshes on the software renderer take most of a second each; a test of
   // what the program holds for a large project turns them off (QUVO_PROBE_NO_FRAMES).
   if (std::getenv("QUVO_PROBE_NO_FRAMES")) scripts.push_back("window.requestAnimationFrame = function () { return 0; };");

@@ -445,3 +445,42 @@ test('the views of a large document go out over several tasks, owed meanwhile, r
   await page.run();
   assert.deepEqual(page.posts.filter((post) => !sent.has(post.message.vid)), [], 'a clearing forgets the views that had not gone out');
 });
+
+test('views asked for in one turn hold the view\'s next frame until the last is answered, and not for long', async (t) => {
+  const page = await openQueue(t);
+  const doc = page.open({ objects: [cube('a'), cube('b', 2), cube('c', 3)] });
+  const queue = page.Q.async.viewQueue;
+  const now = () => page.window.performance.now();
+  const endTurn = () => Promise.resolve();
+
+  page.Q.async.requestView(doc, 'a');
+  page.Q.async.requestView(doc, 'b');
+  const turnEnded = now();
+  assert.equal(queue.holdsFrame(now()), true, 'both are owed');
+  assert.equal(queue.holdsFrame(turnEnded + 250), false, 'for 250 ms at most');
+  await page.run();
+  assert.equal(queue.holdsFrame(now()), false, 'both are answered');
+
+  await endTurn();
+  page.Q.async.requestView(doc, 'c');
+  assert.equal(queue.holdsFrame(now()), false, 'a view asked for alone is drawn as it comes');
+  await page.run();
+
+  // Quick typing: each turn asks again while the first hold lasts, and keeps its end.
+  await endTurn();
+  const first = now();
+  page.Q.async.requestView(doc, 'a');
+  page.Q.async.requestView(doc, 'b');
+  const firstEnded = now();
+  for (let turn = 0; turn < 3; turn++) {
+    for (const pause = now() + 30; now() < pause;);
+    await endTurn();
+    page.Q.async.requestView(doc, 'a');
+    page.Q.async.requestView(doc, 'b');
+  }
+  assert.equal(queue.holdsFrame(first + 249), true);
+  assert.equal(queue.holdsFrame(firstEnded + 250), false, 'the later turns, 90 ms on, do not hold the view longer');
+
+  queue.clear();
+  assert.equal(queue.holdsFrame(now()), false, 'a clearing ends the hold');
+});

@@ -14,6 +14,15 @@
 // and a clearing forgets it. The requests that go out later share what the first ones prepared for
 // the document (`QUVO3D.turnMemo.hold`), as requests of one task do.
 //
+// The views asked for in one turn of the page belong together: an edit asks for its object and for
+// everything built from it at once. Their results come back one by one, each in a task of its own,
+// and a frame drawn between them would cost the last one a second frame (on a software renderer a
+// frame takes a tenth of a second and more) and show a new operand beside its old boolean
+// meanwhile. So while views of that turn are still owed, `holdsFrame (now)` tells the 3D view to
+// keep the ones that have arrived for its next frame, for at most TOGETHER_MS after they were asked
+// for: a slow boolean then lets the view show its quicker operands. Turns that follow one another
+// while a hold lasts keep its end, so quick typing cannot hold the view for longer.
+//
 // `watch (fn)` has fn told of what the queue owes: fn("asked") after views were asked for, fn("done")
 // after a view was answered, fn("cleared") after a clearing; `owes ()` says whether a view is owed,
 // `owes (vid)` whether that object's is.
@@ -24,6 +33,7 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 var DEFAULT_RESOLUTION = 32;
 var VIEWS_AT_ONCE = 500;
 var SLICE_MS = 40;
+var TOGETHER_MS = 250;
 
 var viewQueue = {
   inFlight: new Set(),
@@ -46,6 +56,32 @@ viewQueue.watch = function (fn) {
 viewQueue.owes = function (vid) {
   if (arguments.length > 0) return viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid);
   return viewQueue.inFlight.size > 0 || viewQueue.pending.size > 0;
+};
+
+function owesView(vid) {
+  return viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid);
+}
+
+// The views asked for in the newest turn that asked for any: {vids, until, open (the turn goes on)}.
+var together = null;
+
+function askedTogether(vid) {
+  if (together && together.open) {
+    together.vids.push(vid);
+    return;
+  }
+  var now = performance.now();
+  var holding = together !== null && now < together.until && together.vids.some(owesView);
+  var turn = { vids: [vid], until: holding ? together.until : now + TOGETHER_MS, open: true };
+  together = turn;
+  Promise.resolve().then(function () { turn.open = false; });
+}
+
+viewQueue.holdsFrame = function (now) {
+  if (together === null || together.vids.length < 2) return false;
+  if (now < together.until && together.vids.some(owesView)) return true;
+  if (!together.open) together = null;
+  return false;
 };
 
 function dispatch(vid, file, resolution) {
@@ -97,6 +133,7 @@ function endLater() {
 
 viewQueue.clear = function () {
   endLater();
+  together = null;
   viewQueue.pending.clear();
   viewQueue.stall.forEach(function (timer) { clearTimeout(timer); });
   viewQueue.stall.clear();
@@ -107,10 +144,14 @@ viewQueue.clear = function () {
 
 asyncNs.viewQueue = viewQueue;
 
-asyncNs.requestView = function (file, vid, resolution) {
-  var segments = resolution || DEFAULT_RESOLUTION;
-  if (viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid)) viewQueue.pending.set(vid, { file: file, resolution: segments });
+function ask(file, vid, segments) {
+  if (owesView(vid)) viewQueue.pending.set(vid, { file: file, resolution: segments });
   else dispatch(vid, file, segments);
+}
+
+asyncNs.requestView = function (file, vid, resolution) {
+  askedTogether(vid);
+  ask(file, vid, resolution || DEFAULT_RESOLUTION);
   tell('asked');
 };
 

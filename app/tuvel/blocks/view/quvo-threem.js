@@ -25,9 +25,11 @@
 // goes to taking in the meshes. A frame's time runs from its start until the page's next task: it
 // includes the browser's handing of the picture to its compositor, which on a software renderer
 // can take longer than the drawing itself (and it may include tasks queued before, so the pause
-// is at most a second). A single result, an edit's, is drawn with the next frame. The depth
-// offsets of a stream's meshes are applied once it has ended (they only decide coinciding faces,
-// and grouping thousands of meshes again for every frame of a stream would cost more than drawing).
+// is at most a second). A single result, an edit's, is drawn with the next frame; the results of
+// an edit that changes several objects are drawn together, with the frame after the last of them
+// (for a bounded time, see quvo-async-viewqueue.js). The depth offsets of a stream's meshes are
+// applied once it has ended (they only decide coinciding faces, and grouping thousands of meshes
+// again for every frame of a stream would cost more than drawing).
 //
 // The drag-move overlay (`_dragMove`, the block that follows this one) and the view's own optional
 // parts are called through `_optional`, and the view works without them:
@@ -212,12 +214,19 @@ function waitingForStream(time) {
   return (loop.arrivals > 0 || loop.depthWaits) && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore;
 }
 
+// Meshes asked for together (an edit's object and what is built from it) are drawn in one frame,
+// as long as the view queue holds them for the rest (quvo-async-viewqueue.js).
+function waitingForTogether(time) {
+  var queue = QUVO3D.async && QUVO3D.async.viewQueue;
+  return loop.arrivals > 0 && !!queue && typeof queue.holdsFrame === 'function' && queue.holdsFrame(time);
+}
+
 // The controls' "change" (damping included) comes back here through `requestRender`.
 function frame() {
   loop.frameRequested = false;
   if (view.paused) return;
   var begun = window.performance.now();
-  if (waitingForStream(begun)) {
+  if (waitingForStream(begun) || waitingForTogether(begun)) {
     askForFrame();
     return;
   }
