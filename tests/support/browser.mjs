@@ -7,10 +7,12 @@ import { startServer } from '../../tools/serve.mjs';
 import { PAGE_DIR } from './page.mjs';
 
 export const CHROMIUM_PATH = process.env.QUVO_CHROMIUM || '/usr/bin/chromium';
+// The 3D view asks for a smoothed (multisampled) canvas, which SwiftShader draws at four samples a
+// pixel: a quarter of a browser test's processor time, and no test reads the smoothing of edges.
 const CHROMIUM_ARGS = [
   '--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
   '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync',
+  '--disable-sync', '--webgl-antialiasing-mode=none', '--webgl-msaa-sample-count=0',
 ];
 
 // Page start-up turns the camera about the model unless the fragment says otherwise, and a turning
