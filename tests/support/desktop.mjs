@@ -204,8 +204,9 @@ export async function restartShowsTheCube({ user, launch, display }, name) {
 }
 
 // What a desktop test starts with: a display, a user of its own and `launch`, which starts a program
-// for that user; the test's end stops every launched program, closes the display and removes the
-// user's folder.
+// for that user, its camera standing still once the page has started (a turning view would keep the
+// software renderer busy for the whole test); the test's end stops every launched program, closes
+// the display and removes the user's folder.
 export async function desktopSession(t) {
   const display = await startDisplay();
   const user = new DesktopUser();
@@ -215,10 +216,10 @@ export async function desktopSession(t) {
     await display.close();
     user.remove();
   });
-  const launch = (...args) => {
-    const program = user.launch(...args);
-    running.push(program);
-    return program;
+  const launch = (program, args, options = {}) => {
+    const launched = user.launch(program, args, { ...options, env: { QUVO_PROBE_STILL_CAMERA: '1', ...options.env } });
+    running.push(launched);
+    return launched;
   };
   return { display, user, launch };
 }

@@ -57,6 +57,17 @@ int main(int argc, char** argv) {
   // Frames of thousands of meshes on the software renderer take most of a second each; a test of
   // what the program holds for a large project turns them off (QUVO_PROBE_NO_FRAMES).
   if (std::getenv("QUVO_PROBE_NO_FRAMES")) scripts.push_back("window.requestAnimationFrame = function () { return 0; };");
+  // A turning camera draws every frame, a core's worth of the software renderer for the whole of a
+  // test: a test's page stops the turning once start-up has ended (it begins it), silently, as a
+  // click on the view does (QUVO_PROBE_STILL_CAMERA).
+  if (std::getenv("QUVO_PROBE_STILL_CAMERA")) {
+    scripts.push_back(
+        "(function () { var giveUpAt = Date.now() + 120000; (function stopOnceStarted() {"
+        " var quvo = window.QUVO3D; var startUp = quvo && quvo.startUp;"
+        " if (startUp && typeof startUp.whenDone === 'function') startUp.whenDone(function () {"
+        " if (quvo.threem && typeof quvo.threem.stopCameraAutoRotate === 'function') quvo.threem.stopCameraAutoRotate(); });"
+        " else if (Date.now() < giveUpAt) setTimeout(stopOnceStarted, 10); })(); })();");
+  }
   // The probe's own copies of the project would count as the program's memory (QUVO_PROBE_NO_DOCUMENT).
   if (std::getenv("QUVO_PROBE_NO_DOCUMENT")) scripts.push_back("window.QUVO_probeNoDocument = true;");
   if (std::getenv("QUVO_PROBE_SPOIL_REMEMBERED")) {
