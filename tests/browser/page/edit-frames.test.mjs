@@ -38,9 +38,11 @@ function watchEdits() {
     return draw.apply(this, arguments);
   };
   window.arrivals = [];
+  window.lastDelivery = null;
   const add = view.addCSGObject;
   view.addCSGObject = function (vid) {
     arrivals.push({ vid, draws: window.draws });
+    window.lastDelivery = [...arguments];
     return add.apply(this, arguments);
   };
   const worker = QUVO3Daddons.CSG_maniquvoinapp.worker;
@@ -130,4 +132,40 @@ test('a boolean that takes long lets the view draw its operand meanwhile', async
   const shown = await page.evaluate(() => [...QUVO3D.threem.getObjectMap().keys()].sort());
   assert.deepEqual(shown, ['cut', 'hole', 'kept', 'member', 'pattern']);
   assert.ok(await page.evaluate(() => draws > arrivals.find((entry) => entry.vid === 'cut').draws), 'the boolean is drawn when it comes');
+});
+
+// A frame that drew a stream of meshes holds the next ones back for twice its time; once the view
+// queue owes nothing, that pause is over: a mesh that comes right after a stream (the first edit
+// after a project opened) is drawn with the next frame. Frames are made slow, as on a software
+// renderer, so that the pause would span many frames.
+test('a mesh that comes right after a stream is drawn with the next frame', async () => {
+  const page = await openProject();
+  await page.evaluate(() => QUVO3D.async.requestView(QUVO3D.tabs.tab1.file, 'kept', 32));
+  await page.waitForFunction(() => lastDelivery !== null && !QUVO3D.async.viewQueue.owes(), null, { timeout: 60000 });
+  const framesUntilDrawn = await page.evaluate(async () => {
+    const view = QUVO3D.threem;
+    const renderer = view.getRenderer();
+    const draw = renderer.render;
+    renderer.render = function () {
+      const until = performance.now() + 300;
+      while (performance.now() < until);
+      return draw.apply(this, arguments);
+    };
+    const [, meshes, opacity] = lastDelivery;
+    for (let i = 0; i < 12; i++) view.addCSGObject('kept', meshes, opacity);
+    const drawnBefore = draws;
+    while (draws === drawnBefore) await frames(1);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const streamDrawn = draws;
+    view.addCSGObject('kept', meshes, opacity);
+    let count = 0;
+    while (draws === streamDrawn && count < 200) {
+      await frames(1);
+      count++;
+    }
+    renderer.render = draw;
+    return count;
+  });
+  assert.equal(await page.evaluate(() => QUVO3D.async.viewQueue.owes()), false);
+  assert.ok(framesUntilDrawn <= 2, `drawn ${framesUntilDrawn} frames after it came`);
 });

@@ -21,7 +21,7 @@
 //
 // While meshes stream in (a project of thousands of objects opening), frames come at the pace of
 // their own cost: once a frame has drawn a stream of arrivals, the next one waits until twice that
-// frame's time has passed, so that drawing takes at most a third of the page's thread and the rest
+// frame's time has passed, as long as the view queue still owes views, so that drawing takes at most a third of the page's thread and the rest
 // goes to taking in the meshes. A frame's time runs from its start until the page's next task: it
 // includes the browser's handing of the picture to its compositor, which on a software renderer
 // can take longer than the drawing itself (and it may include tasks queued before, so the pause
@@ -210,8 +210,17 @@ function askForFrame() {
   window.requestAnimationFrame(frame);
 }
 
+// A stream goes on while the view queue owes views. Once it owes none, what has arrived (the
+// stream's last meshes, or an edit's right after a stream) is drawn with the next frame instead of
+// waiting out the pause of a stream that has ended.
+function streamGoesOn() {
+  var queue = QUVO3D.async && QUVO3D.async.viewQueue;
+  return !queue || typeof queue.owes !== 'function' || queue.owes();
+}
+
 function waitingForStream(time) {
-  return (loop.arrivals > 0 || loop.depthWaits) && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore;
+  return (loop.arrivals > 0 || loop.depthWaits) && loop.drawnArrivals >= STREAM_ARRIVALS && time < loop.notBefore &&
+    streamGoesOn();
 }
 
 // Meshes asked for together (an edit's object and what is built from it) are drawn in one frame,
