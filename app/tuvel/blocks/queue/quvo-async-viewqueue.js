@@ -54,7 +54,7 @@ viewQueue.watch = function (fn) {
 };
 
 viewQueue.owes = function (vid) {
-  if (arguments.length > 0) return viewQueue.inFlight.has(vid) || viewQueue.pending.has(vid);
+  if (arguments.length > 0) return owesView(vid);
   return viewQueue.inFlight.size > 0 || viewQueue.pending.size > 0;
 };
 
