@@ -19,10 +19,12 @@ function(add_js_tests folder label)
       LABELS ${label}
       TIMEOUT 600
       ENVIRONMENT "QUVO_PAGE_DIR=${PAGE_DIR};QUVO_TEST_OUTPUT=${TEST_OUTPUT_DIR};QUVO_BUILD_DIR=${CMAKE_BINARY_DIR}")
-    # A browser or a desktop program runs several busy processes (renderer, GPU emulation, workers,
-    # the geometry tool): such a test takes two of ctest's job slots, so that fewer of them share
-    # the machine and none starves.
-    if(NOT label STREQUAL "node")
+    # A desktop program runs several busy processes (its web engine, the geometry tool and its
+    # resident engine, the display) and its tests wait on native windows: such a test takes two of
+    # ctest's job slots, so that fewer of them share the machine and none starves. A browser test
+    # waits for most of its time (its view draws only on demand), so two of them share two cores
+    # well: a third less time than one after the other.
+    if(label STREQUAL "desktop")
       set_tests_properties(${label}/${name} PROPERTIES PROCESSORS 2)
     endif()
   endforeach()
