@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import { openBrowser } from '../../support/browser.mjs';
 import { testOutputPath } from '../../support/page.mjs';
 import { objectOf, projectOf, openProject, openMenuEntry, rowVids, collectAlerts, waitFor, MENU_BUTTON, ENTRY } from './menu-page.mjs';
+import { dropOnView } from '../../support/drop.mjs';
 
 const MOST_OBJECTS = 50000;
 const MOST_MB = 128;
@@ -78,18 +79,7 @@ test('a dropped project over the bound is refused with a notice, and the open pr
   const page = await openProject(session, OLD_PROJECT);
   await waitFor(async () => (await rowVids(page)).length === 2, 'the old rows');
   await markOpenProject(page);
-  const box = await page.locator('#three-container').boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.move(x, y);
-  await page.evaluate(({ text, x, y }) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([text], 'viele.zarni'));
-    const target = document.elementFromPoint(x, y);
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }));
-    }
-  }, { text: overBoundText(), x, y });
+  await dropOnView(page, [{ name: 'viele.zarni', text: overBoundText() }]);
   await page.waitForFunction(() => /viele\.zarni/.test((document.getElementById('quvo-notice-box') || {}).textContent || ''));
   assert.match(await page.textContent('#quvo-notice-box'),
     new RegExp(`„viele\\.zarni“ wurde nicht importiert \\(zu groß zum Öffnen: ${MOST_OBJECTS + 1} Objekte, ZARNI3D öffnet höchstens ${MOST_OBJECTS}\\)`));

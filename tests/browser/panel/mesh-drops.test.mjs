@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { openBrowser, waitForStart } from '../../support/browser.mjs';
 import { objectOf, projectOf, row } from './panel-page.mjs';
 import { openLanguageList, shownTexts } from '../locale/switch-page.mjs';
+import { dropOnView } from '../../support/drop.mjs';
 
 let session;
 let page;
@@ -43,23 +44,6 @@ function asciiStl(facets) {
 const quadFloor = asciiStl([CUBE_FACES[0], ...CUBE_FACES.slice(1).flatMap(halves)]);
 const noFloor = asciiStl(CUBE_FACES.slice(1).flatMap(halves));
 
-// Moves the pointer over the middle of the 3D view and drops the files there, the events going to
-// the element under the pointer at its position, as the browser hands a drop over.
-async function dropOnView(files) {
-  const box = await page.locator('#three-container').boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  await page.mouse.move(x, y);
-  await page.evaluate(({ list, x, y }) => {
-    const transfer = new DataTransfer();
-    for (const file of list) transfer.items.add(new File([file.text], file.name));
-    const target = document.elementFromPoint(x, y);
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer }));
-    }
-  }, { list: files, x, y });
-}
-
 const vidNamed = (name) => page.evaluate((wanted) => (QUVO3D.tabs.tab1.file.objects.find((o) => o.name === wanted) || {}).vid, name);
 const notice = () => page.evaluate(() => (document.getElementById('quvo-notice-box') || {}).textContent || '');
 const buildMark = (vid) => row(page, vid).evaluate((item) => ({ kind: item.dataset.build || null, text: (item.querySelector(':scope > .build-mark') || {}).textContent || '' }));
@@ -80,7 +64,7 @@ const viewFacts = (vid) => page.evaluate((id) => {
 }, vid);
 
 test('a four-cornered facet\'s STL shows as its cube; one the engine cannot use says why', async () => {
-  await dropOnView([{ name: 'viereck.stl', text: quadFloor }, { name: 'offen.stl', text: noFloor }]);
+  await dropOnView(page, [{ name: 'viereck.stl', text: quadFloor }, { name: 'offen.stl', text: noFloor }]);
   await page.waitForFunction(() => QUVO3D.tabs.tab1.file.objects.length === 3);
   const quad = await vidNamed('viereck.stl');
   const open = await vidNamed('offen.stl');
@@ -107,7 +91,7 @@ test('a drawing of filled paths without a closepath shows their area; one of str
   const menu = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><path d="M3 6h18v2H3M3 11h18v2H3M3 16h18v2H3"/></svg>';
   const strokes = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="currentColor">' +
     '<path d="M3 6h18M3 12h18M3 18h18"/><polyline points="3,3 12,9 21,3"/></svg>';
-  await dropOnView([{ name: 'menu.svg', text: menu }, { name: 'striche.svg', text: strokes }]);
+  await dropOnView(page, [{ name: 'menu.svg', text: menu }, { name: 'striche.svg', text: strokes }]);
   await page.waitForFunction(() => QUVO3D.tabs.tab1.file.objects.some((o) => o.name === 'menu.svg'));
   const vid = await vidNamed('menu.svg');
   await page.evaluate((id) => {
@@ -136,7 +120,7 @@ test('with English chosen, the engine\'s reason for an STL it cannot use is Engl
   const list = await openLanguageList(page);
   await page.locator('#wydropdown li').nth(list.findIndex((text) => text.endsWith('English'))).click();
   await shownTexts(page, 'en-en');
-  await dropOnView([{ name: 'open.stl', text: noFloor }]);
+  await dropOnView(page, [{ name: 'open.stl', text: noFloor }]);
   await page.waitForFunction(() => QUVO3D.tabs.tab1.file.objects.some((o) => o.name === 'open.stl'));
   const open = await vidNamed('open.stl');
   await page.waitForFunction((id) => {
