@@ -8,7 +8,9 @@ import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { PROBE_PROGRAM, desktopSession, mainPageReport } from '../support/desktop.mjs';
+import { PROBE_PROGRAM, desktopSession } from '../support/desktop.mjs';
+
+const COMING = 'Das Modell wird geladen …';
 
 // Answers nothing until the file named by QUVO_STANDIN_GO exists, then says it is not usable.
 const STAND_IN_TOOL = `#!/bin/sh
@@ -36,10 +38,14 @@ test('before the engine has answered, the window shows the layout with the sign 
 });
 
 async function showsTheLayoutEarly(user, display) {
-  const shown = await mainPageReport(user, 1, () => true, 'the page with its layout');
-  assert.equal(typeof shown.layoutPainted, 'number', 'the layout was drawn');
+  // The page reports the drawn layout and the sign each as it comes; a ready engine ends the wait at
+  // once, so that the failure says so.
+  const shown = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 1 &&
+    ((r.layoutPainted !== undefined && r.busyNotices.includes(COMING)) || r.engineReady !== undefined),
+  'the drawn layout with the sign');
   assert.equal(shown.engineReady, undefined);
-  assert.ok(shown.busyNotices.includes('Das Modell wird geladen …'), `the sign shows: ${JSON.stringify(shown.busyNotices)}`);
+  assert.equal(typeof shown.layoutPainted, 'number', 'the layout was drawn');
+  assert.ok(shown.busyNotices.includes(COMING), `the sign shows: ${JSON.stringify(shown.busyNotices)}`);
 
   const picture = path.join(user.root, 'early.png');
   await display.screenshot(picture);

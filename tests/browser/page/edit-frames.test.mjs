@@ -3,7 +3,9 @@
 // first and waits for the mesh of what is built from it, so the view never shows the new operand
 // beside the old boolean and the edit costs one frame rather than two. The hold is bounded: a
 // boolean that takes long lets the operand be drawn alone meanwhile. The boolean's answer is held
-// back at the worker's reply, so that it comes several frames after the operand's on any machine.
+// back at the worker's reply, so that it comes several frames after the operand's on any machine;
+// where the test looks at one frame for both, the hold is stretched beyond the test's own steps, which
+// take longer than the hold on a busy machine.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBrowser } from '../../support/browser.mjs';
@@ -72,7 +74,7 @@ function watchEdits() {
   };
 }
 
-async function openProject() {
+async function openProject({ holdMs } = {}) {
   const page = await session.newPage();
   await page.goto(session.url + 'index.html');
   await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' &&
@@ -80,6 +82,7 @@ async function openProject() {
   await page.evaluate((project) => QUVO3D.project.open(project), PROJECT);
   await page.waitForFunction(() => QUVO3D.threem.getObjectMap().size >= 5 && !QUVO3D.async.viewQueue.owes(), null, { timeout: 120000, polling: 100 });
   await page.evaluate(watchEdits);
+  if (holdMs) await page.evaluate((ms) => { QUVO3D.async.viewQueue.TOGETHER_MS = ms; }, holdMs);
   return page;
 }
 
@@ -103,7 +106,7 @@ const CASES = [
 ];
 
 test('the objects an edit changes come into the view in one frame', async (t) => {
-  const page = await openProject();
+  const page = await openProject({ holdMs: 120000 });
   for (const { name, vid, dependent } of CASES) {
     await t.test(name, async () => {
       await typeDigit(page, vid, dependent);

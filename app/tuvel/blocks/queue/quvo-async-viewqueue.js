@@ -19,7 +19,7 @@
 // and a frame drawn between them would cost the last one a second frame (on a software renderer a
 // frame takes a tenth of a second and more) and show a new operand beside its old boolean
 // meanwhile. So while views of that turn are still owed, `holdsFrame (now)` tells the 3D view to
-// keep the ones that have arrived for its next frame, for at most TOGETHER_MS after they were asked
+// keep the ones that have arrived for its next frame, for at most `TOGETHER_MS` after they were asked
 // for: a slow boolean then lets the view show its quicker operands. Turns that follow one another
 // while a hold lasts keep its end, so quick typing cannot hold the view for longer.
 //
@@ -33,13 +33,13 @@ var asyncNs = (QUVO3D.async = QUVO3D.async || {});
 var DEFAULT_RESOLUTION = 32;
 var VIEWS_AT_ONCE = 500;
 var SLICE_MS = 40;
-var TOGETHER_MS = 250;
 
 var viewQueue = {
   inFlight: new Set(),
   pending: new Map(),
   stall: new Map(),
   STALL_MS: 15000,
+  TOGETHER_MS: 250,
   generation: 0,
 };
 
@@ -72,7 +72,7 @@ function askedTogether(vid) {
   }
   var now = performance.now();
   var holding = together !== null && now < together.until && together.vids.some(owesView);
-  var turn = { vids: [vid], until: holding ? together.until : now + TOGETHER_MS, open: true };
+  var turn = { vids: [vid], until: holding ? together.until : now + viewQueue.TOGETHER_MS, open: true };
   together = turn;
   Promise.resolve().then(function () { turn.open = false; });
 }
