@@ -44,10 +44,11 @@ function descendantsOf(roots, table) {
   return found;
 }
 
-// The pid of the process that holds the socket of the inode.
-function holderOf(inode) {
+// The pid of a process that holds the socket of the inode and is `wanted`.
+function holderOf(inode, wanted) {
   const link = `socket:[${inode}]`;
   for (const pid of numberedEntries('/proc')) {
+    if (!wanted(pid)) continue;
     for (const fd of numberedEntries(`/proc/${pid}/fd`)) {
       try {
         if (fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === link) return pid;
@@ -83,10 +84,15 @@ export function watchProgramMemory(program, intervalMs = 500) {
   let peak = { bytes: 0, processes: 0, byName: {} };
   const sample = () => {
     const table = parents();
+    // The tool that starts a server binds its name before it forks the server, so for a moment the
+    // name's holder is that tool (one of the program's own) or the fork between them: the server is
+    // looked for again until it is the holder.
+    const own = descendantsOf([program], table);
+    const server = (pid) => pid !== null && table.has(pid) && !own.has(pid);
     for (const { inode } of residentEngineSockets(program)) {
-      if (!servers.has(inode)) servers.set(inode, holderOf(inode));
+      if (!server(servers.get(inode) ?? null)) servers.set(inode, holderOf(inode, (pid) => !own.has(pid)));
     }
-    const roots = [program, ...[...servers.values()].filter((pid) => pid !== null && table.has(pid))];
+    const roots = [program, ...[...servers.values()].filter(server)];
     const processes = descendantsOf(roots, table);
     const byName = {};
     let bytes = 0;
