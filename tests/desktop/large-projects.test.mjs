@@ -1,11 +1,11 @@
 // The desktop program with projects that are large or slow to build, as a user opens them: a
 // generated project of 5,000 cubes opens and shows every cube while the program and everything it
 // started (the web engine's processes, the geometry tool and its resident engine) hold at most twice
-// the memory they hold for 100 cubes. The goal is one and a half times; the figures lie at 1.4-1.8
+// the memory they hold for 100 cubes. The goal is one and a half times; the figures lie at 1.3-1.4
 // times (bench/project-memory.bench.mjs gives them; no frame is drawn, see
-// tests/support/program-memory.mjs), as the processes' shares of the libraries they map depend on
-// what else runs on the machine, and most of what 5,000 objects add in the web process is the rows
-// of the object list. A project handed over at start that is built twice over (each second request
+// tests/support/program-memory.mjs), and move with the processes' shares of the libraries they map,
+// which depend on what else runs on the machine, and with how far the resident engine's workers have
+// warmed up; most of what 5,000 objects add in the web process is the rows of the object list. A project handed over at start that is built twice over (each second request
 // holding the whole document's text until its run) passes the bound. And when the resident engine's
 // server, or its workers, are killed while they build a slow object, the object's view still
 // arrives, and nothing tells of a failure.

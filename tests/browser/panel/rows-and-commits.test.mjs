@@ -224,7 +224,7 @@ test('the eye hides an object: the stored visibility, the closed eye and the mes
   await row(page, 'vidC').locator('.head .visibility-icon').click();
   assert.equal((await storedObject(page, 'vidC')).visible, false);
   assert.equal(await row(page, 'vidC').locator('.visibility-icon').getAttribute('data-visible'), 'false');
-  assert.equal(await row(page, 'vidC').locator('.visibility-icon svg path').count(), 0, 'the eye is closed');
+  assert.equal(await row(page, 'vidC').locator('.visibility-icon .icon-mark').getAttribute('data-icon'), 'eyeShut', 'the eye is closed');
   assert.equal(await page.evaluate(() => QUVO3D.threem.getObject('vidC').visible), false);
   await row(page, 'vidC').locator('.head .type-icon').click();
   assert.equal((await storedObject(page, 'vidC')).visible, true, 'the type icon toggles through the eye');

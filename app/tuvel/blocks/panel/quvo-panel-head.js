@@ -2,7 +2,8 @@
 // type icon) and the pencil that opens the name field. The eye's hidden checkbox is an ordinary
 // value field of the key "visible", so hiding commits like any other edit; the icon then follows
 // the stored state. `toggledisplay` with a value instead of an element returns the eye's markup for
-// that state, which the reference pickers show too.
+// that state, which the reference pickers show too: a mark (quvo-iconmarks.js), as the eye stands in
+// every row.
 //
 // The heads' clicks reach one listener of the list (`initHeadClicks`), not a handler attribute per
 // part: a list of tens of thousands of rows is cloned from a few parsed heads, and every handler
@@ -17,9 +18,13 @@ var object = QUVO3D.panel.object;
 var EYE_OUTLINE = '<path d="M1 12s4-8 11-8 11 8 11 8-4 8-11 8-11-8-11-8z"></path>';
 var EYE_PUPIL = '<circle cx="12" cy="12" r="3"></circle>';
 
-function eyeMarkup(visible) {
+function eyeDrawing(visible) {
   return '<svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2">' +
     (visible ? EYE_OUTLINE : '') + EYE_PUPIL + '</svg>';
+}
+
+function eyeMarkup(visible) {
+  return QUVO3D.iconMark(visible ? 'eyeOpen' : 'eyeShut', eyeDrawing(visible));
 }
 
 function isShownValue(value) {
@@ -40,10 +45,10 @@ object.toggledisplay = function (target, vid) {
   var visible = found ? found.item.visible !== false : !shown;
   icon.setAttribute('data-visible', String(visible));
   icon.setAttribute('aria-pressed', String(visible));
-  var svg = icon.querySelector('svg');
+  var mark = icon.querySelector('.icon-mark');
   var markup = eyeMarkup(visible);
-  if (svg) {
-    svg.outerHTML = markup;
+  if (mark) {
+    mark.outerHTML = markup;
   } else {
     icon.insertAdjacentHTML('afterbegin', markup);
   }

@@ -120,8 +120,8 @@ function setVisibility(scope, vid, visible) {
   if (!eye) return;
   eye.setAttribute('data-visible', String(visible));
   eye.setAttribute('aria-pressed', String(visible));
-  var svg = eye.querySelector('svg');
-  if (svg) svg.outerHTML = object.toggledisplay(visible);
+  var mark = eye.querySelector('.icon-mark');
+  if (mark) mark.outerHTML = object.toggledisplay(visible);
   var checkbox = eye.querySelector('input[type="checkbox"]');
   if (checkbox) {
     checkbox.checked = visible;

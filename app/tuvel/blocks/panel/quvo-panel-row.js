@@ -303,7 +303,7 @@ function head(item) {
       object.toggledisplay(visible) +
       '<input type="checkbox" id="togg" style="display:none;" data-key="visible" data-vid="' + esc(item.vid) + '"' +
       ' data-value="' + visible + '"' + (visible ? ' checked' : '') + '></div>' +
-    '<div class="type-icon" role="button" tabindex="-1" aria-label="' + esc(object.getTypeLabel(item.type) + ': ' + shownLabel) + '">' + QUVO3D.icon(item.type) + '</div>' +
+    '<div class="type-icon" role="button" tabindex="-1" aria-label="' + esc(object.getTypeLabel(item.type) + ': ' + shownLabel) + '">' + QUVO3D.iconMark(item.type) + '</div>' +
     '<div class="title" title="' + esc(name) + '">' + esc(name) + '</div>' +
     '<div class="edit-icon" role="button" tabindex="-1" aria-label="' + esc(text('rows.rename', 'Umbenennen')) + '">✎</div>' +
     '<div class="color-icon" role="button" tabindex="-1" aria-label="' + esc(text('rows.colour', 'Farbe')) + '" data-color="' + chip.member + '" style="background:' + background + ';"></div>' +
