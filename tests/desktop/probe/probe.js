@@ -224,8 +224,11 @@
   report.timeOrigin = performance.timeOrigin;
   report.views = {};
   report.firstScript = performance.now();
-  // When the page's layout was first drawn: the end of the first frame after start-up put it into
-  // the mount element (a message posted in a frame's callback is taken once that frame is drawn).
+  // When the page's layout was first drawn: the web engine's own record of its first contentful
+  // paint, the layout's frame (nothing before the layout has content to paint). Where the engine
+  // keeps no such record, the end of the first frame after start-up put the layout into the mount
+  // element (a message posted in a frame's callback is taken once that frame is drawn; it may also
+  // wait behind the start-up's own work, which follows the same frame).
   var layoutWatch = new MutationObserver(function () {
     if (!document.querySelector('#app[data-quvo3d-tab] > .app')) return;
     layoutWatch.disconnect();
@@ -233,7 +236,8 @@
     requestAnimationFrame(function () {
       var drawn = new MessageChannel();
       drawn.port1.onmessage = function () {
-        report.layoutPainted = performance.now();
+        var paint = performance.getEntriesByName('first-contentful-paint')[0];
+        report.layoutPainted = paint && paint.startTime >= report.layoutBuilt ? paint.startTime : performance.now();
         save();
       };
       drawn.port2.postMessage(null);
