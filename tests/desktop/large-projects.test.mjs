@@ -75,7 +75,11 @@ test('the view of a slow object arrives although the resident engine\'s server o
     const file = user.writeFile(`gewinde-${starts}.zarni`, JSON.stringify(project));
     const program = launch(PROBE_PROGRAM, [file], { display: display.display });
     await mainPageReport(user, starts, () => true, 'the page');
-    await waitFor(() => buildUnderWay(program.child.pid), { interval: 20, what: 'the build of the slow object' });
+    // A view that comes without a run of the tool was built on another road; the failure says so.
+    const viewOf = () => user.reports().find((r) => r.loaded && r.starts === starts && r.views && 'bolt' in r.views);
+    await waitFor(() => buildUnderWay(program.child.pid) || viewOf(), { interval: 20, what: 'the build of the slow object' });
+    const early = viewOf();
+    assert.ok(!early, early && `the view came without a run of the geometry tool: ${JSON.stringify({ engineReady: early.engineReady, errors: early.errors, notices: early.notices })}`);
     const engine = await waitFor(() => residentEngine(program.child.pid), { what: 'the resident engine' });
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.ok(!user.reports().some((r) => r.starts === starts && r.views && 'bolt' in r.views), 'the build still runs');
