@@ -227,10 +227,15 @@ class Server {
 
   // Hands waiting connections to free workers, starting workers while there are fewer than the
   // bound. From the first probe on, the server keeps all of them, each warmed up: a worker that
-  // was ended is replaced at once.
+  // was ended is replaced at once. A free worker that cannot take a connection has died before its
+  // end was seen (killed beside one that computed the request now sent again): it is ended, and
+  // the connection goes to the next free or a fresh worker. Only when as many hand-overs failed in
+  // a row as there may be workers is the tool's connection closed, and the tool answers the
+  // request itself.
   void dispatch() {
     while (keep_all_workers_ && workers_.size() < worker_count() && start_worker(true)) {
     }
+    std::size_t refused = 0;
     while (!waiting_.empty()) {
       auto free = std::find_if(workers_.begin(), workers_.end(), [](const Worker& w) { return !w.busy(); });
       if (free == workers_.end()) {
@@ -238,14 +243,18 @@ class Server {
         free = workers_.end() - 1;
       }
       const int connection = waiting_.front();
-      waiting_.pop_front();
       if (worker::hand_over(free->control, connection)) {
+        waiting_.pop_front();
         free->connection = connection;
-      } else {
-        // The tool's connection is closed, and it answers the request itself.
+        refused = 0;
+        continue;
+      }
+      free->ending = true;
+      sweep_ended_workers();
+      if (++refused >= worker_count()) {
+        waiting_.pop_front();
         ::close(connection);
-        free->ending = true;
-        sweep_ended_workers();
+        refused = 0;
       }
     }
   }
