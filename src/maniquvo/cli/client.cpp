@@ -2,10 +2,12 @@
 // name itself before it forks the server, so of tools that race only one gets the name, and the
 // others connect and wait in the listening socket's backlog until the server takes them. A
 // connection that ends before its answer is whole (the server or the worker computing the request
-// died, killed or crashed) is tried once more, on the same server's fresh worker or on a fresh
+// died, killed or crashed) is tried again, on the same server's fresh worker or on a fresh
 // server: that takes a moment, where running the request in this process would load and compile
 // the engine anew, and a server killed with many requests under way would have all their tools do
-// so at once. Only when the second attempt breaks too does the tool run the request itself. The
+// so at once. All of a server's workers may die together, and a request sent again may reach one
+// that is dying before the server has seen its end, so it is tried again once for each worker a
+// server keeps; only when all these attempts break does the tool run the request itself. The
 // server is forked without exec (this process has not loaded JavaScriptCore, so it is still
 // single-threaded; the server loads the engine half itself) and detached at once: a second fork after setsid, so it is no child of anyone
 // who waits, the root as its folder, and /dev/null on its standard streams, so the pipes of the
@@ -155,7 +157,9 @@ std::optional<ToolOutcome> ask_resident_engine(const std::filesystem::path& tool
   if (!name) return std::nullopt;
   bool broken = false;
   auto outcome = ask_once(*name, files, parent, request, broken);
-  if (!outcome && broken) outcome = ask_once(*name, files, parent, request, broken);
+  for (unsigned resent = 0; !outcome && broken && resent < worker_count(); ++resent) {
+    outcome = ask_once(*name, files, parent, request, broken);
+  }
   return outcome;
 }
 
