@@ -5,8 +5,9 @@
 // times (bench/project-memory.bench.mjs gives them; no frame is drawn, see
 // tests/support/program-memory.mjs), and move with the processes' shares of the libraries they map,
 // which depend on what else runs on the machine, and with how far the resident engine's workers have
-// warmed up; most of what 5,000 objects add in the web process is the rows of the object list. A project handed over at start that is built twice over (each second request
-// holding the whole document's text until its run) passes the bound. And when the resident engine's
+// warmed up; most of what 5,000 objects add in the web process is the rows of the object list. A
+// project handed over at start that is built twice over (each second request holding the whole
+// document's text until its run) passes the bound. And when the resident engine's
 // server, or its workers, are killed while they build a slow object, the object's view still
 // arrives, and nothing tells of a failure.
 import { test } from 'node:test';
