@@ -35,6 +35,12 @@
 //                                                FILE.js, wrapped like a core block; only between
 //                                                the addon markers, for addon code that loads and
 //                                                is tested apart from the addon's init.js
+//   <script … data-after-layout></script>      any script above, written inert (type "text/plain",
+//                                                the attribute kept): the page's start-up runs it
+//                                                after the frame that draws the layout
+//                                                (blocks/startup/quvo-heldscripts.js), for code the
+//                                                first frame does not need and the page's parse
+//                                                would otherwise pay for before anything shows
 // A block is found by its id in whichever folder below blocks/ holds it; two files of one name in
 // different folders are a fault. The build fails with a message naming the fault when an id or a
 // marker is missing or doubled, a referenced file is missing, a block file is not used, an addon or addon file stands outside the
@@ -155,7 +161,11 @@ export function assemblePage({ srcDir, modulesDir, generatedDir }) {
       if (seenIds.has(id)) throw new PageAssemblyError(`element id "${id}" occurs twice in the page skeleton`);
       seenIds.add(id);
     }
-    const open = `<${tag}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon|addon-file)(="[^"]*")?(?=\s|$)/g, '')}>`;
+    if ('data-after-layout' in attributes && (tag !== 'script' || 'type' in attributes)) {
+      throw new PageAssemblyError(`only a script without a type can wait for the layout ("${id || attributeText.trim()}")`);
+    }
+    const inert = 'data-after-layout' in attributes ? ' type="text/plain"' : '';
+    const open = `<${tag}${inert}${attributeText.replace(/\s+data-(block|lib|lib-exports|parts|style|addon|addon-file)(="[^"]*")?(?=\s|$)/g, '')}>`;
     const close = `</${tag}>`;
     let body;
 

@@ -152,6 +152,61 @@ test('the page boots into the full layout without console errors and the engine 
   await page.context().close();
 });
 
+// The libraries and the addon held in the page (written inert) must not cost the first frame, and
+// must all be there, once, for what follows it: the views, the panel, the QR scan's menu entry.
+test('held scripts run once after the layout is drawn, before the views; the page source keeps them held', async () => {
+  const page = await session.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  await page.addInitScript(() => {
+    // window.opentype is the element of that id until the library runs.
+    const heldGlobals = () => [typeof (window.opentype || {}).parse, typeof window.polygonClipping, typeof (window.QUVO3Daddons || {}).scan_qr];
+    const watch = new MutationObserver(() => {
+      if (!document.querySelector('#app > .app')) return;
+      watch.disconnect();
+      window.atLayout = heldGlobals();
+      requestAnimationFrame(() => { window.atLayoutFrame = heldGlobals(); });
+    });
+    watch.observe(document, { childList: true, subtree: true });
+    document.addEventListener('DOMContentLoaded', () => {
+      const view = QUVO3D.threem;
+      let kept = view.initialize;
+      Object.defineProperty(view, 'initialize', {
+        configurable: true,
+        get: () => kept && function () { window.atViews = heldGlobals(); return kept.apply(this, arguments); },
+        set: (fn) => { kept = fn; },
+      });
+    });
+  });
+  await page.goto(session.url + 'index.html');
+  await waitForStart(page);
+  const seen = await page.evaluate(() => {
+    const held = [...document.querySelectorAll('script[data-after-layout]')];
+    const copies = held.map((script) => [...document.scripts].filter((other) => other !== script && other.text === script.text).length);
+    return {
+      atLayout: window.atLayout,
+      atLayoutFrame: window.atLayoutFrame,
+      atViews: window.atViews,
+      held: held.map((script) => [script.id, script.type]),
+      copies,
+      copyIds: [...document.scripts].filter((script) => !script.hasAttribute('data-after-layout') && held.some((h) => h.text === script.text)).map((script) => script.id),
+      inSource: ['polygon-clipping', 'opentype', 'jsqr', 'scan-qr-frame'].map((id) => QUVO3D_HTML_SOURCE.includes(`<script type="text/plain" id="${id}" data-after-layout="">`)),
+      qrEntry: typeof QUVO3Daddons.scan_qr.decode,
+    };
+  });
+  assert.deepEqual(seen.atLayout, ['undefined', 'undefined', 'undefined'], 'nothing held has run when the layout goes in');
+  assert.deepEqual(seen.atLayoutFrame, ['undefined', 'undefined', 'undefined'], 'nor in the frame that draws it');
+  assert.deepEqual(seen.atViews, ['function', 'object', 'object'], 'all have run before the views are made');
+  assert.deepEqual(seen.held, [['polygon-clipping', 'text/plain'], ['opentype', 'text/plain'], ['jsqr', 'text/plain'],
+    ['scan-qr-frame', 'text/plain'], ['', 'text/plain']]);
+  assert.deepEqual(seen.copies, [1, 1, 1, 1, 1], 'each held script ran once');
+  assert.deepEqual(seen.copyIds, ['', '', '', '', ''], 'the running copies carry no id of their own');
+  assert.deepEqual(seen.inSource, [true, true, true, true], 'the page source, and so the HTML export, keeps them held');
+  assert.equal(seen.qrEntry, 'function');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('after a normal boot the template\'s visible objects reach the 3D view through the engine, each as one mesh in the scene', async () => {
   const page = await startPage();
   // The engine worker builds the template's objects one after another; under a busy machine that

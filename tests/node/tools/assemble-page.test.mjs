@@ -135,6 +135,20 @@ test('a part that no block file holds comes from the folder of generated blocks,
   assert.deepEqual([...context.order], ['main', 'a', 3]);
 });
 
+test('writes a script that waits for the layout inert, its marker kept, and refuses the marker elsewhere', () => {
+  const { srcDir, modulesDir } = fixture({
+    skeleton: `<body><script id="lib" data-after-layout data-lib="pkg/lib.js"></script><script id="now" data-block></script>
+${START}<script data-after-layout data-addon="ONE"></script>${END}</body>`,
+    blocks: { now: 'self.ran = 1;' },
+    addons: { 'ONE/init.js': 'self.ran = 2;' },
+    libs: { 'pkg/lib.js': 'self.ran = 3;' },
+  });
+  const { page } = assemblePage({ srcDir, modulesDir });
+  const tags = [...page.matchAll(/<script[^>]*>/g)].map((match) => match[0]);
+  assert.deepEqual(tags, ['<script type="text/plain" id="lib" data-after-layout>', '<script id="now">', '<script type="text/plain" data-after-layout>']);
+  assert.match(page, /data-after-layout>\nself\.ran = 3;<\/script>/, 'the held text is inlined as any other');
+});
+
 test('writes index.html and the addons\' other files, not their inlined scripts', () => {
   const { root, srcDir, modulesDir } = fixture({
     skeleton: `${START}<script data-addon="ONE"></script>${END}`,
@@ -176,6 +190,8 @@ const FAULTS = [
   { name: 'block file in a subsystem folder named nowhere', skeleton: `${START}${END}`, blocks: { 'panel/stray': '1;' }, message: /blocks\/panel\/stray\.js is not named/ },
   { name: 'one block name in two folders', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { 'ui/a': '1;', 'panel/a': '2;' }, message: /a\.js stands in two folders/ },
   { name: 'script end inside a block', skeleton: `<script id="a" data-block></script>${START}${END}`, blocks: { a: 'var s = "</SCRIPT>";' }, message: /"a" contains "<\/script"/ },
+  { name: 'a style sheet that waits for the layout', skeleton: `<style id="s" data-after-layout data-style></style>${START}${END}`, styles: { s: 'a{}' }, message: /only a script without a type can wait for the layout \("s"\)/ },
+  { name: 'a typed script that waits for the layout', skeleton: `<script id="j" type="module" data-after-layout data-block></script>${START}${END}`, blocks: { j: '1;' }, message: /only a script without a type can wait for the layout \("j"\)/ },
   { name: 'style end inside a style sheet', skeleton: `<style id="s" data-style></style>${START}${END}`, styles: { s: 'a{} </style>' }, message: /"s" contains "<\/style"/ },
   { name: 'part file missing', skeleton: `<script id="a" data-block data-parts="gone"></script>${START}${END}`, blocks: { a: '1;' }, message: /part "gone" of "a".*missing/ },
   { name: 'part used twice', skeleton: `<script id="a" data-block data-parts="p"></script><script id="b" data-block data-parts="p"></script>${START}${END}`, blocks: { a: '1;', b: '1;', p: '1;' }, message: /blocks\/p\.js is used twice/ },

@@ -7,10 +7,11 @@
 // The layout is drawn before the rest is built: making the 3D view (its WebGL context), the panel
 // and the menus holds the page's thread for a good part of a second on a slow machine, and the
 // window would stay blank meanwhile. So the layout goes in with the sign that the model is coming
-// (quvo-modelcoming.js) in the page's theme, and the rest follows in the task after the frame that draws it (or after
-// FRAME_WAIT_MS, for a page that draws no frames while it is hidden). `QUVO3D.startUp.whenDone(fn)`
-// runs fn once all of start-up has run (at once when it has) and `isDone()` says whether it has, so
-// that an addon that asks for views meanwhile has their meshes go to a 3D view that exists.
+// (quvo-modelcoming.js) in the page's theme, and the rest follows in the task after the frame that
+// draws it (or after FRAME_WAIT_MS, for a page that draws no frames while it is hidden), the page's
+// held scripts (quvo-heldscripts.js) first. `QUVO3D.startUp.whenDone(fn)` runs fn once all of
+// start-up has run (at once when it has) and `isDone()` says whether it has, so that an addon that
+// asks for views meanwhile has their meshes go to a 3D view that exists.
 //
 // The layout and the start-document holder are called through the namespace, so addons that wrap
 // them take part. Collaborators are called only when present, so the page starts with whatever
@@ -124,6 +125,7 @@ function start(container, delivered) {
   call('QUVO3D.ui.initTheme');
   call('QUVO3D.modelComing.show', documentValue);
   afterNextFrame(function () {
+    QUVO3D.heldScripts.run();
     buildViews(container, ctx, documentValue);
     endStartUp();
   });
@@ -160,6 +162,7 @@ QUVO3D.init = function (containerId) {
   var container = document.getElementById(containerId);
   if (!container) {
     console.error('Container not found:', containerId);
+    QUVO3D.heldScripts.run();
     return;
   }
   var preview = previewMode();
@@ -168,6 +171,7 @@ QUVO3D.init = function (containerId) {
   QUVO3D.locale.load(once(function () {
     QUVO3D.template.load(once(function (delivered) {
       if (delivered) start(container, delivered);
+      else QUVO3D.heldScripts.run();
     }));
   }));
 };

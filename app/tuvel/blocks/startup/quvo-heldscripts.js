@@ -1,0 +1,28 @@
+// The page's held scripts: libraries and an addon that nothing before the first frame uses (the
+// polygon clipper and the font reader, both taken when an outline or a text is built, and the QR
+// scanner) stand in the page inert, as type "text/plain" with the attribute data-after-layout, so
+// that the page's parse does not pay for them before the layout is drawn. Start-up runs them with
+// `QUVO3D.heldScripts.run()` once that frame is drawn, before it builds the views, and also when it
+// has no layout to draw. Each runs once, in page order, as a copy appended to the body: an inline
+// script that is inserted runs at once. The copy has no id (the inert element keeps it, and the
+// workers that join scripts by id read the text from there); the HTML export, which copies the
+// markup as it stood when the page was parsed, keeps the scripts held, and the exported page runs
+// them the same way.
+
+var QUVO3D = (window.QUVO3D = window.QUVO3D || {});
+
+var ran = false;
+
+function runCopyOf(held) {
+  var copy = document.createElement('script');
+  copy.text = held.text;
+  document.body.appendChild(copy);
+}
+
+QUVO3D.heldScripts = {
+  run: function () {
+    if (ran) return;
+    ran = true;
+    Array.prototype.forEach.call(document.querySelectorAll('script[data-after-layout]'), runCopyOf);
+  },
+};
