@@ -5,9 +5,9 @@
 //              (the page's engine addon in its WebAssembly mode, the 3D view drawing what arrives)
 //   desktop    launch of the program (its test build, under Xvfb) until the same, the engine addon
 //              then in its mode with the geometry tool; with the launch's parts: launch to the
-//              page's navigation, and from there to its first script, to the first frame that
-//              draws the page's layout and to the engine addon's readiness (its probe of the
-//              geometry tool answered)
+//              page's navigation, and from there to its first script, to the layout put into the
+//              page (the parse and start-up's first steps), to the first frame that draws it and to
+//              the engine addon's readiness (its probe of the geometry tool answered)
 //   engine     the engine's build of those objects, one after another on the page's loaded engine
 //              module at the view's 96 segments, each with its mesh
 //
@@ -17,10 +17,10 @@
 // and optimises the engine's WebAssembly anew, so these are the engine worker's first views); on
 // the desktop a bare WebKitGTK window's launch to its navigation (test-tools/bare-webview).
 //
-// Each is the median of three runs. The last lines give each side's time over the engine's and the
-// budget of 1.5 times the engine's time plus 1 s, and the desktop's against the bare window: its
-// layout drawn within 0.3 s of the bare window's navigation, its last view within the bare
-// window's launch plus 1.2 s.
+// Each is the median of five runs (the desktop's launches vary by a tenth of a second between
+// runs). The last lines give each side's time over the engine's and the budget of 1.5 times the
+// engine's time plus 1 s, and the desktop's against the bare window: its layout drawn within 0.3 s
+// of the bare window's navigation, its last view within the bare window's launch plus 1.2 s.
 import { openBrowser } from '../tests/support/browser.mjs';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
@@ -29,7 +29,7 @@ import { BUILD_DIR, DesktopUser, PROBE_PROGRAM, startDisplay, waitFor } from '..
 import { medianOf, reportTimes } from './timing.mjs';
 import { engineBuildTime } from './engine-build-time.mjs';
 
-const RUNS = 3;
+const RUNS = 5;
 const VIEW_SEGMENTS = 96;
 
 // Notes the first arrival of each object's view, relative to the navigation.
@@ -178,7 +178,8 @@ try {
 
 const desktop = [];
 // The parts of the desktop's time, each a list over the runs.
-const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the layout drawn': [],
+const desktopParts = { 'launch to navigation': [], 'navigation to the first script': [], 'navigation to the layout built': [],
+  'navigation to the layout drawn': [],
   'navigation to the engine ready': [] };
 const desktopLayoutDrawn = [];
 const bareWindow = [];
@@ -195,6 +196,7 @@ try {
       desktop.push(report.timeOrigin + lastArrival(report.views, vids) - launchedAt);
       desktopParts['launch to navigation'].push(report.timeOrigin - launchedAt);
       desktopParts['navigation to the first script'].push(report.firstScript);
+      desktopParts['navigation to the layout built'].push(report.layoutBuilt);
       desktopParts['navigation to the layout drawn'].push(report.layoutPainted);
       desktopLayoutDrawn.push(report.timeOrigin + report.layoutPainted - launchedAt);
       desktopParts['navigation to the engine ready'].push(report.engineReady);
