@@ -252,7 +252,7 @@ function logEngineTraffic() {
   Worker.prototype.postMessage = function (message, ...rest) {
     if (message && (message.op === 'init' || message.op === 'build')) {
       engineLog.push('post ' + message.op);
-      if (message.op === 'build' && !('viewBuiltAtFirstBuild' in window)) window.viewBuiltAtFirstBuild = !!QUVO3D.threem.getRenderer();
+      if (message.op === 'build' && !('viewBuiltAtFirstBuild' in window)) window.viewBuiltAtFirstBuild = !!(QUVO3D.threem && QUVO3D.threem.getRenderer && QUVO3D.threem.getRenderer());
       if (message.op === 'init') {
         this.addEventListener('message', (event) => {
           const op = event.data && event.data.op;

@@ -49,6 +49,15 @@ function recordViews() {
     const addon = window.QUVO3Daddons && window.QUVO3Daddons.CSG_maniquvoinapp;
     return !addon || (addon.status !== 'ready' && addon.status !== 'failed');
   };
+  // The 3D view's module is one of the scripts the page holds for after the layout's frame.
+  const countAutoFits = () => {
+    const view = (QUVO3D.threem = QUVO3D.threem || {});
+    const keptFit = view.scheduleAutoFit;
+    view.scheduleAutoFit = function () {
+      if (byStartUp()) window.autoFits++;
+      return typeof keptFit === 'function' ? keptFit.apply(this, arguments) : undefined;
+    };
+  };
   document.addEventListener('DOMContentLoaded', () => {
     const queue = (QUVO3D.async = QUVO3D.async || {});
     const keptRequest = queue.requestView;
@@ -56,11 +65,11 @@ function recordViews() {
       if (byStartUp()) window.viewRequests.push([vid, resolution]);
       return typeof keptRequest === 'function' ? keptRequest.apply(this, arguments) : undefined;
     };
-    const view = (QUVO3D.threem = QUVO3D.threem || {});
-    const keptFit = view.scheduleAutoFit;
-    view.scheduleAutoFit = function () {
-      if (byStartUp()) window.autoFits++;
-      return typeof keptFit === 'function' ? keptFit.apply(this, arguments) : undefined;
+    const held = QUVO3D.heldScripts;
+    const runHeld = held.run;
+    held.run = function () {
+      runHeld.apply(this, arguments);
+      countAutoFits();
     };
   });
 }
@@ -160,7 +169,8 @@ test('held scripts run once after the layout is drawn, before the views; the pag
   page.on('pageerror', (error) => page.errors.push(String(error)));
   await page.addInitScript(() => {
     // window.opentype is the element of that id until the library runs.
-    const heldGlobals = () => [typeof (window.opentype || {}).parse, typeof window.polygonClipping, typeof (window.QUVO3Daddons || {}).scan_qr];
+    const heldGlobals = () => [typeof window.THREE, typeof (window.QUVO3D || {}).threem, typeof (window.opentype || {}).parse,
+      typeof window.polygonClipping, typeof (window.QUVO3Daddons || {}).scan_qr];
     const watch = new MutationObserver(() => {
       if (!document.querySelector('#app > .app')) return;
       watch.disconnect();
@@ -168,14 +178,18 @@ test('held scripts run once after the layout is drawn, before the views; the pag
       requestAnimationFrame(() => { window.atLayoutFrame = heldGlobals(); });
     });
     watch.observe(document, { childList: true, subtree: true });
+    // The 3D view's module is held too: its start is wrapped once it is there, from the moment
+    // start-up runs what the page holds.
     document.addEventListener('DOMContentLoaded', () => {
-      const view = QUVO3D.threem;
-      let kept = view.initialize;
-      Object.defineProperty(view, 'initialize', {
-        configurable: true,
-        get: () => kept && function () { window.atViews = heldGlobals(); return kept.apply(this, arguments); },
-        set: (fn) => { kept = fn; },
-      });
+      const held = QUVO3D.heldScripts;
+      const runHeld = held.run;
+      held.run = function () {
+        window.atHeldRun = heldGlobals();
+        runHeld.apply(this, arguments);
+        const view = QUVO3D.threem;
+        const initialize = view.initialize;
+        view.initialize = function () { window.atViews = heldGlobals(); return initialize.apply(this, arguments); };
+      };
     });
   });
   await page.goto(session.url + 'index.html');
@@ -186,22 +200,26 @@ test('held scripts run once after the layout is drawn, before the views; the pag
     return {
       atLayout: window.atLayout,
       atLayoutFrame: window.atLayoutFrame,
+      atHeldRun: window.atHeldRun,
       atViews: window.atViews,
       held: held.map((script) => [script.id, script.type]),
       copies,
       copyIds: [...document.scripts].filter((script) => !script.hasAttribute('data-after-layout') && held.some((h) => h.text === script.text)).map((script) => script.id),
-      inSource: ['polygon-clipping', 'opentype', 'jsqr', 'scan-qr-frame'].map((id) => QUVO3D_HTML_SOURCE.includes(`<script type="text/plain" id="${id}" data-after-layout="">`)),
+      inSource: held.filter((script) => script.id).map((script) => QUVO3D_HTML_SOURCE.includes(`<script type="text/plain" id="${script.id}" data-after-layout="">`)),
       qrEntry: typeof QUVO3Daddons.scan_qr.decode,
     };
   });
-  assert.deepEqual(seen.atLayout, ['undefined', 'undefined', 'undefined'], 'nothing held has run when the layout goes in');
-  assert.deepEqual(seen.atLayoutFrame, ['undefined', 'undefined', 'undefined'], 'nor in the frame that draws it');
-  assert.deepEqual(seen.atViews, ['function', 'object', 'object'], 'all have run before the views are made');
-  assert.deepEqual(seen.held, [['polygon-clipping', 'text/plain'], ['opentype', 'text/plain'], ['jsqr', 'text/plain'],
-    ['scan-qr-frame', 'text/plain'], ['', 'text/plain']]);
-  assert.deepEqual(seen.copies, [1, 1, 1, 1, 1], 'each held script ran once');
-  assert.deepEqual(seen.copyIds, ['', '', '', '', ''], 'the running copies carry no id of their own');
-  assert.deepEqual(seen.inSource, [true, true, true, true], 'the page source, and so the HTML export, keeps them held');
+  const none = ['undefined', 'undefined', 'undefined', 'undefined', 'undefined'];
+  assert.deepEqual(seen.atLayout, none, 'nothing held has run when the layout goes in');
+  assert.deepEqual(seen.atLayoutFrame, none, 'nor in the frame that draws it');
+  assert.deepEqual(seen.atHeldRun, none, 'nor until start-up runs them');
+  assert.deepEqual(seen.atViews, ['object', 'object', 'function', 'object', 'object'], 'all have run before the views are made');
+  const heldIds = ['polygon-clipping', 'opentype', 'three', 'three-orbitcontrols', 'quvo-three-csg', 'quvo-threem',
+    'quvo-threem-dragmove', 'jsqr', 'scan-qr-frame', ''];
+  assert.deepEqual(seen.held, heldIds.map((id) => [id, 'text/plain']));
+  assert.deepEqual(seen.copies, heldIds.map(() => 1), 'each held script ran once');
+  assert.deepEqual(seen.copyIds, heldIds.map(() => ''), 'the running copies carry no id of their own');
+  assert.deepEqual(seen.inSource, heldIds.filter(Boolean).map(() => true), 'the page source, and so the HTML export, keeps them held');
   assert.equal(seen.qrEntry, 'function');
   assert.deepEqual(page.errors, []);
   await page.context().close();

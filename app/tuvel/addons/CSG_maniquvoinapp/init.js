@@ -124,11 +124,19 @@ Object.defineProperty(record, 'Module', {
 function coreReady() {
   var core = window.QUVO3D;
   return core !== null && typeof core === 'object' && core.async !== null && typeof core.async === 'object' &&
-    typeof core.async.generate === 'function' && !!core.addonHost && typeof core.addonHost.wrap === 'function' && typeof THREE !== 'undefined';
+    typeof core.async.generate === 'function' && !!core.addonHost && typeof core.addonHost.wrap === 'function' && threeInPage();
 }
 
-// Resolves once the core's generation and the 3D library are there (in the page they are, since the
-// addon comes after the core), or after about 30 s anyway.
+// The 3D library has run, or the page holds it for after the layout's frame: it runs then, before
+// the 3D view is made and before any view is delivered (deliverView waits for the start-up's end).
+function threeInPage() {
+  var held = window.QUVO3D && window.QUVO3D.heldScripts;
+  return typeof THREE !== 'undefined' || (!!held && typeof held.holds === 'function' && held.holds('three'));
+}
+
+// Resolves once the core's generation and the 3D library are there (in the page they are: the addon
+// comes after the core, and the page holds the 3D library for after the layout's frame), or after
+// about 30 s anyway.
 function waitForCore() {
   if (coreReady()) return Promise.resolve();
   return new Promise(function (resolve) {
@@ -146,7 +154,7 @@ function waitForCore() {
 function checkCore() {
   if (!window.QUVO3D || !window.QUVO3D.async) throw new Error('QUVO3D nicht initialisiert');
   if (!window.QUVO3D.addonHost) throw new Error('QUVO3D.addonHost nicht verfuegbar');
-  if (typeof THREE === 'undefined') throw new Error('THREE.js nicht verfuegbar');
+  if (!threeInPage()) throw new Error('THREE.js nicht verfuegbar');
 }
 
 function shellInvoke() {
