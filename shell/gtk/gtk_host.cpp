@@ -90,8 +90,8 @@ void GtkHost::stop_taking_quit_signals() {
 }
 
 void GtkHost::open_window(const WindowSpec& spec) {
-  WindowServices services{app_, web_context_, context_.page_scripts, icon_, context_.config.product_name,
-                          [this](std::string_view label) { window_closed(label); }};
+  WindowServices services{app_, web_context_, context_.page_scripts, app_->window_script(spec.label), icon_,
+                          context_.config.product_name, [this](std::string_view label) { window_closed(label); }};
   windows_[spec.label] = std::make_unique<WebWindow>(spec, services);
 }
 

@@ -38,13 +38,14 @@ WindowSpec WindowSpec::made_at_run_time(const NewWindow& w) {
 WebWindow::WebWindow(const WindowSpec& spec, const WindowServices& services)
     : label_(spec.label), app_(services.app), closed_(services.closed), dialog_title_(services.dialog_title) {
   content_ = webkit_user_content_manager_new();
-  for (std::string_view script : services.page_scripts) {
-    const std::string source(script);
+  const auto inject = [this](const std::string& source) {
     WebKitUserScript* user_script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, user_script);
     webkit_user_script_unref(user_script);
-  }
+  };
+  for (std::string_view script : services.page_scripts) inject(std::string(script));
+  if (!services.window_script.empty()) inject(services.window_script);
   channel_ = ChannelTarget{app_, label_, [this] {
                              const char* uri = webkit_web_view_get_uri(view_);
                              return std::string(uri ? uri : "");

@@ -1,9 +1,10 @@
 // One window of the shell on GTK: a toplevel window holding one web view, whose page is served from
 // the local origin. The window injects the context's page scripts at document start into the top
-// frame, opens the page channel, keeps navigation on the local origin, lets no page open other
-// windows, answers camera requests, tracks its full-screen state, shows the page's dialogs as the
-// program's (script_dialogs.hpp) and reports page loads. A close that the user asks for goes to the
-// core's close request (ravik/close_request.hpp), which closes the window with `request(Close)`.
+// frame, then its own script (App::window_script), opens the page channel, keeps navigation on the
+// local origin, lets no page open other windows, answers camera requests, tracks its full-screen
+// state, shows the page's dialogs as the program's (script_dialogs.hpp) and reports page loads. A
+// close that the user asks for goes to the core's close request (ravik/close_request.hpp), which
+// closes the window with `request(Close)`.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -51,6 +52,8 @@ struct WindowServices {
   App* app;
   WebKitWebContext* web_context;
   std::vector<std::string_view> page_scripts;
+  // The window's own script, run after the page scripts; empty for none (App::window_script).
+  std::string window_script;
   GdkPixbuf* icon;
   // The title of the page's dialogs: the program's name.
   std::string dialog_title;

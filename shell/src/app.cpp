@@ -62,6 +62,10 @@ void App::page_load(std::string_view label, PageLoadEvent event) {
   if (hooks_.page_load) hooks_.page_load(*this, label, event);
 }
 
+std::string App::window_script(std::string_view label) {
+  return hooks_.window_script ? hooks_.window_script(*this, label) : std::string();
+}
+
 Builder& Builder::plugin(Plugin plugin) {
   plugins_.push_back(std::move(plugin));
   return *this;
@@ -79,6 +83,11 @@ Builder& Builder::on_setup(SetupHook hook) {
 
 Builder& Builder::on_page_load(PageLoadHook hook) {
   hooks_.page_load = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_window_script(WindowScriptHook hook) {
+  hooks_.window_script = std::move(hook);
   return *this;
 }
 

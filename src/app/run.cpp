@@ -95,7 +95,8 @@ void run(std::vector<std::string> args, std::vector<std::string_view> added_page
         setup_app(app, {args, executable_path(),
                         [&app, &make_updater] { start_update_check(app, make_updater); }});
       })
-      .on_page_load(on_page_load_handler);
+      .on_page_load(on_page_load_handler)
+      .on_window_script([args](ravik::App&, std::string_view label) { return window_start_script(args, label); });
 
   ravik::Context context = make_context();
   context.page_scripts.insert(context.page_scripts.end(), added_page_scripts.begin(), added_page_scripts.end());

@@ -18,9 +18,7 @@ bool update_check_wanted(const std::optional<std::string>& executable) {
 
 void setup_app(ravik::App& app, const SetupInputs& inputs) {
   if (update_check_wanted(inputs.executable)) inputs.start_update_check();
-  auto first_file = std::find_if(inputs.args.begin() + std::min<std::size_t>(1, inputs.args.size()), inputs.args.end(),
-                                 [](const std::string& arg) { return has_zarni_extension(arg); });
-  if (first_file != inputs.args.end()) open_file_request(app, *first_file);
+  if (auto file = launch_file_argument(inputs.args)) open_file_request(app, *file);
   note_main_window_present(app);
 }
 

@@ -88,6 +88,18 @@ bool has_zarni_extension(std::string_view path) {
   return true;
 }
 
+std::optional<std::string> launch_file_argument(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (has_zarni_extension(args[i])) return args[i];
+  }
+  return std::nullopt;
+}
+
+std::string window_start_script(const std::vector<std::string>& launch_args, std::string_view label) {
+  if (label != main_label || launch_file_argument(launch_args)) return {};
+  return "window.QUVO3D_noHandedFile = true;\n";
+}
+
 bool within_open_grace(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now) {
   return std::chrono::floor<std::chrono::seconds>(now - start) <= grace;
 }
@@ -167,9 +179,8 @@ std::optional<OpenedFile> take_opened_file(ravik::App& app, std::string_view lab
 }
 
 void on_second_instance(ravik::App& app, const std::vector<std::string>& args, std::string_view working_dir) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (!has_zarni_extension(args[i])) continue;
-    std::filesystem::path path(args[i]);
+  if (auto file = launch_file_argument(args)) {
+    std::filesystem::path path(*file);
     if (path.is_relative() && !working_dir.empty()) path = std::filesystem::path(working_dir) / path;
     return open_file_request(app, path.string());
   }

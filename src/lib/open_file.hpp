@@ -63,6 +63,18 @@ std::string opened_file_to_json(const std::optional<OpenedFile>& file);
 // its last "."; a name whose only "." is its first character has none).
 bool has_zarni_extension(std::string_view path);
 
+// The first argument after the executable that has the extension "zarni": the file a launch hands
+// to the program.
+std::optional<std::string> launch_file_argument(const std::vector<std::string>& args);
+
+// The script the shell gives the pages of the window `label` as it makes it (App::window_script):
+// for "main" of a launch that names no file it sets `window.QUVO3D_noHandedFile` to true, so that
+// the page's start-up need not wait for the answer of its first "quvo_take_opened_file" to learn
+// that nothing waits for it; empty for "main" of a launch with a file (the file is still being read)
+// and for a document window (made for a file). A file that a later launch hands to "main" while its
+// page starts reaches it as any later file does and replaces the project it started with.
+std::string window_start_script(const std::vector<std::string>& launch_args, std::string_view label);
+
 // Whether at most 4 whole seconds (the elapsed time truncated) lie between `start` and `now`.
 bool within_open_grace(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now);
 

@@ -1,8 +1,10 @@
-// Opened files: the window choice, document windows, exactly-once hand-over in every order, files
-// that cannot be read or delivered, and second launches.
+// Opened files: a launch's file and what "main" is told of it, the window choice, document windows,
+// exactly-once hand-over in every order, files that cannot be read or delivered, and second launches.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 #include "program_fixture.hpp"
 
@@ -26,6 +28,24 @@ TEST(ZarniExtension, ByTheLastComponentInAnyCase) {
       {"dir.zarni/file", false},   {"..", false},             {"", false},              {"box.zarni/", true},
   };
   for (const auto& [path, qualifies] : cases) EXPECT_EQ(has_zarni_extension(path), qualifies) << path;
+}
+
+TEST(LaunchFile, TheFirstProjectArgumentAndWhatMainIsToldOfIt) {
+  using Args = std::vector<std::string>;
+  const std::string none = "window.QUVO3D_noHandedFile = true;\n";
+  const std::tuple<Args, std::string_view, std::optional<std::string>, std::string> cases[] = {
+      {{"zarni3d"}, "main", std::nullopt, none},
+      {{"zarni3d", "notes.txt", "--flag"}, "main", std::nullopt, none},
+      {{"box.zarni"}, "main", std::nullopt, none},  // the executable itself does not count
+      {{"zarni3d", "a.txt", "b.ZARNI", "c.zarni"}, "main", "b.ZARNI", ""},
+      {{"zarni3d"}, "doc-0", std::nullopt, ""},
+      {{"zarni3d", "c.zarni"}, "doc-3", "c.zarni", ""},
+      {{}, "main", std::nullopt, none},
+  };
+  for (const auto& [args, label, file, script] : cases) {
+    EXPECT_EQ(launch_file_argument(args), file) << ::testing::PrintToString(args);
+    EXPECT_EQ(window_start_script(args, label), script) << ::testing::PrintToString(args) << " " << label;
+  }
 }
 
 TEST(OpenFileStateRouting, ChoosesMainOnceThenDocumentWindows) {

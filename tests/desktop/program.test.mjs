@@ -27,6 +27,7 @@ test('the program, its later launches and its restart', async (t) => {
   assert.equal(main.injected, true, 'the injected script ran');
   assert.deepEqual(main.errors, []);
   assert.deepEqual(main.project, { name: 'Würfel', objects: 0, isStartDocument: true });
+  assert.equal(main.noHandedFile, false, 'main of a launch with a file waits for it');
   // The file is handed out once: by the event or by the open-file addon's own request.
   assert.ok(main.events.every((e) => e.name === 'a.zarni'));
   assert.deepEqual(main.calls, {
@@ -53,6 +54,7 @@ test('the program, its later launches and its restart', async (t) => {
   assert.equal(doc0.origin, 'ravik://localhost');
   assert.deepEqual(doc0.project, { name: 'b', objects: 0, isStartDocument: true });
   assert.deepEqual(doc0.errors, []);
+  assert.equal(doc0.noHandedFile, false, 'a document window waits for its file');
   // Its window stores its project before the next launch, so that the next one's is the last.
   await user.waitForReport((r) => r.view && r.view.rememberedName === 'b', 'doc-0\'s project in storage');
 
@@ -85,5 +87,6 @@ test('the program, its later launches and its restart', async (t) => {
   const restarted = await user.waitForReport((r) => r.origin === 'ravik://localhost' && r.starts === 4, 'main again');
   assert.deepEqual(restarted.events, []);
   assert.deepEqual(restarted.project, { name: 'C', objects: 0, isStartDocument: true }, 'no file: the project stored last comes back');
+  assert.equal(restarted.noHandedFile, true, 'the shell told main of a launch without a file that none waits');
   assert.deepEqual(await again.stop(), { code: 0, signal: null });
 });

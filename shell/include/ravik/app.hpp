@@ -1,9 +1,10 @@
 // The running application of the shell core: the host, the managed state, the async runtime, the
 // permission tables and the file-access rules, and the entry `invoke` through which every page call
 // arrives. A `Builder` collects the program's plugins, managed state and hooks; `build` registers the
-// state, initialises the plugins in registration order and returns the `App`. The host then calls
-// the set-up hook once its configured windows exist, and the page-load hook for every page-load
-// event of every window.
+// state, initialises the plugins in registration order and returns the `App`. The host asks the
+// window-script hook as it makes each window, for a script of that window's own that its pages run
+// at document start after the context's page scripts; it calls the set-up hook once its configured
+// windows exist, and the page-load hook for every page-load event of every window.
 //
 // A call named "plugin:..." is one of the shell's own module calls: it passes the permission tables
 // (or is refused with "Command <name> not allowed by ACL") and goes to the shell's handler of that
@@ -58,11 +59,14 @@ using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 enum class PageLoadEvent { Started, Finished };
 using SetupHook = std::function<void(class App&)>;
 using PageLoadHook = std::function<void(class App&, std::string_view label, PageLoadEvent)>;
+// The script for the pages of the window `label`, asked once as the window is made; empty for none.
+using WindowScriptHook = std::function<std::string(class App&, std::string_view label)>;
 
 struct Hooks {
   CommandHook command;
   SetupHook setup;
   PageLoadHook page_load;
+  WindowScriptHook window_script;
 };
 
 struct Plugin {
@@ -83,6 +87,9 @@ class App {
   // page-load event.
   void run_setup_hook();
   void page_load(std::string_view label, PageLoadEvent event);
+  // Called by the host on the main thread as it makes the window `label`: the window's own script
+  // (WindowScriptHook), or an empty text.
+  std::string window_script(std::string_view label);
   // The user, or the page itself, asked to close this window: it closes once its page has kept what
   // it must keep, within a short bound (close_request.hpp). Called by the host on the main thread.
   void request_close(std::string_view label) { closes_.request(label); }
@@ -143,6 +150,7 @@ class Builder {
   Builder& on_command(CommandHook hook);
   Builder& on_setup(SetupHook hook);
   Builder& on_page_load(PageLoadHook hook);
+  Builder& on_window_script(WindowScriptHook hook);
   std::unique_ptr<App> build(Host& host, ShellSettings settings);
 
  private:

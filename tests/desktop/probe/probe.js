@@ -2,8 +2,8 @@
 // reports what the page sees of the shell into a file of its own in the application's cache folder
 // (through the bridge's own file calls): the page's origin, its title, the files delivered to it as
 // "quvo:open-file" events, the project open once the page has started (its name, its object count,
-// whether it is the start document), a count of its starts kept in local storage, the page's uncaught errors,
-// the texts of its alerts (recorded in place of the dialog, which would wait for a click; with
+// whether it is the start document; whether the shell told the page that no file waits for it), a
+// count of its starts kept in local storage, the page's uncaught errors, the texts of its alerts (recorded in place of the dialog, which would wait for a click; with
 // QUVO_PROBE_DIALOGS set, probe_main.cpp sets `QUVO_probeDialogs` and, once loaded, the page shows
 // one alert and one confirm of its own through the real dialogs and reports the confirm's answer)
 // and of its notices (their lines, and the busy ones whole),
@@ -377,6 +377,7 @@
         } : null;
         report.injected = arrived[0];
         report.pageStarted = arrived[1];
+        report.noHandedFile = window.QUVO3D_noHandedFile === true;
         return Promise.all([
           record('cacheDir', bridge.path.cacheDir()),
           record('splitScreen', bridge.core.invoke('android_toggle_split_screen')),

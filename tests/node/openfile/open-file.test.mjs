@@ -122,7 +122,7 @@ test('a file waiting at start becomes the start document, named after its file',
   window.close();
 });
 
-test('start-up waits for the shell\'s first answer: a file it answers late is the start document; a silent shell gives the normal start', async () => {
+test('start-up waits for the shell\'s first answer, unless the shell said no file waits: a file it answers late is the start document; a silent shell gives the normal start', async () => {
   const project = { name: 'Spät', objects: [{ vid: 'a', type: 'cube' }] };
   let answerFirst;
   const late = new Promise((resolve) => { answerFirst = resolve; });
@@ -144,6 +144,16 @@ test('start-up waits for the shell\'s first answer: a file it answers late is th
   await wait(3100);
   assert.deepEqual(plain(normalStart), [TEMPLATE], 'a shell that never answers holds the start a few seconds at most');
   silent.window.close();
+
+  // The main window of a launch without a file: the shell said so as it made the window, so the
+  // start does not wait for its answer, and a file that a later launch hands over replaces the
+  // project the page started with.
+  const unhanded = await openPage({ answers: { quvo_take_opened_file: () => new Promise(() => {}) }, settings: { QUVO3D_noHandedFile: true } });
+  assert.deepEqual(plain(await startUp(unhanded.window)), [TEMPLATE], 'the normal start at once');
+  unhanded.bridge.emit('quvo:open-file', { name: 'spaeter.zarni', text: '{"name":"Später","objects":[]}' });
+  assert.equal(unhanded.QUVO3D.tabs.tab1.file.name, 'Später');
+  assert.deepEqual(unhanded.window.alerts, []);
+  unhanded.window.close();
 });
 
 test('a file that arrives during start-up waits for it; a broken one gives the normal start', async () => {

@@ -190,7 +190,10 @@ function markBooted() {
 // first ask within moments. Until that answer the boot cannot know whether the start document is a
 // handed-over file: taking the remembered project instead would open it (and begin its views) only
 // for the file to replace it a moment later. So the boot waits for the first answer, at most
-// FIRST_ANSWER_WAIT_MS for a shell that does not answer. Other roads have nothing to wait for.
+// FIRST_ANSWER_WAIT_MS for a shell that does not answer, unless the shell has told the page as it made
+// its window that nothing waits for it (`QUVO3D_noHandedFile`: the main window of a launch without a
+// file), where the wait would only hold the start while the page finishes its first layout. Other
+// roads have nothing to wait for.
 var FIRST_ANSWER_WAIT_MS = 3000;
 var firstAnswer = { arrived: false, waiting: [] };
 
@@ -342,7 +345,8 @@ function watchAndroid() {
 
 function pollDesktop() {
   var endsAt = Date.now() + DESKTOP_POLL_SPAN_MS;
-  window.setTimeout(firstAnswerArrived, FIRST_ANSWER_WAIT_MS);
+  if (window.QUVO3D_noHandedFile === true) firstAnswerArrived();
+  else window.setTimeout(firstAnswerArrived, FIRST_ANSWER_WAIT_MS);
   (function ask() {
     invoke('quvo_take_opened_file').then(takeOpenedFile, function () {}).then(firstAnswerArrived);
     if (Date.now() + DESKTOP_POLL_MS <= endsAt) window.setTimeout(ask, DESKTOP_POLL_MS);
