@@ -1,14 +1,12 @@
-// libcurl transfer with the updater's transport rules (see curl_http_client.h). Exceptions never
-// cross libcurl's C frames: the write callback stores what the sink threw, aborts the transfer and
-// `get` rethrows it once libcurl has returned.
+// libcurl transfer with the updater's transport rules (see curl_http_client.h), through the library
+// opened on first use (libcurl.h). Exceptions never cross libcurl's C frames: the write callback
+// stores what the sink threw, aborts the transfer and `get` rethrows it once libcurl has returned.
 #include "shell/updater/curl_http_client.h"
-
-#include <curl/curl.h>
 
 #include <exception>
 #include <memory>
-#include <mutex>
 
+#include "shell/updater/libcurl.h"
 #include "shell/updater/update_error.h"
 
 namespace shell::updater {
@@ -22,7 +20,7 @@ struct Transfer {
 
 long response_status(CURL* handle) {
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  libcurl().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
@@ -37,11 +35,11 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     // page must not reach the sink as if it were the file.
     if (long status = response_status(transfer->handle); status < 200 || status > 299) {
       char* url = nullptr;
-      curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url);
+      libcurl().easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &url);
       throw status_error(url ? url : "", status);
     }
     curl_off_t length = -1;
-    curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    libcurl().easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     std::optional<std::uint64_t> total;
     if (length >= 0) total = static_cast<std::uint64_t>(length);
     (*transfer->sink)(std::string_view(data, size * count), total);
@@ -57,20 +55,18 @@ int stop_requested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 void set(CURL* handle, CURLoption option, auto value) {
-  if (curl_easy_setopt(handle, option, value) != CURLE_OK)
+  if (libcurl().easy_setopt(handle, option, value) != CURLE_OK)
     throw UpdateError("libcurl refused a transfer option");
 }
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {
-  static std::once_flag initialised;
-  std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {}
 
 void CurlHttpClient::get(const std::string& url, const ChunkSink& sink) {
   if (options_.stop.stop_requested()) throw UpdateError("fetching " + url + " was stopped");
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  const Libcurl& curl = libcurl();
+  std::unique_ptr<CURL, decltype(curl.easy_cleanup)> handle(curl.easy_init(), curl.easy_cleanup);
   if (!handle) throw UpdateError("libcurl cannot start a transfer");
   CURL* h = handle.get();
   Transfer transfer{h, &sink, nullptr};
@@ -100,10 +96,10 @@ void CurlHttpClient::get(const std::string& url, const ChunkSink& sink) {
   set(h, CURLOPT_XFERINFOFUNCTION, &stop_requested);
   set(h, CURLOPT_XFERINFODATA, &options_.stop);
 
-  CURLcode result = curl_easy_perform(h);
+  CURLcode result = curl.easy_perform(h);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (result != CURLE_OK)
-    throw UpdateError("fetching " + url + " failed: " + (error[0] ? error : curl_easy_strerror(result)));
+    throw UpdateError("fetching " + url + " failed: " + (error[0] ? error : curl.easy_strerror(result)));
   // An empty body never reaches the write callback, so its status is checked here.
   if (long status = response_status(h); status < 200 || status > 299) throw status_error(url, status);
 }
