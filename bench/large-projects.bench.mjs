@@ -131,9 +131,11 @@ function recordRun() {
       const renderer = view.getRenderer();
       if (renderer) {
         const render = renderer.render;
+        // Only a drawing on the screen is a frame: the view also draws into textures of its own.
         renderer.render = function () {
+          const onScreen = renderer.getRenderTarget() === null;
           const outcome = render.apply(this, arguments);
-          window.benchFrames.push({ end: performance.now(), calls: renderer.info.render.calls });
+          if (onScreen) window.benchFrames.push({ end: performance.now(), calls: renderer.info.render.calls });
           return outcome;
         };
       }

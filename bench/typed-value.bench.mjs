@@ -85,7 +85,9 @@ function recordDrawing() {
     };
     const renderer = view.getRenderer();
     const render = renderer.render;
+    // Only a drawing on the screen draws the meshes: the view also draws into textures of its own.
     renderer.render = function () {
+      if (renderer.getRenderTarget() !== null) return render.apply(this, arguments);
       const begun = performance.now();
       const waiting = benchDrawn.filter((entry) => entry.drawn === null && entry.arrived < begun);
       // Taken once the browser has finished the frame's picture.
@@ -98,6 +100,24 @@ function recordDrawing() {
       return render.apply(this, arguments);
     };
   }, 5);
+}
+
+// Resolves once the 3D view has drawn no frame for half a second.
+function viewAtRest() {
+  const renderer = QUVO3D.threem.getRenderer();
+  return new Promise((resolve) => {
+    let frames = renderer.info.render.frame;
+    let quietSince = performance.now();
+    const look = () => {
+      if (renderer.info.render.frame !== frames) {
+        frames = renderer.info.render.frame;
+        quietSince = performance.now();
+      }
+      if (performance.now() - quietSince >= 500) resolve();
+      else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
 }
 
 function changedVids(vid) {
@@ -135,8 +155,10 @@ async function chromiumSide() {
     const shown = await page.evaluate(() => QUVO3D.engineRequests.buildableObjects(QUVO3D.tabs.tab1.file).length);
     await page.waitForFunction(allShown, shown, { timeout: 120000, polling: 100 });
     await page.waitForFunction(() => !!QUVO3Daddons.CSG_maniquvoinapp.Module, null, { timeout: 120000 });
-    // Typing begins once the view has drawn what it holds.
+    // Typing begins once the view has drawn what it holds and has come to rest, as a user begins
+    // once the opened project stands still: no frame for half a second.
     await page.waitForFunction(() => benchDrawn.every((entry) => entry.drawn !== null), null, { timeout: 120000, polling: 100 });
+    await page.evaluate(viewAtRest);
     for (const { name, vid } of CASES) {
       const vids = await page.evaluate(changedVids, vid);
       const row = page.locator(`#elementList .item[data-vid="${vid}"]`);
@@ -181,6 +203,9 @@ async function desktopSide(documentValue, chromiumFigures) {
     const allVids = [...new Set(chromiumFigures.flatMap(({ vids }) => vids))];
     await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows &&
       report.drawn.every((entry) => entry.drawn !== null), 'the bench\'s document drawn on the desktop');
+    // As on the Chromium side, typing begins once the opened project stands still; the probe does
+    // not report the view's frames, so the bench gives the camera's flight to it time to end.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
     const x = xInput(display.display);
     const [mainWindow] = await x.windows();
     const origin = await x.origin(mainWindow);

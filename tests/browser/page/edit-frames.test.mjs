@@ -35,8 +35,9 @@ function watchEdits() {
   const renderer = view.getRenderer();
   const draw = renderer.render;
   window.draws = 0;
+  // Only a drawing on the screen is a frame of the view: the view also draws into textures of its own.
   renderer.render = function () {
-    window.draws++;
+    if (renderer.getRenderTarget() === null) window.draws++;
     return draw.apply(this, arguments);
   };
   window.arrivals = [];

@@ -22,8 +22,11 @@ function installProbe() {
   const renderer = QUVO3D.threem.getRenderer();
   const render = renderer.render;
   const probe = (window.probe = { renders: 0, last: null });
+  // Only a drawing on the screen is a frame of the view: the view also draws into textures of its own.
   renderer.render = function () {
+    const onScreen = renderer.getRenderTarget() === null;
     const outcome = render.apply(this, arguments);
+    if (!onScreen) return outcome;
     probe.renders++;
     probe.last = { calls: renderer.info.render.calls, triangles: renderer.info.render.triangles };
     return outcome;

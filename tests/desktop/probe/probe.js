@@ -295,7 +295,9 @@
   }
   function watchDrawing(renderer) {
     var render = renderer.render;
+    // Only a drawing on the screen draws the meshes: the view also draws into textures of its own.
     renderer.render = function () {
+      if (renderer.getRenderTarget() !== null) return render.apply(this, arguments);
       var begun = performance.now();
       var waiting = (report.drawn || []).filter(function (entry) { return entry.drawn === null && entry.arrived < begun; });
       var drawn = new MessageChannel();

@@ -73,8 +73,9 @@ function buildLights() {
   var scene = view.scene;
   var hemisphere = new THREE.HemisphereLight(0xffffbb, 0x080820, 0.8);
   hemisphere.position.set(0, 200, 0);
-  scene.add(new THREE.AmbientLight(0xffffff, 0.8), hemisphere,
-    directional(0xffeedd, 0.5, [51, 52, 53]), directional(0xddddff, 0.5, [-8, 55, 10]));
+  var fixed = [new THREE.AmbientLight(0xffffff, 0.8), hemisphere,
+    directional(0xffeedd, 0.5, [51, 52, 53]), directional(0xddddff, 0.5, [-8, 55, 10])];
+  scene.add.apply(scene, fixed);
   var rotating = [];
   ROTATING_LIGHT_HEIGHTS.forEach(function (height) {
     for (var k = 0; k < ROTATING_LIGHTS_PER_RING; k++) {
@@ -86,7 +87,7 @@ function buildLights() {
       rotating.push(light);
     }
   });
-  view.lights = { hemisphere: hemisphere, rotating: rotating };
+  view.lights = { hemisphere: hemisphere, rotating: rotating, all: fixed.concat(rotating) };
 }
 
 // Whether the rotating lights change the picture: a shown model in a lit render mode, or the shown

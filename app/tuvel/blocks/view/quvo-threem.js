@@ -250,7 +250,9 @@ function frame() {
   threem._batches.sync();
   if (!view.dirty) return;
   view.dirty = false;
+  var plate = threem._plateCache.beforeFrame();
   view.renderer.render(view.scene, view.camera);
+  threem._plateCache.afterFrame(plate);
   loop.drawnArrivals = loop.arrivals;
   loop.arrivals = 0;
   loop.drawnAt = begun;
