@@ -142,11 +142,18 @@ function build(key) {
   }
 }
 
+// Views still owed (a project being opened, say) bring frames and often a camera flight soon: the
+// frame after the last of them asks again.
+function viewsOwed() {
+  var queue = QUVO3D.async && QUVO3D.async.viewQueue;
+  return !!queue && typeof queue.owes === 'function' && queue.owes();
+}
+
 function scheduleBuild(key) {
   window.clearTimeout(cache.timer);
   cache.timer = window.setTimeout(function () {
     cache.timer = null;
-    if (view.paused || !plateShown()) return;
+    if (view.paused || !plateShown() || viewsOwed()) return;
     var now = stateKey();
     if (sameState(now, key)) build(now);
   }, BUILD_DELAY_MS);
