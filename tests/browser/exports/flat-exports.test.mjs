@@ -40,7 +40,7 @@ async function openEnginePage(project) {
   await page.route(/\/fixture\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(project) }));
   await page.goto(session.url + 'index.html#url=fixture.zarni');
   await waitForStart(page);
-  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.threem.getObject('vidK'), null, { timeout: 120000 });
+  await page.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.threem && QUVO3D.threem.getObject('vidK'), null, { timeout: 120000 });
   return page;
 }
 

@@ -22,7 +22,7 @@ test('a start and ten edits write at most one info line each, none over 1,000 ch
     page.on('console', (message) => lines.push({ type: message.type(), text: message.text() }));
     await page.goto(session.url + 'index.html#autorotate=0');
     await page.waitForFunction(() => window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp && QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' &&
-      QUVO3D.threem.getObjectMap().size > 0, null, { timeout: 120000, polling: 100 });
+      QUVO3D.threem && QUVO3D.threem.getObjectMap().size > 0, null, { timeout: 120000, polling: 100 });
     await page.waitForFunction(viewsDone, null, { timeout: 120000, polling: 100 });
     const text = await page.evaluate(() => QUVO3D.tabs.tab1.file.objects.find((object) => object.type === 'text'));
     const row = page.locator(`#elementList .item[data-vid="${text.vid}"]`);

@@ -104,7 +104,7 @@ test('on the engine\'s road too, the emptied subtraction leaves the view and the
   await waitForStart(enginePage);
   await enginePage.waitForFunction(() => {
     const record = window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp;
-    return record && record.status === 'ready' && QUVO3D.threem.getObject('vidS');
+    return record && record.status === 'ready' && QUVO3D.threem && QUVO3D.threem.getObject('vidS');
   }, null, { timeout: 120000 });
   page = enginePage;
   const waiting = [];
@@ -157,7 +157,7 @@ test('a parameter or a settings record carries no mark, added, edited or opened'
   await opened.route(/\/fixture\.zarni$/, (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(records) }));
   await opened.goto(session.url + 'index.html#url=fixture.zarni');
   await waitForStart(opened);
-  await opened.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.threem.getObject('vidC'), null, { timeout: 120000 });
+  await opened.waitForFunction(() => QUVO3Daddons.CSG_maniquvoinapp.status === 'ready' && QUVO3D.threem && QUVO3D.threem.getObject('vidC'), null, { timeout: 120000 });
   await settled(opened);
   assert.deepEqual(await marks(opened), [], 'records and a tiny box that does make a body');
   await opened.close();

@@ -21,7 +21,7 @@ before(async () => {
   await waitForStart(page);
   await page.waitForFunction(() => {
     const record = window.QUVO3Daddons && QUVO3Daddons.CSG_maniquvoinapp;
-    return record && record.status === 'ready' && QUVO3D.threem.getObject('vidCube');
+    return record && record.status === 'ready' && QUVO3D.threem && QUVO3D.threem.getObject('vidCube');
   }, null, { timeout: 120000 });
 });
 after(async () => session && session.close());
