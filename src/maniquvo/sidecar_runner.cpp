@@ -1,6 +1,8 @@
 // One tool run as a single poll loop on the calling (blocking-pool) thread: it writes the payload,
 // reads both output pipes and checks the exit every poll interval, so no thread is left behind and
-// neither side can wait on the other.
+// neither side can wait on the other. The poll also watches the child's pidfd, so the loop wakes as
+// the tool ends: its pipes close a moment before it can be reaped, and a loop that slept out the
+// interval then would add that interval to every answer.
 #include "sidecar_runner.hpp"
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +190,8 @@ SidecarResult run_tool(const fs::path& tool, std::string_view op, std::string_vi
 
   const auto start = limits.clock();
   Child child(pid);
+  // Without pidfds (a kernel before 5.3) the loop sleeps out the interval between exit checks.
+  ravik::UniqueFd exited(int(::syscall(SYS_pidfd_open, pid, 0)));
   in.read.reset();
   out.write.reset();
   err.write.reset();
@@ -203,8 +208,9 @@ SidecarResult run_tool(const fs::path& tool, std::string_view op, std::string_vi
   };
 
   while (true) {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
+    if (exited && !child.reaped()) fds[count++] = {exited.get(), POLLIN, 0};
     if (in.write) fds[count++] = {in.write.get(), POLLOUT, 0};
     if (out.read) fds[count++] = {out.read.get(), POLLIN, 0};
     if (err.read) fds[count++] = {err.read.get(), POLLIN, 0};

@@ -130,6 +130,16 @@ TEST(RunTool, TheTimeLimitCoversTheWrite) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
+// The tool's pipes close before it can be reaped; the run must end with the tool, not at the
+// loop's next look, which here comes only after 100 s.
+TEST(RunTool, ARunEndsWhenTheToolDoesNotAtTheNextLook) {
+  RunnerLimits limits;
+  limits.poll_interval = 100s;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run("cat >/dev/null; printf answer; exec >&- 2>&-; sleep 0.3", "build", "{}", limits), "answer");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 50s);
+}
+
 TEST(RunTool, ATimeOutKillsTheToolsWholeGroup) {
   TempDir dir;
   const fs::path pid_file = dir / "helper.pid";
