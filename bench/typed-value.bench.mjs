@@ -1,24 +1,35 @@
 // A typed value as a user waits for it, in Chromium and on the desktop: from the key pressed in an
 // object's size field to the end of the frame that draws the last of the objects the value changes
-// (the object and everything made from it), against the engine's own build of those objects, one
-// after another on the Chromium page's loaded engine module at the view's 96 segments. The page runs
-// its engine addon in its WebAssembly mode (views in the engine worker); the desktop program (its
-// test build, under Xvfb) in its mode with the geometry tool, typed into with xdotool, its page
-// noting keys and drawn meshes into its probe reports (tests/desktop/probe/probe.js).
+// (the object and everything made from it), against the engine's own build of those objects with
+// the value the key made. The page runs its engine addon in its WebAssembly mode (views in the
+// engine worker); its yardstick is the page's loaded engine module building the objects one after
+// another at the view's 96 segments. The desktop program (its test build, under Xvfb) runs in its
+// mode with the geometry tool, typed into with xdotool, its page noting keys and drawn meshes into
+// its probe reports (tests/desktop/probe/probe.js); its engine is the tool's, so its yardstick is
+// the tool's build of the changed objects (the requests the page sends for them, on a running
+// resident engine) less the tool's answer to a probe, what a request costs before any building. The lines name the Chromium
+// engine's time beside it. On both sides the camera stands still once the page has started, as the
+// test harnesses have it: a turning camera draws every frame, and a typed value is then drawn with
+// the turning frame that follows its mesh.
 //
 // The cases: a cube's size; an operand's size of a subtraction (the operand and the subtraction
 // change); a text's height (its row opens the 2D editor over the 3D view, so what is drawn is the
 // editor's outline of it); the size of a grid's member (the member and the grid). Each field gets
-// a value typed digit by digit, each key a figure. The last lines give, for each side, the median of
-// the waits over the engine's time of each case and over all, against the goal of the engine's time
-// plus 50 ms.
+// a value typed digit by digit, each key a figure: its wait less the engine's time for the value it
+// made (a grid of thin members builds many times faster than one whose members overlap). The lines
+// give, for each side and case, the median wait, the median engine time and the median of the keys'
+// figures, and for each side the median over the cases, against the goal of 50 ms.
 import { openBrowser } from '../tests/support/browser.mjs';
 import { DesktopUser, PROBE_PROGRAM, startDisplay, waitFor, xInput } from '../tests/support/desktop.mjs';
+import { runTool } from '../tests/node/cli/requests.mjs';
 import { medianOf } from './timing.mjs';
 import { engineBuildTime } from './engine-build-time.mjs';
 
 const VIEW_SEGMENTS = 96;
 const TYPED = ['24', '31', '27', '36', '22'];
+// The field's value after each key: the first digit replaces the selected value.
+const KEY_VALUES = TYPED.flatMap((value) => [...value].map((digit, index) => Number(value.slice(0, index + 1))));
+const DISTINCT_VALUES = [...new Set(KEY_VALUES)];
 
 function benchDocument() {
   const base = (vid, type, extra) => ({ vid, type, name: vid, visible: true, color: { color: '#8ab4f8ff' },
@@ -120,6 +131,25 @@ function viewAtRest() {
   });
 }
 
+// The payloads of the tool's builds of `vids` of a document as the page asks for their views: the
+// document prepared as the engine addon prepares it, cut to what each object's build reads.
+function toolPayloads({ vids, segments, documentValue }) {
+  const working = QUVO3D.enginePreprocess.preprocessDocument(documentValue);
+  return vids.map((vid) => JSON.stringify({ jsonStr: QUVO3D.engineScope.scopeText({ document: working }, vid), vid, segments,
+    wantColors: false }));
+}
+
+// A copy of the document whose object `vid` has the field `key` (a dotted path, as the list's
+// fields name theirs) set to `value`.
+function withField(documentValue, { vid, key, value }) {
+  const changed = structuredClone(documentValue);
+  const path = key.split('.');
+  let holder = changed.objects.find((object) => object.vid === vid);
+  for (const name of path.slice(0, -1)) holder = holder[name];
+  holder[path[path.length - 1]] = value;
+  return changed;
+}
+
 function changedVids(vid) {
   const file = QUVO3D.tabs.tab1.file;
   return [vid, ...QUVO3D.panel.object.findDependentObjects(file, vid)];
@@ -175,10 +205,19 @@ async function chromiumSide() {
           waits.push((await drawn.jsonValue()) - key);
         }
       }
-      await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS });
-      const engines = [];
-      for (let run = 0; run < 3; run++) engines.push(await page.evaluate(engineBuildTime, { vids, segments: VIEW_SEGMENTS }));
-      figures.push({ name, vid, vids, wait: medianOf(waits), keys: waits.length, engine: medianOf(engines) });
+      const fieldKey = await field.getAttribute('data-key');
+      const typedInto = await page.evaluate(() => QUVO3D.tabs.tab1.file);
+      const engines = {};
+      const payloads = {};
+      for (const value of DISTINCT_VALUES) {
+        const build = { vids, segments: VIEW_SEGMENTS, documentValue: withField(typedInto, { vid, key: fieldKey, value }) };
+        await page.evaluate(engineBuildTime, build);
+        const times = [];
+        for (let run = 0; run < 3; run++) times.push(await page.evaluate(engineBuildTime, build));
+        engines[value] = medianOf(times);
+        payloads[value] = await page.evaluate(toolPayloads, build);
+      }
+      figures.push({ name, vid, vids, waits, engines, payloads });
     }
   } finally {
     await session.close();
@@ -191,7 +230,7 @@ const mainPage = (user, ready, what) => waitFor(() => user.reports().find((repor
   report.loaded && report.drawn && ready(report)), { interval: 20, timeout: 120000, what });
 
 // The same cases typed into the desktop program with the bench's document open, as a user types
-// them with the keyboard after a click in the field; the yardstick is the Chromium page's engine.
+// them with the keyboard after a click in the field.
 async function desktopSide(documentValue, chromiumFigures) {
   const figures = [];
   const display = await startDisplay();
@@ -199,7 +238,7 @@ async function desktopSide(documentValue, chromiumFigures) {
   let program = null;
   try {
     const file = user.writeFile('werk.zarni', JSON.stringify(documentValue));
-    program = user.launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_EDIT_TIMES: '1' } });
+    program = user.launch(PROBE_PROGRAM, [file], { display: display.display, env: { QUVO_PROBE_EDIT_TIMES: '1', QUVO_PROBE_STILL_CAMERA: '1' } });
     const allVids = [...new Set(chromiumFigures.flatMap(({ vids }) => vids))];
     await mainPage(user, (report) => allVids.every((vid) => vid in report.views) && report.view && report.view.places.rows &&
       report.drawn.every((entry) => entry.drawn !== null), 'the bench\'s document drawn on the desktop');
@@ -210,7 +249,7 @@ async function desktopSide(documentValue, chromiumFigures) {
     const [mainWindow] = await x.windows();
     const origin = await x.origin(mainWindow);
     await x.focus(mainWindow);
-    for (const { name, vid, vids, engine } of chromiumFigures) {
+    for (const { name, vid, vids, engines: chromiumEngines } of chromiumFigures) {
       const place = (which, timeout) => waitFor(() => {
         const shown = user.reports().find((report) => report.origin === 'ravik://localhost' && report.loaded && report.view);
         const row = shown && shown.view.places.rows && shown.view.places.rows[vid];
@@ -239,7 +278,7 @@ async function desktopSide(documentValue, chromiumFigures) {
           waits.push(last - key);
         }
       }
-      figures.push({ name, vids, wait: medianOf(waits), keys: waits.length, engine });
+      figures.push({ name, vid, vids, waits, chromiumEngines });
     }
   } finally {
     if (program) await program.stop();
@@ -249,16 +288,61 @@ async function desktopSide(documentValue, chromiumFigures) {
   return figures;
 }
 
-function report(side, figures) {
-  for (const { name, vids, wait, keys, engine } of figures) {
-    console.log(`${side}, ${name} (${vids.length} objects change): key to drawn median ${wait.toFixed(1)} ms over ${keys} keys; ` +
-      `engine ${engine.toFixed(1)} ms; ${(wait - engine).toFixed(1)} ms beyond the engine, ${wait - engine <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+// The tool's time for a request, in ms: the median of seven runs after `unmeasured` ones. The
+// resident engine's workers (the first request of this process starts them) each compile the code
+// of a request as they meet it, and the program's have met it by the time the user types.
+async function toolTime(op, payload, unmeasured = 3) {
+  const times = [];
+  for (let run = 0; run < unmeasured + 7; run++) {
+    const start = performance.now();
+    const { code, stderr } = await runTool([op], payload);
+    if (code !== 0) throw new Error(`the tool's ${op} failed: ${stderr}`);
+    if (run >= unmeasured) times.push(performance.now() - start);
   }
-  const beyond = medianOf(figures.map(({ wait, engine }) => wait - engine));
+  return medianOf(times);
+}
+
+// The desktop's engine times of each case, by typed value: the longest of the tool's builds of the
+// changed objects, less its probe. A request builds its object with everything it is made of, so in
+// these cases the build of the object made from the others is the build of them all (and the page
+// sends the requests at once).
+async function toolEngineTimes(chromiumFigures) {
+  const engines = {};
+  for (const { payloads } of chromiumFigures) {
+    for (const payload of payloads[DISTINCT_VALUES[0]]) await toolTime('build', payload, 10);
+  }
+  for (const { vid, payloads } of chromiumFigures) {
+    engines[vid] = {};
+    const probe = await toolTime('probe', '{}', 10);
+    for (const value of DISTINCT_VALUES) {
+      let longest = 0;
+      for (const payload of payloads[value]) longest = Math.max(longest, await toolTime('build', payload));
+      engines[vid][value] = Math.max(0, longest - probe);
+    }
+  }
+  return engines;
+}
+
+// The median over a case's keys of each key's wait beyond the engine's time for its value.
+const beyondOf = (waits, engines) => medianOf(waits.map((wait, index) => wait - engines[KEY_VALUES[index]]));
+
+function report(side, figures) {
+  for (const figure of figures) {
+    const { name, vids, waits, engines, chromiumEngines } = figure;
+    figure.beyond = beyondOf(waits, engines);
+    const engine = medianOf(KEY_VALUES.map((value) => engines[value]));
+    const besides = chromiumEngines ? `, the Chromium page's ${medianOf(KEY_VALUES.map((value) => chromiumEngines[value])).toFixed(1)} ms ` +
+      `(${beyondOf(waits, chromiumEngines).toFixed(1)} ms beyond it)` : '';
+    console.log(`${side}, ${name} (${vids.length} objects change): key to drawn median ${medianOf(waits).toFixed(1)} ms over ${waits.length} keys; ` +
+      `engine median ${engine.toFixed(1)} ms${besides}; ${figure.beyond.toFixed(1)} ms beyond the engine, ` +
+      `${figure.beyond <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
+  }
+  const beyond = medianOf(figures.map((figure) => figure.beyond));
   console.log(`${side}: median over the cases ${beyond.toFixed(1)} ms beyond the engine's time, ${beyond <= GOAL_MS ? 'within' : 'over'} the goal of ${GOAL_MS} ms`);
 }
 
 const chromium = await chromiumSide();
 const desktop = await desktopSide(chromium.documentValue, chromium.figures);
+const toolEngines = await toolEngineTimes(chromium.figures);
 report('Chromium', chromium.figures);
-report('desktop', desktop);
+report('desktop', desktop.map((figure) => ({ ...figure, engines: toolEngines[figure.vid] })));
